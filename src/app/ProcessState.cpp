@@ -1,0 +1,19 @@
+#include "app/ProcessState.h"
+
+#include "app/AppController.h"
+#include "ar/ARController.h"
+#include "links/BrowserController.h"
+#include "messages/Dict.h"
+#include "platform/Culture.h"
+
+namespace Pelmora {
+
+void ResetProcessState() {
+  AppController::ResetProcessState();
+  ARController::ResetProcessState();
+  BrowserController::ResetProcessState();
+  Dict::ResetProcessState();
+  Platform::Culture::ResetProcessState();
+}
+
+}  // namespace Pelmora

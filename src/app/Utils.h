@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace Pelmora {
+
+namespace Detail {
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsPointerLike : std::is_pointer<T> {};
+template <class T>
+struct IsPointerLike<std::shared_ptr<T>> : std::true_type {};
+}  // namespace Detail
+
+struct Utils {
+  // The first defined of two values; with `reverse` the second is tried first. An empty or
+  // absent text is not defined, nor is a number that is not above 0; any other value is
+  // defined when present, and a plain value such as a language always is.
+  template <class T>
+  static T GetFirstDefined(const T& first, const T& second, bool reverse = false) {
+    const T& candidate = reverse ? second : first;
+    const T& fallback = reverse ? first : second;
+    if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+      return candidate && !candidate->empty() ? candidate : fallback;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      return candidate.empty() ? fallback : candidate;
+    } else if constexpr (std::is_floating_point_v<T>) {
+      return candidate > 0 ? candidate : fallback;
+    } else if constexpr (Detail::IsOptional<T>::value || Detail::IsPointerLike<T>::value) {
+      return candidate ? candidate : fallback;
+    } else {
+      return candidate;
+    }
+  }
+};
+
+}  // namespace Pelmora

@@ -1,0 +1,56 @@
+#include "messages/Dict.h"
+
+#include <cassert>
+
+#include "platform/Log.h"
+
+namespace Pelmora {
+
+std::string LanguageName(Language language) {
+  switch (language) {
+    case Language::Default: return "Default";
+    case Language::EN: return "EN";
+    case Language::NL: return "NL";
+  }
+  return std::to_string(static_cast<std::int32_t>(language));
+}
+
+void Dict::InitDictionary() {
+  if (dictionary) return;
+  dictionary.emplace();
+  Define(Error::NOT_ENOUGH_DATAPOINTS, Language::NL, "Te weinig meetpunten. Zorg voor meer contrast op de muur.");
+  Define(Error::NOT_ENOUGH_DATAPOINTS, Language::EN, "Not enough data points. Please use more contrast on the wall.");
+  Define(Error::INVALID_URL, Language::NL, "Ongeldige url.");
+  Define(Error::INVALID_URL, Language::EN, "Invalid url");
+  Define(Error::INVALID_SERVER_RESPONSE, Language::NL, "Ongeldige server respons.");
+  Define(Error::INVALID_SERVER_RESPONSE, Language::EN, "Invalid server response.");
+  Define(Error::CONTENT_WITHOUT_IMAGE, Language::NL, "Object heeft geen afbeelding.");
+  Define(Error::CONTENT_WITHOUT_IMAGE, Language::EN, "Content has no image.");
+  Define(Error::CONTENT_NOT_FOUND, Language::NL, "Object niet gevonden.");
+  Define(Error::CONTENT_NOT_FOUND, Language::EN, "Content not found.");
+  Define(Message::SCREENSHOT_SAVED_ANDROID, Language::NL, "Screenshot opgeslagen in eigen Gallerij.");
+  Define(Message::SCREENSHOT_SAVED_ANDROID, Language::EN, "Screenshot saved in own Gallery.");
+  Define(Message::SCREENSHOT_SAVED_IOS, Language::NL, "Screenshot opgeslagen in eigen Filmrol.");
+  Define(Message::SCREENSHOT_SAVED_IOS, Language::EN, "Screenshot saved in own Camera Roll.");
+}
+
+void Dict::Define(const std::string& code, Language language, std::string message) {
+  auto& languages = (*dictionary)[code];
+  const bool added = languages.emplace(language, std::move(message)).second;
+  if (!added) Platform::Log::Error("Message '" + code + "' defined twice for " + LanguageName(language) + ".");
+}
+
+std::string Dict::GetHumanReadable(const std::string& code, Language language) {
+  if (language == Language::Default) language = CurrentLanguage;
+  InitDictionary();
+  if (auto key = dictionary->find(code); key != dictionary->end())
+    if (auto text = key->second.find(language); text != key->second.end()) return text->second;
+  return code;
+}
+
+void Dict::ResetProcessState() {
+  CurrentLanguage = Language::EN;
+  dictionary.reset();
+}
+
+}  // namespace Pelmora

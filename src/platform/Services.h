@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+namespace Pelmora::Platform {
+
+class HttpClient;
+class ArSession;
+class ModelImporter;
+class ScreenshotCapturer;
+class Toast;
+
+// The phone's services as the running app sees them. A desktop run fills them with the
+// implementations in platform/desktop; tests put in what they need.
+struct Services {
+  std::shared_ptr<HttpClient> http;
+  std::shared_ptr<ArSession> ar;
+  std::shared_ptr<ModelImporter> models;
+  std::shared_ptr<ScreenshotCapturer> screenshots;
+  std::shared_ptr<Toast> toast;
+};
+
+}  // namespace Pelmora::Platform

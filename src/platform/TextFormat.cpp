@@ -1,0 +1,225 @@
+#include "platform/TextFormat.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace Pelmora::Platform {
+namespace {
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool StartsWith(std::string_view text, std::size_t at, const std::string& prefix) {
+  return !prefix.empty() && text.substr(at, prefix.size()) == prefix;
+}
+}  // namespace
+
+std::string FormatFloat(float value, const Culture& culture) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.7G", static_cast<double>(value));
+  std::string out;
+  for (const char* p = buffer; *p; ++p) {
+    if (*p == '.')
+      out += culture.decimalSeparator;
+    else
+      out += *p;
+  }
+  return out;
+}
+
+std::string FormatVector(Vector3 v) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "(%.1f, %.1f, %.1f)", static_cast<double>(v.x), static_cast<double>(v.y),
+                static_cast<double>(v.z));
+  return buffer;
+}
+
+std::optional<float> TryParseFloat(std::string_view text, const Culture& culture) {
+  std::size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  std::size_t end = text.size();
+  while (end > i && IsSpace(text[end - 1])) --end;
+  text = text.substr(0, end);
+
+  std::string normal;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) normal += text[i++];
+  bool digits = false;
+  while (i < text.size()) {
+    if (IsDigit(text[i])) {
+      normal += text[i++];
+      digits = true;
+    } else if (digits && StartsWith(text, i, culture.groupSeparator) &&
+               !StartsWith(text, i, culture.decimalSeparator)) {
+      i += culture.groupSeparator.size();
+    } else {
+      break;
+    }
+  }
+  if (StartsWith(text, i, culture.decimalSeparator)) {
+    i += culture.decimalSeparator.size();
+    normal += '.';
+    while (i < text.size() && IsDigit(text[i])) {
+      normal += text[i++];
+      digits = true;
+    }
+  }
+  if (!digits) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::string exponent = "e";
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
+    bool expDigits = false;
+    while (j < text.size() && IsDigit(text[j])) {
+      exponent += text[j++];
+      expDigits = true;
+    }
+    if (!expDigits) return std::nullopt;
+    normal += exponent;
+    i = j;
+  }
+  if (i != text.size()) return std::nullopt;
+  const char* first = normal.data();
+  if (*first == '+') ++first;
+  float value = 0;
+  auto [ptr, ec] = std::from_chars(first, normal.data() + normal.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    // Too small rounds to zero, too large to infinity, as the phone's parser does.
+    const bool negative = normal[0] == '-';
+    const bool tiny = normal.find("e-") != std::string::npos;
+    return tiny ? (negative ? -0.0f : 0.0f) : (negative ? -INFINITY : INFINITY);
+  }
+  if (ec != std::errc() || ptr != normal.data() + normal.size()) return std::nullopt;
+  return value;
+}
+
+float ParseFloat(std::string_view text, const Culture& culture) { return TryParseFloat(text, culture).value_or(0.0f); }
+
+float ParseFloat(const std::optional<std::string>& text, const Culture& culture) {
+  return text ? ParseFloat(std::string_view(*text), culture) : 0.0f;
+}
+
+std::string FormatComposite(std::string_view format, const std::vector<std::string>& args) {
+  std::string out;
+  out.reserve(format.size());
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c == '{' && i + 1 < format.size() && format[i + 1] == '{') {
+      out += '{';
+      ++i;
+    } else if (c == '}' && i + 1 < format.size() && format[i + 1] == '}') {
+      out += '}';
+      ++i;
+    } else if (c == '{') {
+      std::size_t j = i + 1;
+      std::size_t index = 0;
+      bool any = false;
+      while (j < format.size() && IsDigit(format[j]) && j - i < 9) {
+        index = index * 10 + static_cast<std::size_t>(format[j] - '0');
+        any = true;
+        ++j;
+      }
+      if (any && j < format.size() && format[j] == '}' && index < args.size()) {
+        out += args[index];
+        i = j;
+      } else {
+        out += c;
+      }
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string PercentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string PercentDecode(std::string_view text, bool plusAsSpace) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else if (plusAsSpace && text[i] == '+') {
+      out += ' ';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string EncodeLatin1(std::string_view utf8) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > utf8.size()) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    unsigned codePoint = length == 1 ? c : c & (0x7F >> length);
+    bool valid = true;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) valid = false;
+      codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    out += codePoint <= 0xFF ? static_cast<char>(codePoint) : '?';
+    i += length;
+  }
+  return out;
+}
+
+std::string Base64Encode(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += kAlphabet[(n >> 6) & 63];
+    out += kAlphabet[n & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+}  // namespace Pelmora::Platform

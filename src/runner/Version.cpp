@@ -1,0 +1,5 @@
+namespace Pelmora::Runner {
+
+const char* Version() { return PELMORA_VERSION; }
+
+}  // namespace Pelmora::Runner
