@@ -5,6 +5,10 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
+
+#include "platform/JsonMapper.h"
+#include "platform/Log.h"
 
 namespace Pelmora {
 
@@ -39,6 +43,26 @@ struct Utils {
       return candidate;
     }
   }
+
+  // Reads a JSON array of records by wrapping it as the one field of an object, which is what
+  // the JSON object mapper reads. None (and an info line) for text it cannot map.
+  template <Platform::JsonRecord T>
+  static std::optional<std::vector<T>> FromJsonArray(const std::string& json) {
+    auto wrapper = Platform::FromJson<ArrayWrapper<T>>("{\"objects\": " + json + "}");
+    if (wrapper && wrapper->objects) return std::move(*wrapper->objects);
+    Platform::Log::Info("Could not parse JSON array.");
+    return std::nullopt;
+  }
+
+ private:
+  template <class T>
+  struct ArrayWrapper {
+    std::optional<std::vector<T>> objects;
+    template <class F>
+    void MapJson(F& f) {
+      f.Field("objects", objects);
+    }
+  };
 };
 
 }  // namespace Pelmora

@@ -7,8 +7,9 @@ namespace Pelmora::Platform {
 class HttpClient;
 class ArSession;
 class ModelImporter;
-class ScreenshotCapturer;
+class ScreenRenderer;
 class Toast;
+class KeyValueStore;
 
 // The phone's services as the running app sees them. A desktop run fills them with the
 // implementations in platform/desktop; tests put in what they need.
@@ -16,7 +17,7 @@ struct Services {
   std::shared_ptr<HttpClient> http;
   std::shared_ptr<ArSession> ar;
   std::shared_ptr<ModelImporter> models;
-  std::shared_ptr<ScreenshotCapturer> screenshots;
+  std::shared_ptr<ScreenRenderer> screens;
   std::shared_ptr<Toast> toast;
 };
 
