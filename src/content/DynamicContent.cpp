@@ -1,0 +1,226 @@
+#include "content/DynamicContent.h"
+
+#include "messages/Dict.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/ModelImporter.h"
+#include "platform/Object.h"
+#include "platform/TextFormat.h"
+#include "platform/Widgets.h"
+
+namespace Pelmora {
+
+using Platform::Log;
+
+namespace {
+bool IsEmpty(const OptionalText& text) { return !text || text->empty(); }
+
+Platform::Object* FindDepthFirst(Platform::Object& object, std::string_view name) { return object.FindInTree(name); }
+}  // namespace
+
+void DynamicContent::OnCreate() {
+  dynamicCanvas = FindDepthFirst(GetObject(), "ImageCanvas");
+  body = GetObject().FindChild("Body");
+}
+
+void DynamicContent::ShowContent(bool show) {
+  if (body) body->SetActive(show);
+}
+
+Platform::HttpClient* DynamicContent::Http() const {
+  return HasEngine() ? GetEngine().GetServices().http.get() : nullptr;
+}
+
+void DynamicContent::Reset() {
+  loaded = false;
+  texture.reset();
+  content.reset();
+  json.reset();
+  errorRaised_ = false;
+  mediaFailed_ = false;
+  pictureRatio_ = 0;
+}
+
+void DynamicContent::LoadDynamicContent(const OptionalText& id, const OptionalText& variationID,
+                                        Platform::Vector3 dimensions) {
+  if (loaded && content && content->id == id && variationID == content->variationID) {
+    Loaded(content);
+    return;
+  }
+  Reset();
+  Log::Info("Loading dynamic content (id " + id.value_or("") + ", variation " + variationID.value_or("") + ", height " +
+            Platform::FormatFloat(dimensions.y) + ", width " + Platform::FormatFloat(dimensions.x) + ")");
+  OnStartLoading.Raise(id, variationID);
+  StartTask(_LoadDynamicContent(id, variationID, dimensions));
+}
+
+void DynamicContent::Loaded(const ContentPtr& loadedContent) {
+  Log::Info("DynamicContent loaded.");
+  OnLoad.Raise(loadedContent);
+}
+
+Platform::Task DynamicContent::_LoadDynamicContent(OptionalText id, OptionalText variationID,
+                                                   Platform::Vector3 dimensions) {
+  co_await _Request(urlTemplate.value_or(""), id, std::nullopt);
+  if (!json) co_return;
+
+  content = std::make_shared<Content>();
+  content->id = id;
+  content->variationID = variationID;
+  content->dimensions = dimensions;
+  ContentPtr record = content;  // the record this load works on, whatever happens to the field
+  co_await _ProcessResponse(*json, record);
+
+  if (!IsEmpty(variationUrlTemplate) && !IsEmpty(variationID)) {
+    Log::Info("Loading variation info: " + *variationID);
+    co_await _Request(*variationUrlTemplate, id, variationID);
+    if (json) co_await _ProcessVariationResponse(*json, record);
+  }
+
+  if (IsEmpty(record->src)) {
+    Log::Error("Response processing did not provide Content with a 'src' property.");
+    // Without a picture the visitor would wait on the loader forever; tell them, unless an
+    // error has already been shown for this load.
+    if (!errorRaised_) OnError.Raise(Dict::Error::CONTENT_WITHOUT_IMAGE);
+    co_return;
+  }
+
+  if (allowDimensionsOverride) {
+    if (dimensions.x != 0) record->dimensions.x = dimensions.x;
+    if (dimensions.y != 0) record->dimensions.y = dimensions.y;
+    if (dimensions.z != 0) record->dimensions.z = dimensions.z;
+  }
+
+  co_await _loadContent(record);
+  if (mediaFailed_) co_return;
+  loaded = true;
+  Loaded(record);
+}
+
+Platform::Task DynamicContent::_Request(std::string addressTemplate, OptionalText first, OptionalText second) {
+  const std::string address = Platform::FormatComposite(
+      addressTemplate, {Platform::PercentEncode(first.value_or("")), Platform::PercentEncode(second.value_or(""))});
+  Log::Info("HTTP Request: " + address);
+  auto request = Platform::HttpRequest::Get(address);
+  if (!IsEmpty(authName)) request->SetRequestHeader("AUTHORIZATION", AuthorizationHeader(authName, authPass));
+  beforeRequest(*request);
+  json.reset();
+
+  Platform::HttpClient* http = Http();
+  if (!http) {
+    ThrowError("No network layer available.", Dict::Error::CONTENT_ERROR);
+    co_return;
+  }
+  co_await request->Send(*http);
+  const auto& response = request->Response();
+  if (response.Failed()) {
+    ThrowError(response.error,
+               response.responseCode == 404 ? Dict::Error::CONTENT_NOT_FOUND : Dict::Error::CONTENT_ERROR);
+    co_return;
+  }
+  json = response.text;
+}
+
+Platform::Task DynamicContent::_ProcessResponse(std::string responseJson, ContentPtr record) {
+  ProcessResponse(responseJson, *record);
+  co_await Platform::WaitSeconds{0};
+}
+
+Platform::Task DynamicContent::_ProcessVariationResponse(std::string responseJson, ContentPtr record) {
+  ProcessVariationResponse(responseJson, *record);
+  co_await Platform::WaitSeconds{0};
+}
+
+void DynamicContent::ProcessVariationResponse(const std::string&, Content&) {}
+
+void DynamicContent::beforeRequest(Platform::HttpRequest&) {}
+
+std::string DynamicContent::AuthorizationHeader(const OptionalText& username, const OptionalText& password) {
+  return "Basic " + Platform::Base64Encode(Platform::EncodeLatin1(username.value_or("") + ":" + password.value_or("")));
+}
+
+void DynamicContent::ThrowError(const std::string& error, const OptionalText& publicError) {
+  Log::Error(error);
+  errorRaised_ = true;
+  OnError.Raise(publicError ? *publicError : error);
+}
+
+Platform::Task DynamicContent::_loadContent(ContentPtr record) {
+  Log::Info("Loading content: " + record->src.value_or(""));
+  const std::string extension = record->GetExtension();
+  if (extension == "jpg" || extension == "jpeg" || extension == "png" || extension == "gif") {
+    co_await _LoadImageContent(record->src.value_or(""));
+  } else if (extension == "obj" || extension == "fbx") {
+    _Load3DContent(record->src.value_or(""), extension);
+  } else {
+    ThrowError("Unknown extension '" + extension + "'.", Dict::Error::CONTENT_ERROR);
+  }
+  if (mediaFailed_) co_return;
+
+  const Platform::Vector3 size = record->dimensions;
+  if (size.SqrMagnitude() >= 1e-10f) {
+    Log::Info("Setting content scale to " + Platform::FormatVector(size));
+    float width = size.x;
+    // A size given by its height alone: the picture's proportions give the width, so the
+    // display never shrinks to nothing.
+    if (width == 0 && size.y > 0 && pictureRatio_ > 0) width = size.y / pictureRatio_;
+    if (width > 0) GetObject().localScale = {width, width, width};
+  }
+  GetObject().SetRotation(Platform::Quaternion::Identity());
+}
+
+Platform::Task DynamicContent::_LoadImageContent(std::string url) {
+  Log::Info("Loading image content: " + url);
+  contentType = ContentType::Image;
+  co_await _DownloadWWWTexture(url);
+  if (!texture) {
+    mediaFailed_ = true;
+    co_return;
+  }
+  if (texture->width <= 0 || texture->height <= 0) co_return;
+  const float ratio = static_cast<float>(texture->height) / static_cast<float>(texture->width);
+  pictureRatio_ = ratio;
+  if (Platform::Object* canvas = dynamicCanvas.get()) {
+    if (auto* renderer = canvas->GetComponent<Platform::MeshRenderer>()) renderer->material.mainTexture = texture;
+    Log::Info("Setting DynamicCanvas scale to (1, " + Platform::FormatFloat(ratio) + ", 1)");
+    canvas->localScale = {1, ratio, 1};
+  }
+}
+
+Platform::Task DynamicContent::_DownloadWWWTexture(std::string url) {
+  auto request = Platform::HttpRequest::GetTexture(url);
+  request->SetRequestHeader("Accept", "image/*");
+  Log::Info("Downloading texture: " + url);
+  Platform::HttpClient* http = Http();
+  if (!http) {
+    ThrowError("No network layer available.");
+    co_return;
+  }
+  co_await request->Send(*http);
+  const auto& response = request->Response();
+  if (response.Failed() || !response.texture) {
+    ThrowError(response.error.empty() ? "The picture could not be read." : response.error);
+    co_return;
+  }
+  Log::Info("Texture downloaded.");
+  texture = response.texture;
+}
+
+void DynamicContent::_Load3DContent(const std::string& url, const std::string& extension) {
+  Log::Info("Loading 3D content: " + url);
+  Platform::Object& root = GetObject();
+  Platform::Object& holder = root.AddChild("Dynamic3DContent");
+  // At the world origin, unrotated, scale 1, whatever the root's placement.
+  holder.SetPosition({0, 0, 0});
+  holder.SetRotation(Platform::Quaternion::Identity());
+  const Platform::Vector3 rootScale = root.LossyScale();
+  auto inverse = [](float s) { return s == 0 ? 0.0f : 1.0f / s; };
+  holder.localScale = {inverse(rootScale.x), inverse(rootScale.y), inverse(rootScale.z)};
+  auto& downloader = holder.AddComponent<Platform::ModelDownloader>();
+  downloader.url = url;
+  downloader.extension = extension;
+  downloader.target = &holder;
+  downloader.Download();
+}
+
+}  // namespace Pelmora

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "content/Content.h"
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/Http.h"
+#include "platform/Math.h"
+#include "platform/Task.h"
+#include "platform/Texture.h"
+#include "platform/Weak.h"
+
+namespace Pelmora {
+
+using OptionalText = std::optional<std::string>;
+
+// The content loader on the object that displays an artwork: requests the content from a web
+// API, lets a subclass map the answer onto a Content record, optionally maps the variation,
+// applies the requested size, shows the media at its real width and reports through events.
+// The display is the loader's object: a direct child "Body" that is shown or hidden, and
+// somewhere below an "ImageCanvas" whose renderer shows the picture.
+class DynamicContent : public Platform::Component {
+ public:
+  enum class ContentType { Image = 0, Object = 1 };
+
+  using StartLoadingHandler = std::function<void(const OptionalText&, const OptionalText&)>;
+  using LoadHandler = std::function<void(const ContentPtr&)>;
+  using ErrorHandler = std::function<void(const std::string&)>;
+
+  // Scene settings.
+  OptionalText urlTemplate = "https://";
+  OptionalText variationUrlTemplate;
+  OptionalText authName;
+  OptionalText authPass;
+  bool allowDimensionsOverride = true;
+
+  Platform::Event<const OptionalText&, const OptionalText&> OnStartLoading;
+  Platform::Event<const ContentPtr&> OnLoad;
+  Platform::Event<const std::string&> OnError;
+
+  // Starts a load, or answers at once from the loaded record when id and variation match.
+  void LoadDynamicContent(const OptionalText& id, const OptionalText& variationID, Platform::Vector3 dimensions);
+  void Loaded(const ContentPtr& loadedContent);
+  ContentPtr GetContent() const { return content; }
+  ContentType GetContentType() const { return contentType; }
+  void ShowContent(bool show);
+
+  std::shared_ptr<const Platform::Texture> GetTexture() const { return texture; }
+  bool IsLoaded() const { return loaded; }
+
+  void Remap(const Platform::RemapTable& table) override {
+    dynamicCanvas.Remap(table);
+    body.Remap(table);
+  }
+
+ protected:
+  // Maps the content response onto the record, which arrives with the requested id, variation
+  // id and dimensions. Sets `src`; reports what it cannot read through ThrowError.
+  virtual void ProcessResponse(const std::string& json, Content& record) = 0;
+  virtual Platform::Task _ProcessResponse(std::string json, ContentPtr record);
+  virtual Platform::Task _ProcessVariationResponse(std::string json, ContentPtr record);
+  virtual void ProcessVariationResponse(const std::string& json, Content& record);
+  // Called with every request right before it is sent.
+  virtual void beforeRequest(Platform::HttpRequest& request);
+
+  static std::string AuthorizationHeader(const OptionalText& username, const OptionalText& password);
+  // Logs `error` and raises OnError with `publicError`, or with `error` when there is none.
+  void ThrowError(const std::string& error, const OptionalText& publicError = std::nullopt);
+  // The host's network layer; none in a scene that runs without one.
+  Platform::HttpClient* Http() const;
+
+  ContentPtr content;
+
+  void OnCreate() override;
+
+ private:
+  void Reset();
+  Platform::Task _LoadDynamicContent(OptionalText id, OptionalText variationID, Platform::Vector3 dimensions);
+  Platform::Task _Request(std::string addressTemplate, OptionalText first, OptionalText second);
+  Platform::Task _loadContent(ContentPtr record);
+  Platform::Task _LoadImageContent(std::string url);
+  Platform::Task _DownloadWWWTexture(std::string url);
+  void _Load3DContent(const std::string& url, const std::string& extension);
+
+  bool loaded = false;
+  ContentType contentType = ContentType::Image;
+  OptionalText json;
+  std::shared_ptr<const Platform::Texture> texture;
+  Platform::Handle<Platform::Object> dynamicCanvas;
+  Platform::Handle<Platform::Object> body;
+
+  // Per load: whether an error was reported, whether the media failed, the picture's height
+  // over its width (0 until a picture arrived).
+  bool errorRaised_ = false;
+  bool mediaFailed_ = false;
+  float pictureRatio_ = 0;
+};
+
+}  // namespace Pelmora

@@ -1,0 +1,67 @@
+#include "content/WooCommerceDynamicContent.h"
+
+#include "messages/Dict.h"
+#include "platform/JsonMapper.h"
+#include "platform/TextFormat.h"
+
+namespace Pelmora {
+
+std::string WooCommerceDynamicContent::WooCommerceProduct::GetDescription() const {
+  return Content::StripTags(description);
+}
+
+float WooCommerceDynamicContent::WooCommerceProduct::GetPrice() const { return Platform::ParseFloat(price); }
+
+std::string WooCommerceDynamicContent::WooCommerceProduct::GetAttribute(const std::string& attribute) const {
+  for (const auto& a : attributes) {
+    if (a.name != attribute) continue;
+    if (!a.option.empty()) return a.option;
+    if (!a.options.empty() && !a.options.front().empty()) return a.options.front();
+  }
+  return "";
+}
+
+float WooCommerceDynamicContent::WooCommerceProduct::GetAttributeFloat(const std::string& attribute) const {
+  return Platform::ParseFloat(GetAttribute(attribute));
+}
+
+void WooCommerceDynamicContent::ProcessResponse(const std::string& json, Content& record) {
+  auto product = Platform::FromJson<WooCommerceProduct>(json);
+  if (!product) {
+    ThrowError(Dict::Error::INVALID_SERVER_RESPONSE);
+    return;
+  }
+  ProcessWooCommerceObject(*product, record);
+}
+
+void WooCommerceDynamicContent::ProcessVariationResponse(const std::string& json, Content& record) {
+  auto variation = Platform::FromJson<WooCommerceProduct>(json);
+  if (!variation) {
+    ThrowError(Dict::Error::INVALID_SERVER_RESPONSE);
+    return;
+  }
+  record.variationID = variation->id;
+  ProcessWooCommerceVariation(*variation, record);
+}
+
+void WooCommerceDynamicContent::ProcessWooCommerceObject(const WooCommerceProduct& product, Content& record) {
+  record.id = product.id;
+  record.articleCode = product.sku;
+  if (!product.images.empty()) record.src = product.images.front().src;
+  record.title = product.name;
+  record.description = product.GetDescription();
+  record.price = Platform::ParseFloat(product.price);
+  record.webPage = product.permalink;
+}
+
+void WooCommerceDynamicContent::ProcessWooCommerceVariation(const WooCommerceProduct& variation, Content& record) {
+  record.variationID = variation.id;
+  if (!variation.sku.empty()) record.articleCode = variation.sku;
+  if (!variation.name.empty()) record.title = variation.name;
+  if (!variation.description.empty()) record.description = variation.description;
+  if (!variation.price.empty()) record.price = Platform::ParseFloat(variation.price);
+  if (!variation.permalink.empty()) record.webPage = variation.permalink;
+  if (!variation.images.empty()) record.src = variation.images.front().src;
+}
+
+}  // namespace Pelmora

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "content/DynamicContent.h"
+
+namespace Pelmora {
+
+// The loader for a shop whose product API follows the WooCommerce REST interface (v3): the
+// product answer becomes the record, a variation answer is laid over it.
+class WooCommerceDynamicContent : public DynamicContent {
+ public:
+  struct Image {
+    std::string src;
+    template <class F>
+    void MapJson(F& f) {
+      f.Field("src", src);
+    }
+  };
+
+  struct WooCommerceAttribute {
+    std::string name;
+    std::string option;
+    std::vector<std::string> options;
+    template <class F>
+    void MapJson(F& f) {
+      f.Field("name", name);
+      f.Field("option", option);
+      f.Field("options", options);
+    }
+  };
+
+  // A product, or one variation of a product: the API uses the same shape for both.
+  struct WooCommerceProduct {
+    std::string id;
+    std::string name;
+    std::string permalink;
+    std::string price;
+    std::string description;
+    std::vector<Image> images;
+    std::string sku;
+    std::vector<WooCommerceAttribute> attributes;
+
+    template <class F>
+    void MapJson(F& f) {
+      f.Field("id", id);
+      f.Field("name", name);
+      f.Field("permalink", permalink);
+      f.Field("price", price);
+      f.Field("description", description);
+      f.Field("images", images);
+      f.Field("sku", sku);
+      f.Field("attributes", attributes);
+    }
+
+    std::string GetDescription() const;
+    float GetPrice() const;
+    // The value of the first attribute of that exact name that has one: its option, else the
+    // first of its options; "" when none has.
+    std::string GetAttribute(const std::string& attribute) const;
+    float GetAttributeFloat(const std::string& attribute) const;
+  };
+
+ protected:
+  void ProcessResponse(const std::string& json, Content& record) override;
+  void ProcessVariationResponse(const std::string& json, Content& record) override;
+  virtual void ProcessWooCommerceObject(const WooCommerceProduct& product, Content& record);
+  virtual void ProcessWooCommerceVariation(const WooCommerceProduct& variation, Content& record);
+};
+
+}  // namespace Pelmora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "content/WooCommerceDynamicContent.h"
+
+namespace Pelmora::Tovenhal {
+
+// The shop's own loader: reads the artwork's size from its height and width attributes
+// (centimetres) and, for a request without a variation id, finds the variation of the
+// requested size in the product's variations.
+class TovenhalDynamicContent : public WooCommerceDynamicContent {
+ public:
+  PELMORA_CLONEABLE(TovenhalDynamicContent)
+
+  std::string heightAttribute = "Hoogte (cm)";
+  std::string widthAttribute = "Breedte (cm)";
+  // The shop's base address (scheme and host, no trailing slash); the variations list is
+  // asked for there.
+  OptionalText shopBaseUrl;
+  // Pages of 100 variations are walked until one matches; this bounds the walk.
+  int maxVariationPages = 50;
+
+  using Variation = WooCommerceProduct;
+
+ protected:
+  void ProcessWooCommerceObject(const WooCommerceProduct& product, Content& record) override;
+  void ProcessWooCommerceVariation(const WooCommerceProduct& variation, Content& record) override;
+  Platform::Task _ProcessResponse(std::string json, ContentPtr record) override;
+
+ private:
+  enum class MatchResult { Matched, NoMatch, Malformed };
+
+  void ProcessDimensions(const WooCommerceProduct& product, Content& record);
+  Platform::Task _ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target);
+  MatchResult ProcessVariationsResponse(const std::string& json, Content& record, Platform::Vector3 target);
+};
+
+}  // namespace Pelmora::Tovenhal
