@@ -3,8 +3,10 @@
 #include "app/AppController.h"
 #include "ar/ARController.h"
 #include "links/BrowserController.h"
+#include "links/LinkController.h"
 #include "messages/Dict.h"
 #include "platform/Culture.h"
+#include "platform/DeepLinks.h"
 
 namespace Pelmora {
 
@@ -12,6 +14,8 @@ void ResetProcessState() {
   AppController::ResetProcessState();
   ARController::ResetProcessState();
   BrowserController::ResetProcessState();
+  LinkController::ResetProcessState();
+  Platform::DeepLinkReceiver::ResetProcessState();
   Dict::ResetProcessState();
   Platform::Culture::ResetProcessState();
 }

@@ -1,0 +1,78 @@
+#include "ar/ARUIController.h"
+
+#include "favourites/FavouriteButton.h"
+#include "messages/Dict.h"
+#include "platform/Object.h"
+#include "platform/TextFormat.h"
+
+namespace Pelmora {
+
+void InfoPanel::SetText(const Platform::Handle<Platform::Text>& element, const std::string& text) {
+  if (element) element->text = text;
+}
+
+void InfoPanel::SetContent(const ContentPtr& content) {
+  if (!content) return;
+  // Metres on the record, centimetres on screen, width first.
+  SetText(articleCode, articleCodePrefix + " " + content->articleCode.value_or(""));
+  SetText(title, content->title.value_or(""));
+  SetText(dimensions, dimensionPrefix + " " + Platform::FormatFloat(content->dimensions.x * 100.0f) + " cm x " +
+                          Platform::FormatFloat(content->dimensions.y * 100.0f) + " cm");
+  SetText(description, content->description.value_or(""));
+  SetText(price, pricePrefix + " " + Platform::FormatFloat(content->price));
+}
+
+void InfoPanel::Remap(const Platform::RemapTable& table) {
+  for (auto* handle : {&articleCode, &title, &dimensions, &description, &price}) handle->Remap(table);
+}
+
+void ARUIController::SetContent(const ContentPtr& newContent) {
+  content = newContent;
+  if (infoPanel) infoPanel->SetContent(content);
+  if (favouriteButton) favouriteButton->SetContent(content);
+}
+
+void ARUIController::ShowInfo(bool show) {
+  if (infoPanel) infoPanel->GetObject().SetActive(show && content != nullptr);
+}
+
+void ARUIController::ToggleInfo() {
+  if (infoPanel) ShowInfo(!infoPanel->GetObject().ActiveSelf());
+}
+
+void ARUIController::ShowInstructions(bool show) {
+  if (instructions) instructions->SetActive(show);
+}
+
+void ARUIController::ShowLoader(bool show) {
+  if (loader) loader->SetActive(show);
+}
+
+void ARUIController::SetWarning(const std::optional<std::string>& message) {
+  if (!messages) return;
+  if (!message) {
+    messages->HideMessage("Warning");
+    return;
+  }
+  const Language language = appController ? appController->GetLanguage() : Language::Default;
+  const std::string text = Dict::GetHumanReadable(*message, language);
+  Platform::Handle<AppController> controller = appController;
+  messages->ShowButtonMessage("Warning", text, std::string("HELP"), [controller] {
+    if (controller) controller->LoadWebPageInApp(controller->GetHelpPage());
+  });
+}
+
+void ARUIController::Remap(const Platform::RemapTable& table) {
+  appController.Remap(table);
+  instructions.Remap(table);
+  infoPanel.Remap(table);
+  loader.Remap(table);
+  favouriteButton.Remap(table);
+  messages.Remap(table);
+}
+
+void TopBar::Back() {
+  if (appController) appController->Back();
+}
+
+}  // namespace Pelmora

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/AppController.h"
+#include "content/Content.h"
+#include "messages/Messages.h"
+#include "platform/Component.h"
+#include "platform/Widgets.h"
+
+namespace Pelmora {
+
+class FavouriteButton;
+
+// Writes an artwork's details into the info panel's text widgets.
+class InfoPanel : public Platform::Component {
+ public:
+  PELMORA_CLONEABLE(InfoPanel)
+
+  Platform::Handle<Platform::Text> articleCode;
+  Platform::Handle<Platform::Text> title;
+  Platform::Handle<Platform::Text> dimensions;
+  Platform::Handle<Platform::Text> description;
+  Platform::Handle<Platform::Text> price;
+  std::string dimensionPrefix = "Size:";
+  std::string articleCodePrefix = "Article ID:";
+  std::string pricePrefix = "Price: €";
+
+  void SetContent(const ContentPtr& content);
+  void SetText(const Platform::Handle<Platform::Text>& element, const std::string& text);
+
+  void Remap(const Platform::RemapTable& table) override;
+};
+
+// Switches the AR screen's overlays: loader, instructions, info panel, favourite toggle and the
+// help warning.
+class ARUIController : public Platform::Component {
+ public:
+  PELMORA_CLONEABLE(ARUIController)
+
+  Platform::Handle<AppController> appController;
+  Platform::Handle<Platform::Object> instructions;
+  Platform::Handle<InfoPanel> infoPanel;
+  Platform::Handle<Platform::Object> loader;
+  Platform::Handle<FavouriteButton> favouriteButton;
+  Platform::Handle<Messages> messages;
+
+  void SetContent(const ContentPtr& content);
+  void ShowInfo(bool show = true);
+  void ToggleInfo();
+  void ShowInstructions(bool show = true);
+  void ShowLoader(bool show = true);
+  // A message key or text shows the "Warning" panel with a "HELP" button; none hides it.
+  void SetWarning(const std::optional<std::string>& message);
+
+  void Remap(const Platform::RemapTable& table) override;
+
+ private:
+  ContentPtr content;
+};
+
+// The top bar's back button goes back along the history.
+class TopBar : public Platform::Component {
+ public:
+  PELMORA_CLONEABLE(TopBar)
+  Platform::Handle<AppController> appController;
+  void Back();
+  void Remap(const Platform::RemapTable& table) override { appController.Remap(table); }
+};
+
+}  // namespace Pelmora
