@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "ar/ARController.h"
+#include "favourites/Favourites.h"
 #include "links/BrowserController.h"
 #include "messages/Dict.h"
 #include "platform/Culture.h"
@@ -13,6 +14,7 @@ void ResetProcessState() {
   ARController::ResetProcessState();
   BrowserController::ResetProcessState();
   Dict::ResetProcessState();
+  Favourites::ResetProcessState();
   Platform::Culture::ResetProcessState();
 }
 
