@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -70,7 +69,10 @@ bool ReadNumber(const Json& record, const char* name, float& out) {
   if (it == record.end() || it->is_null()) return true;
   if (!it->is_number()) return false;
   const double value = it->get<double>();
-  if (std::fabs(value) > std::numeric_limits<float>::max()) return false;
+  // From here on a double would round to infinity; the shortest form of the largest float
+  // itself lies a little above that float.
+  constexpr double kFloatOverflow = 0x1.ffffffp127;
+  if (std::fabs(value) >= kFloatOverflow) return false;
   out = static_cast<float>(value);
   return true;
 }
