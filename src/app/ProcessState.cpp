@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "ar/ARController.h"
+#include "favourites/Favourites.h"
 #include "links/BrowserController.h"
 #include "links/LinkController.h"
 #include "messages/Dict.h"
@@ -17,6 +18,7 @@ void ResetProcessState() {
   LinkController::ResetProcessState();
   Platform::DeepLinkReceiver::ResetProcessState();
   Dict::ResetProcessState();
+  Favourites::ResetProcessState();
   Platform::Culture::ResetProcessState();
 }
 

@@ -1,0 +1,40 @@
+#include "favourites/FavouriteToggle.h"
+
+#include "favourites/Dialog.h"
+#include "platform/Widgets.h"
+
+namespace Pelmora {
+namespace {
+
+Platform::Button& AddButton(Platform::Object& parent, std::string name, std::optional<std::string> label = {}) {
+  auto& object = parent.AddChild(std::move(name));
+  auto& button = object.AddComponent<Platform::Button>();
+  if (label) object.AddChild("Label").AddComponent<Platform::Text>().text = std::move(*label);
+  return button;
+}
+
+}  // namespace
+
+Platform::Object& CreateDialogTemplate(Platform::Object& parent, std::string name, std::string question) {
+  auto& object = parent.AddChild(std::move(name));
+  // Hidden before anything is added, so the template's components are never created.
+  object.SetActive(false);
+  auto& dialog = object.AddComponent<Dialog>();
+  object.AddChild("Text").AddComponent<Platform::Text>().text = std::move(question);
+  AddButton(object, "Yes", "Yes").onClick.Add(dialog, &Dialog::RespondYes);
+  AddButton(object, "No", "No").onClick.Add(dialog, &Dialog::RespondNo);
+  return object;
+}
+
+FavouriteButton& CreateFavouriteToggle(Platform::Object& parent, const FavouriteToggleOptions& options) {
+  auto& object = parent.AddChild("Favourite");
+  auto& toggle = object.AddComponent<FavouriteButton>();
+  toggle.state = options.state;
+  toggle.stateON = &AddButton(object, "StateON");
+  toggle.stateOFF = &AddButton(object, "StateOFF");
+  if (options.confirmAdd) toggle.confirmON = &CreateDialogTemplate(object, "ConfirmON", *options.confirmAdd);
+  if (options.confirmRemove) toggle.confirmOFF = &CreateDialogTemplate(object, "ConfirmOFF", *options.confirmRemove);
+  return toggle;
+}
+
+}  // namespace Pelmora

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "content/Content.h"
+#include "platform/KeyValueStore.h"
+
+namespace Pelmora {
+
+// The visitor's favourite artworks, kept across runs: one process-wide list of whole Content
+// records in the order they were added, read from the save system once per run and written
+// back in full after every change. A key set answers "is this a favourite" without a walk
+// through the list.
+//
+// The stored entry "favourites" is a JSON array of records, each with every field of Content
+// under its field name; absent texts are written as null. An entry that exists but cannot be
+// read back is reported, kept aside in the save system and not overwritten; the run then
+// starts with an empty list. Without a save system the store works in memory.
+class Favourites {
+ public:
+  Favourites() = delete;
+
+  // The save system, set by the runner before the first use (and by tests); none means the
+  // list lives in memory.
+  static void SetStore(std::shared_ptr<Platform::KeyValueStore> store);
+  // Everything back to its start value, as in a fresh process; the save system included.
+  static void ResetProcessState();
+
+  // Reads the stored list unless that was already done in this run.
+  static void init();
+  // id + "," + variationID + "-" + x + "x" + y + "x" + z, the sizes in the current culture.
+  static std::string GenerateKey(const Content& content);
+  static bool IsFavourite(const Content& content);
+  // The live list itself; callers that change favourites while walking it copy it first.
+  static const std::vector<ContentPtr>& GetFavourites();
+  // Appends the very record (no check for one already there) and writes the list. Does not
+  // read the stored list first: callers ask IsFavourite or GetFavourites in the same run.
+  static void AddFavourite(ContentPtr content);
+  // Removes every entry with the same key or the same id, so every size of a product goes,
+  // and writes the list.
+  static void RemoveFavourite(const Content& content);
+
+  static inline const std::string STORE_KEY = "favourites";
+
+ private:
+  static void ReadFavourites();
+  static void WriteFavourites();
+  static void RebuildIds();
+  // The save system to use, or none (the reason logged once per run).
+  static Platform::KeyValueStore* Store();
+
+  static inline std::vector<ContentPtr> favourites;
+  static inline std::unordered_set<std::string> ids;
+  static inline bool initialized = false;
+  static inline std::shared_ptr<Platform::KeyValueStore> store;
+  // Set when an unreadable entry could not be kept aside: it must not be overwritten.
+  static inline bool writesBlocked = false;
+  static inline bool noStoreReported = false;
+};
+
+}  // namespace Pelmora

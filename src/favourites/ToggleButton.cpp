@@ -1,0 +1,105 @@
+#include "favourites/ToggleButton.h"
+
+#include <string>
+
+#include "favourites/Dialog.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace Pelmora {
+namespace {
+
+// The answer callback runs inside the dialog's own ProvideAnswer, usually under the tap of one
+// of the dialog's buttons, so the dialog must outlive it. During a frame the engine already
+// defers destruction to the frame's end; outside one it would destroy at once, so the
+// destruction is handed to the next frame instead. The handle covers the dialog going away
+// in between, for example with its scene.
+void DestroyDialog(const Platform::Handle<Platform::Object>& dialog) {
+  Platform::Object* object = dialog.get();
+  Platform::Engine* engine = object ? object->GetEngine() : nullptr;
+  if (!engine) return;
+  if (engine->InFrame()) {
+    engine->Destroy(*object);
+    return;
+  }
+  engine->Queue().Post([engine, dialog] {
+    if (Platform::Object* later = dialog.get()) engine->Destroy(*later);
+  });
+}
+
+}  // namespace
+
+void ToggleButton::TapListener::Connect(Platform::Button* button, std::function<void()> onTap) {
+  Disconnect();
+  if (!button) return;
+  button_ = button;
+  connection_ = button->onClick.AddListener(std::move(onTap));
+}
+
+void ToggleButton::TapListener::Disconnect() {
+  if (Platform::Button* button = button_.get(); button && connection_) button->onClick.RemoveListener(connection_);
+  button_.reset();
+  connection_ = {};
+}
+
+void ToggleButton::SetState(bool on, bool notify) {
+  if (stateON) stateON->GetObject().SetActive(on);
+  if (stateOFF) stateOFF->GetObject().SetActive(!on);
+  if (notify) (on ? OnStateON : OnStateOFF).Invoke();
+}
+
+void ToggleButton::Remap(const Platform::RemapTable& table) {
+  stateON.Remap(table);
+  stateOFF.Remap(table);
+  OnStateON.Remap(table);
+  OnStateOFF.Remap(table);
+  confirmON.Remap(table);
+  confirmOFF.Remap(table);
+}
+
+void ToggleButton::OnStart() {
+  SetState(state, true);
+  tapON_.Connect(stateON.get(), [this] { OnClickOFF(); });
+  tapOFF_.Connect(stateOFF.get(), [this] { OnClickON(); });
+}
+
+void ToggleButton::OnDestroy() {
+  tapON_.Disconnect();
+  tapOFF_.Disconnect();
+}
+
+void ToggleButton::OnClickON() { Switch(true, confirmON); }
+
+void ToggleButton::OnClickOFF() { Switch(false, confirmOFF); }
+
+void ToggleButton::Switch(bool on, const Platform::Handle<Platform::Object>& confirm) {
+  if (!confirm) {
+    SetState(on, true);
+    return;
+  }
+  Dialog* dialog = InstantiateDialog(*confirm);
+  if (!dialog) return;
+  const Platform::Handle<ToggleButton> self(this);
+  const Platform::Handle<Platform::Object> dialogObject(&dialog->GetObject());
+  dialog->Show([self, dialogObject, on](const std::string& answer) {
+    if (answer == Dialog::ANSWER_YES && self) self->SetState(on, true);
+    DestroyDialog(dialogObject);
+  });
+}
+
+Platform::Canvas* ToggleButton::GetCanvas() const { return GetObject().GetComponentInParent<Platform::Canvas>(); }
+
+Dialog* ToggleButton::InstantiateDialog(const Platform::Object& dialog) {
+  Platform::Canvas* canvas = GetCanvas();
+  if (!canvas) {
+    Platform::Log::Info("Cannot instantiate dialog. No canvas found in parent.");
+    return nullptr;
+  }
+  if (!dialog.GetComponent<Dialog>()) {
+    Platform::Log::Error("The dialog template '" + dialog.Path() + "' has no Dialog.");
+    return nullptr;
+  }
+  return Platform::Instantiate(dialog, canvas->GetObject()).GetComponent<Dialog>();
+}
+
+}  // namespace Pelmora

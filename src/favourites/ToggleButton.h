@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/ActionList.h"
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/Object.h"
+#include "platform/Weak.h"
+#include "platform/Widgets.h"
+
+namespace Pelmora {
+
+class Dialog;
+
+// A two-state button: one visual for on and one for off, each a tappable button, an optional
+// confirmation dialog before each change, and scene events for each change. On means the
+// stateON visual's object is active and the stateOFF one inactive; the toggle keeps no other
+// state.
+class ToggleButton : public Platform::Component {
+ public:
+  PELMORA_CLONEABLE(ToggleButton)
+
+  // Scene settings. `state` is applied once, before the first frame.
+  bool state = false;
+  // Shown while on; tapping it asks to switch off.
+  Platform::Handle<Platform::Button> stateON;
+  // Shown while off; tapping it asks to switch on.
+  Platform::Handle<Platform::Button> stateOFF;
+  Platform::ActionList OnStateON;
+  Platform::ActionList OnStateOFF;
+  // Templates (objects that carry a Dialog) for confirming a change; none switches at once.
+  Platform::Handle<Platform::Object> confirmON;
+  Platform::Handle<Platform::Object> confirmOFF;
+
+  // Shows the on or off visual; with `notify` raises OnStateON or OnStateOFF.
+  void SetState(bool on, bool notify);
+
+  void Remap(const Platform::RemapTable& table) override;
+
+ protected:
+  // Applies `state` with notification, then listens to taps on both visuals.
+  void OnStart() override;
+  void OnDestroy() override;
+
+ private:
+  // A listener on a button's taps. It never outlives the toggle, and a copied toggle starts
+  // without one: the copy subscribes itself when it starts.
+  class TapListener {
+   public:
+    TapListener() = default;
+    TapListener(const TapListener&) {}
+    TapListener& operator=(const TapListener&) = delete;
+    ~TapListener() { Disconnect(); }
+    void Connect(Platform::Button* button, std::function<void()> onTap);
+    void Disconnect();
+
+   private:
+    Platform::Handle<Platform::Button> button_;
+    Platform::Connection connection_;
+  };
+
+  void OnClickON();
+  void OnClickOFF();
+  // Switches to `on`, first asking in a dialog made from `confirm` when it is set.
+  void Switch(bool on, const Platform::Handle<Platform::Object>& confirm);
+  // The nearest canvas on this object or an ancestor.
+  Platform::Canvas* GetCanvas() const;
+  // A copy of the template under the canvas, keeping its local placement; none without a canvas.
+  Dialog* InstantiateDialog(const Platform::Object& dialog);
+
+  TapListener tapON_;
+  TapListener tapOFF_;
+};
+
+}  // namespace Pelmora
