@@ -29,7 +29,9 @@ struct HttpResponse {
   std::optional<std::string> Header(std::string_view name) const;
 };
 
-enum class HttpRequestKind { Text, Texture };
+// Text: the body becomes UTF-8 `text`. Texture: the body becomes `texture`. Bytes: the body is
+// kept as it came in `text`, with no character set conversion (model files, other binaries).
+enum class HttpRequestKind { Text, Texture, Bytes };
 
 struct HttpRequestData {
   std::string url;
