@@ -1,0 +1,128 @@
+#include "runner/Settings.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace Pelmora::Runner {
+
+namespace {
+std::optional<Language> ParseLanguage(const std::string& text) {
+  if (text == "EN") return Language::EN;
+  if (text == "NL") return Language::NL;
+  if (text == "Default") return Language::Default;
+  return std::nullopt;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+}  // namespace
+
+std::filesystem::path Settings::DefaultFile() { return std::filesystem::path(PELMORA_ASSET_DIR) / "pelmora.json"; }
+
+std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = "Cannot read the settings file " + file.string() + ".";
+    return std::nullopt;
+  }
+  nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
+  if (document.is_discarded() || !document.is_object()) {
+    error = "The settings file " + file.string() + " is not a JSON object.";
+    return std::nullopt;
+  }
+  Settings s;
+  struct TextSetting {
+    const char* key;
+    std::string* value;
+  };
+  const TextSetting texts[] = {
+      {"startScene", &s.startScene},
+      {"contentScene", &s.contentScene},
+      {"browserScene", &s.browserScene},
+      {"webPage", &s.webPage},
+      {"helpPage", &s.helpPage},
+      {"shop", &s.shop},
+      {"productUrlTemplate", &s.productUrlTemplate},
+      {"variationUrlTemplate", &s.variationUrlTemplate},
+      {"heightAttribute", &s.heightAttribute},
+      {"widthAttribute", &s.widthAttribute},
+      {"dataFolder", &s.dataFolder},
+      {"galleryFolder", &s.galleryFolder},
+      {"shopAccountFile", &s.shopAccountFile},
+  };
+  for (auto& [key, value] : document.items()) {
+    bool known = false;
+    for (const auto& t : texts) {
+      if (key != t.key) continue;
+      known = true;
+      if (!value.is_string()) {
+        error = "Setting '" + key + "' must be a text.";
+        return std::nullopt;
+      }
+      *t.value = value.get<std::string>();
+    }
+    if (known) continue;
+    if (key == "language") {
+      auto language = value.is_string() ? ParseLanguage(value.get<std::string>()) : std::nullopt;
+      if (!language) {
+        error = "Setting 'language' must be \"EN\", \"NL\" or \"Default\".";
+        return std::nullopt;
+      }
+      s.language = *language;
+    } else if (key == "allowDimensionsOverride" && value.is_boolean()) {
+      s.allowDimensionsOverride = value.get<bool>();
+    } else if (key == "failedTouchesBeforeWarning" && value.is_number_integer()) {
+      s.failedTouchesBeforeWarning = value.get<int>();
+    } else if (key.rfind("_", 0) == 0) {
+      // Keys starting with an underscore are comments.
+    } else {
+      error = "Unknown or mistyped setting '" + key + "' in " + file.string() + ".";
+      return std::nullopt;
+    }
+  }
+  return s;
+}
+
+std::string Settings::WithShop(const std::string& text, const std::string& shop, bool forComposite) {
+  std::string base = shop;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (forComposite) base = Replace(Replace(base, "{", "{{"), "}", "}}");
+  return Replace(text, "{shop}", base);
+}
+
+std::optional<ShopAccount> LoadShopAccount(const Settings& settings, std::string& error) {
+  const char* user = std::getenv("PELMORA_SHOP_USER");
+  const char* password = std::getenv("PELMORA_SHOP_PASSWORD");
+  if (user && *user) return ShopAccount{user, password ? password : ""};
+  if (settings.shopAccountFile.empty()) return std::nullopt;
+
+  struct stat info {};
+  if (stat(settings.shopAccountFile.c_str(), &info) != 0) {
+    error = "Cannot read the shop account file " + settings.shopAccountFile + ".";
+    return std::nullopt;
+  }
+  if ((info.st_mode & 077) != 0) {
+    error = "The shop account file " + settings.shopAccountFile +
+            " can be read by others than its owner; make it readable by its owner only (chmod 600).";
+    return std::nullopt;
+  }
+  std::ifstream in(settings.shopAccountFile);
+  nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
+  if (document.is_discarded() || !document.is_object() || !document.value("user", nlohmann::json()).is_string()) {
+    error = "The shop account file " + settings.shopAccountFile + " must hold {\"user\": ..., \"password\": ...}.";
+    return std::nullopt;
+  }
+  ShopAccount account;
+  account.user = document["user"].get<std::string>();
+  if (document.contains("password") && document["password"].is_string())
+    account.password = document["password"].get<std::string>();
+  return account;
+}
+
+}  // namespace Pelmora::Runner

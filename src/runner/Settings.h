@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "messages/Dict.h"
+
+namespace Pelmora::Runner {
+
+// Every deployment setting the app leaves to whoever ships it: scene names, pages, language,
+// the shop's address and the address templates derived from it, attribute names, folders.
+// "{shop}" in a page or template stands for the shop's base address.
+struct Settings {
+  std::string startScene = "Start";
+  std::string contentScene = "Content";
+  std::string browserScene = "Browser";
+  Language language = Language::EN;
+  std::string webPage = "{shop}/";
+  std::string helpPage = "{shop}/help/";
+  std::string shop;  // empty: the embedded demo shop
+  std::string productUrlTemplate = "{shop}/wp-json/wc/v3/products/{0}";
+  std::string variationUrlTemplate = "{shop}/wp-json/wc/v3/products/{0}/variations/{1}";
+  std::string heightAttribute = "Hoogte (cm)";
+  std::string widthAttribute = "Breedte (cm)";
+  bool allowDimensionsOverride = true;
+  int failedTouchesBeforeWarning = 2;
+  std::string dataFolder;     // empty: $XDG_DATA_HOME/pelmora
+  std::string galleryFolder;  // empty: $XDG_PICTURES_DIR/Pelmora
+  // A JSON file {"user": ..., "password": ...} readable by its owner only; the environment's
+  // PELMORA_SHOP_USER and PELMORA_SHOP_PASSWORD win over it.
+  std::string shopAccountFile;
+
+  // Reads a settings file; keys it does not know are an error, so a typo never goes unseen.
+  static std::optional<Settings> Load(const std::filesystem::path& file, std::string& error);
+  static std::filesystem::path DefaultFile();
+
+  // A page or template with "{shop}" replaced by the shop's base address (braces in the
+  // address are doubled, so they stay literal in composite formatting).
+  static std::string WithShop(const std::string& text, const std::string& shop, bool forComposite);
+};
+
+struct ShopAccount {
+  std::string user;
+  std::string password;
+};
+
+// The shop account from the environment or the settings' account file; none when neither
+// gives one. `error` tells why a file was refused, without its content.
+std::optional<ShopAccount> LoadShopAccount(const Settings& settings, std::string& error);
+
+}  // namespace Pelmora::Runner

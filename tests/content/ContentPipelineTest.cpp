@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "TestSupport.h"
+#include "content/ContentDisplay.h"
+#include "content/shop/TovenhalDynamicContent.h"
+#include "platform/desktop/CurlHttpClient.h"
+#include "platform/desktop/Loopback.h"
+#include "platform/desktop/PictureFiles.h"
+#include "platform/Widgets.h"
+
+namespace Pelmora {
+namespace {
+
+using Platform::LogLevel;
+using Platform::Vector3;
+
+constexpr const char* kAuthorization = "Basic c2hvcC11c2VyOnMzY3JldA==";  // shop-user:s3cret
+
+struct SeenRequest {
+  std::string target;
+  std::string authorization;
+  std::string accept;
+};
+
+std::string Attributes(int widthCm, int heightCm, bool product) {
+  const std::string w = std::to_string(widthCm), h = std::to_string(heightCm);
+  if (product)
+    return R"json([{"name": "Hoogte (cm)", "options": [")json" + h + R"json(", "50"]}, {"name": "Breedte (cm)", "options": [")json" +
+           w + R"json(", "35"]}])json";
+  return R"json([{"name": "Hoogte (cm)", "option": ")json" + h + R"json("}, {"name": "Breedte (cm)", "option": ")json" + w +
+         R"json("}])json";
+}
+
+// A shop on 127.0.0.1 that pages its variations five at a time, whatever is asked for.
+class ShopFixture : public Testing::AppTest {
+ protected:
+  ShopFixture() {
+    auto& server = shop.server;
+    server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+      std::lock_guard lock(mutex);
+      seen.push_back({req.target, req.get_header_value("AUTHORIZATION"), req.get_header_value("Accept")});
+    });
+    server.Get(R"(/wp-json/wc/v3/products/([^/]+)/variations)", [this](const httplib::Request& req, httplib::Response& res) {
+      std::vector<std::string> all;
+      for (int i = 0; i < 7; ++i) {
+        const int width = i == 6 ? 35 : 20 + i, height = i == 6 ? 50 : 30 + i;
+        all.push_back(R"json({"id": )json" + std::to_string(900 + i) + R"json(, "price": "2)json" + std::to_string(i) +
+                      R"json(.5", "permalink": "https://shop.example/v/)json" + std::to_string(900 + i) +
+                      R"json(", "images": [], "attributes": )json" + Attributes(width, height, false) + "}");
+      }
+      const int page = req.has_param("page") ? std::stoi(req.get_param_value("page")) : 1;
+      std::string body = "[";
+      for (int i = (page - 1) * 5; i < std::min<int>(page * 5, all.size()); ++i) body += (body.size() > 1 ? "," : "") + all[i];
+      res.set_header("X-WP-Total", "7");
+      res.set_header("X-WP-TotalPages", "2");
+      res.set_content(body + "]", "application/json");
+    });
+    server.Get(R"(/wp-json/wc/v3/products/([^/]+)/variations/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(R"json({"id": )json" + std::string(req.matches[2]) + R"json(, "price": "75", "sku": "V-1",
+          "images": [], "attributes": )json" + Attributes(50, 70, false) + "}",
+                      "application/json");
+    });
+    server.Get(R"(/wp-json/wc/v3/products/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+      if (productAnswer) {
+        productAnswer(req, res);
+        return;
+      }
+      res.set_content(R"json({"id": 812, "name": "Zomeravond", "price": "49.95", "sku": "ZA-812",
+          "permalink": "https://shop.example/p/812", "description": "<p>Olie op <b>doek</b></p>",
+          "images": [{"src": ")json" + shop.Url("/images/812.png") + R"json("}], "attributes": )json" + Attributes(70, 100, true) + "}",
+                      "application/json");
+    });
+    server.Get("/images/812.png", [](const httplib::Request&, httplib::Response& res) {
+      const auto png = Testing::EncodePng(Testing::Quadrants(1000, 1500));
+      res.set_content(std::string(png.begin(), png.end()), "image/png");
+    });
+    shop.Start();
+    engine.GetServices().http = std::make_shared<Platform::Desktop::CurlHttpClient>(engine.Queue());
+
+    engine.Catalogue().Add("Content", [this](Platform::Scene& scene) {
+      auto& root = CreateContentDisplay(scene.CreateRoot("Artwork"));
+      loader = &root.AddComponent<Tovenhal::TovenhalDynamicContent>();
+      loader->urlTemplate = shop.Url("/wp-json/wc/v3/products/{0}");
+      loader->variationUrlTemplate = shop.Url("/wp-json/wc/v3/products/{0}/variations/{1}");
+      loader->shopBaseUrl = shop.Url("");
+      loader->authName = "shop-user";
+      loader->authPass = "s3cret";
+      loader->OnStartLoading.Subscribe([this](const OptionalText&, const OptionalText&) { events.push_back("start"); });
+      loader->OnLoad.Subscribe([this](const ContentPtr& c) {
+        events.push_back("load");
+        loaded = c;
+      });
+      loader->OnError.Subscribe([this](const std::string& e) { events.push_back("error " + e); });
+    });
+    engine.LoadScene("Content");
+  }
+
+  // The client goes first, so that no kept-alive connection holds the server's stop back.
+  ~ShopFixture() override { engine.GetServices().http.reset(); }
+
+  // Loads and runs frames until the load has ended one way or another.
+  void Load(const OptionalText& id, const OptionalText& variation, Vector3 size) {
+    events.clear();
+    loader->LoadDynamicContent(id, variation, size);
+    Testing::StepUntil(engine, [&] { return loader->RunningTasks() == 0; });
+  }
+
+  std::vector<std::string> Targets() {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> targets;
+    for (const auto& s : seen) targets.push_back(s.target);
+    return targets;
+  }
+  Platform::Object& Canvas() { return *engine.CurrentScene()->Find("ImageCanvas"); }
+
+  Testing::LoopbackServer shop;
+  std::function<void(const httplib::Request&, httplib::Response&)> productAnswer;
+  std::mutex mutex;
+  std::vector<SeenRequest> seen;
+  Tovenhal::TovenhalDynamicContent* loader = nullptr;
+  std::vector<std::string> events;
+  ContentPtr loaded;
+};
+
+TEST_F(ShopFixture, SizeWithoutVariationFindsItOnTheSecondPage) {
+  Load(std::string("812"), std::nullopt, {0.35f, 0.5f, 0});
+  ASSERT_EQ(events, (std::vector<std::string>{"start", "load"}));
+  EXPECT_EQ(loaded->id, "812");
+  EXPECT_EQ(loaded->variationID, "906");
+  EXPECT_FLOAT_EQ(loaded->price, 26.5f);
+  EXPECT_EQ(loaded->webPage, "https://shop.example/v/906");
+  EXPECT_EQ(loaded->title, "Zomeravond");
+  EXPECT_EQ(loaded->description, "Olie op doek");
+  EXPECT_EQ(loaded->dimensions, (Vector3{0.35f, 0.5f, 0}));
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"/wp-json/wc/v3/products/812",
+                                                 "/wp-json/wc/v3/products/812/variations?per_page=100",
+                                                 "/wp-json/wc/v3/products/812/variations?per_page=100&page=2",
+                                                 "/images/812.png"}));
+  std::lock_guard lock(mutex);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(seen[i].authorization, kAuthorization) << seen[i].target;
+  EXPECT_EQ(seen[3].authorization, "");  // the picture goes without the account
+  EXPECT_EQ(seen[3].accept, "image/*");
+  EXPECT_TRUE(log.Contains("Matched Variation: id 906 (price: 26.5)"));
+  EXPECT_TRUE(log.Contains("No variation ID provided. Finding variation from dimensions: (0.3, 0.5, 0.0)"));
+}
+
+TEST_F(ShopFixture, ProductsOwnSizeIsTheTargetWhenTheLinkGivesNone) {
+  // The product's first options say 70 x 100, which no variation has: nothing matches.
+  Load(std::string("812"), std::nullopt, {0, 0, 0});
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "load"}));
+  EXPECT_TRUE(log.Contains("No matching variation."));
+  EXPECT_EQ(loaded->variationID, std::nullopt);
+  EXPECT_EQ(loaded->dimensions, (Vector3{0.7f, 1.0f, 0}));
+}
+
+TEST_F(ShopFixture, VariationIdMakesTheProductAndVariationRequestsOnly) {
+  Load(std::string("812"), std::string("950"), {0, 0, 0});
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "load"}));
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"/wp-json/wc/v3/products/812",
+                                                 "/wp-json/wc/v3/products/812/variations/950", "/images/812.png"}));
+  EXPECT_EQ(loaded->variationID, "950");
+  EXPECT_FLOAT_EQ(loaded->price, 75);
+  EXPECT_EQ(loaded->articleCode, "V-1");
+  EXPECT_EQ(loaded->dimensions, (Vector3{0.5f, 0.7f, 0}));
+}
+
+TEST_F(ShopFixture, PictureIsShownAtTheArtworksWidthAndItsOwnProportions) {
+  Load(std::string("812"), std::string("950"), {0.6f, 0, 0});
+  ASSERT_EQ(events, (std::vector<std::string>{"start", "load"}));
+  EXPECT_EQ(loader->GetObject().localScale, (Vector3{0.6f, 0.6f, 0.6f}));
+  EXPECT_EQ(Canvas().localScale, (Vector3{1, 1.5f, 1}));
+  EXPECT_TRUE(log.Contains("Setting DynamicCanvas scale to (1, 1.5, 1)"));
+  EXPECT_TRUE(log.Contains("Setting content scale to (0.6, 0.7, 0.0)"));
+  auto texture = Canvas().GetComponent<Platform::MeshRenderer>()->material.mainTexture;
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->width, 1000);
+  EXPECT_EQ(texture->height, 1500);
+  EXPECT_FALSE(engine.CurrentScene()->Find("Body")->ActiveSelf());  // shown only when placed
+}
+
+TEST_F(ShopFixture, RepeatedRequestIsAnsweredFromTheLoadedRecord) {
+  Load(std::string("812"), std::string("950"), {0.6f, 0, 0});
+  const auto requests = Targets().size();
+  const ContentPtr first = loaded;
+  events.clear();
+  loader->LoadDynamicContent(std::string("812"), std::string("950"), {0.9f, 0.9f, 0});
+  EXPECT_EQ(events, std::vector<std::string>{"load"});
+  EXPECT_EQ(loaded, first);
+  EXPECT_EQ(loaded->dimensions.x, 0.6f);
+  engine.RunFrames(3);
+  EXPECT_EQ(Targets().size(), requests);
+}
+
+TEST_F(ShopFixture, FailuresBecomeMessageKeysAndEndTheLoad) {
+  struct Case {
+    const char* name;
+    std::function<void(const httplib::Request&, httplib::Response&)> answer;
+    std::string event;
+  } cases[] = {
+      {"404", [](auto&, auto& res) { res.status = 404; res.set_content(R"({"code":"x"})", "application/json"); },
+       "error Error:ContentNotFound"},
+      {"500", [](auto&, auto& res) { res.status = 500; }, "error Error:ContentError"},
+      {"not json", [](auto&, auto& res) { res.set_content("<html>maintenance</html>", "text/html"); },
+       "error Error:InvalidServerResponse"},
+      {"no picture", [](auto&, auto& res) { res.set_content(R"({"id": 5, "images": []})", "application/json"); },
+       "error Error:ContentWithoutImage"},
+  };
+  for (const auto& c : cases) {
+    productAnswer = c.answer;
+    Load(std::string("5"), std::nullopt, {0, 0, 0});
+    EXPECT_EQ(events, (std::vector<std::string>{"start", c.event})) << c.name;
+    EXPECT_FALSE(loader->IsLoaded()) << c.name;
+  }
+}
+
+TEST_F(ShopFixture, UnreachableShopIsAContentError) {
+  Testing::RefusingPort closed;
+  loader->urlTemplate = closed.Url("/wp-json/wc/v3/products/{0}");
+  Load(std::string("5"), std::nullopt, {0, 0, 0});
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "error Error:ContentError"}));
+  EXPECT_FALSE(loader->GetContent());
+}
+
+TEST_F(ShopFixture, IdStaysInsideItsPathSegment) {
+  std::string target;
+  productAnswer = [&](const httplib::Request& req, httplib::Response& res) {
+    target = req.target;
+    res.status = 404;
+  };
+  Load(std::string("a/b?c#d&e f"), std::nullopt, {0, 0, 0});
+  EXPECT_EQ(target, "/wp-json/wc/v3/products/a%2Fb%3Fc%23d%26e%20f");
+}
+
+TEST_F(ShopFixture, PictureThatFailsReportsTheRawErrorAndNoLoad) {
+  productAnswer = [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"json({"id": 5, "images": [{"src": ")json" + shop.Url("/images/missing.jpg") + R"json("}]})json",
+                    "application/json");
+  };
+  Load(std::string("5"), std::string("1"), {0, 0, 0});
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].rfind("error ", 0), 0u);
+  EXPECT_NE(events[1].find("404"), std::string::npos);
+  EXPECT_EQ(loader->GetObject().localScale, (Vector3{1, 1, 1}));
+}
+
+TEST_F(ShopFixture, UnknownExtensionIsReportedAndTheLoadStillCompletes) {
+  productAnswer = [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"json({"id": 5, "images": [{"src": "https://shop.example/a.JPG"}]})json", "application/json");
+  };
+  Load(std::string("5"), std::string("1"), {0, 0, 0});
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "error Error:ContentError", "load"}));
+  EXPECT_TRUE(log.Contains("Unknown extension 'JPG'."));
+}
+
+TEST_F(ShopFixture, SizeGivenByItsHeightAloneKeepsTheDisplayVisible) {
+  productAnswer = [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"json({"id": 5, "images": [{"src": ")json" + shop.Url("/images/812.png") + R"json("}]})json",
+                    "application/json");
+  };
+  Load(std::string("5"), std::nullopt, {0, 0.9f, 0});
+  EXPECT_EQ(events.back(), "load");
+  // 1000 x 1500 picture, 0.9 m high: 0.6 m wide.
+  EXPECT_NEAR(loader->GetObject().localScale.x, 0.6f, 1e-6);
+}
+
+}  // namespace
+}  // namespace Pelmora
