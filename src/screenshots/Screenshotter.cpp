@@ -1,0 +1,71 @@
+#include "screenshots/Screenshotter.h"
+
+#include <algorithm>
+
+#include "messages/Dict.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Toast.h"
+
+namespace Pelmora {
+
+using Platform::Log;
+
+void Screenshotter::Remap(const Platform::RemapTable& table) {
+  for (auto& object : hide) object.Remap(table);
+  capturer.Remap(table);
+}
+
+void Screenshotter::OnStart() {
+  // The last screen that starts owns the capturer's one callback slot.
+  Platform::Handle<Screenshotter> self(this);
+  Platform::ScreenshotCapturer::onCaptureEnded = [self] {
+    if (self) self->OnScreenshotCaptured();
+  };
+}
+
+void Screenshotter::Screenshot() {
+  if (capturing_) {
+    Log::Info("Screenshot already being taken.");
+    return;
+  }
+  if (!capturer) {
+    Log::Error("No screenshot capturer set.");
+    return;
+  }
+  HideUI();
+  capturing_ = true;
+  capturer->CaptureAllResolutions();
+}
+
+void Screenshotter::HideUI() {
+  hideStatus.clear();
+  for (const auto& object : hide) {
+    if (!object) continue;
+    auto it = std::find_if(hideStatus.begin(), hideStatus.end(), [&](const auto& e) { return e.first == object; });
+    if (it == hideStatus.end())
+      hideStatus.emplace_back(object, object->ActiveSelf());
+    else
+      it->second = object->ActiveSelf();
+    object->SetActive(false);
+  }
+}
+
+void Screenshotter::OnScreenshotCaptured() {
+  capturing_ = false;
+  Log::Info("Screenshot captured.");
+  if (HasEngine())
+    if (auto& toast = GetEngine().GetServices().toast)
+      toast->Show(Dict::GetHumanReadable(Dict::Message::SCREENSHOT_SAVED_ANDROID), true);
+  UnHideUI();
+}
+
+void Screenshotter::UnHideUI() {
+  for (const auto& object : hide) {
+    if (!object) continue;
+    auto it = std::find_if(hideStatus.begin(), hideStatus.end(), [&](const auto& e) { return e.first == object; });
+    if (it != hideStatus.end()) object->SetActive(it->second);
+  }
+}
+
+}  // namespace Pelmora

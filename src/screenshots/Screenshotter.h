@@ -1,0 +1,43 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+#include "platform/ScreenshotCapturer.h"
+#include "platform/Weak.h"
+
+namespace Pelmora {
+
+// Takes a picture of the artwork on the wall: hides the overlays, has the capturer grab and
+// save the camera view, then shows a notice and brings the overlays back as they were.
+class Screenshotter : public Platform::Component {
+ public:
+  PELMORA_CLONEABLE(Screenshotter)
+
+  std::vector<Platform::Handle<Platform::Object>> hide;
+  Platform::Handle<Platform::ScreenshotCapturer> capturer;
+
+  // A press while a capture runs is ignored: recording the overlays again would find them
+  // hidden and keep them hidden for good.
+  void Screenshot();
+  void OnScreenshotCaptured();
+  bool Capturing() const { return capturing_; }
+
+  void Remap(const Platform::RemapTable& table) override;
+
+ protected:
+  void OnStart() override;
+
+ private:
+  void HideUI();
+  void UnHideUI();
+
+  // For each overlay, whether it was active just before the last capture; a later record of
+  // the same object replaces an earlier one.
+  std::vector<std::pair<Platform::Handle<Platform::Object>, bool>> hideStatus;
+  bool capturing_ = false;
+};
+
+}  // namespace Pelmora
