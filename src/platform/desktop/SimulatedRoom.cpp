@@ -48,9 +48,7 @@ Vector2 RoomPlane::ToPlane(Vector3 world) const {
   return {Dot(d, Right()), Dot(d, Up())};
 }
 
-bool RoomPlane::Contains(Vector2 p) const {
-  return std::fabs(p.x) <= size.x * 0.5f && std::fabs(p.y) <= size.y * 0.5f;
-}
+bool RoomPlane::Contains(Vector2 p) const { return std::fabs(p.x) <= size.x * 0.5f && std::fabs(p.y) <= size.y * 0.5f; }
 
 std::shared_ptr<SimulatedRoom> SimulatedRoom::Default() {
   auto room = std::make_shared<SimulatedRoom>();
@@ -65,7 +63,8 @@ std::shared_ptr<SimulatedRoom> SimulatedRoom::Default() {
 }
 
 bool SimulatedRoom::HangPhoto(std::shared_ptr<const Texture> texture, float width, std::optional<Vector2> centre) {
-  const auto wall = std::find_if(planes.begin(), planes.end(), [](const RoomPlane& p) { return std::fabs(p.normal.y) < 0.5f; });
+  const auto wall =
+      std::find_if(planes.begin(), planes.end(), [](const RoomPlane& p) { return std::fabs(p.normal.y) < 0.5f; });
   if (wall == planes.end()) return false;
   const Vector2 at = centre ? *centre : Vector2{0, camera.pose.position.y - wall->centre.y};
   photo = WallPhoto{std::move(texture), width, static_cast<std::size_t>(wall - planes.begin()), at};

@@ -19,8 +19,8 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   bool Bind(int index, const std::string& text) {
-    return ok_ && sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) ==
-                      SQLITE_OK;
+    return ok_ &&
+           sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
   }
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int Step() { return ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
@@ -45,35 +45,43 @@ bool IsDamage(int code) {
   return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
+// None when the file reads as a sound database, else what is wrong with it; `damaged` tells
+// damage apart from a lock or a failing disk. Opening reads nothing; this reads every page, so
+// a damaged file shows here and not in the middle of a later save.
+std::optional<std::string> CheckIntegrity(sqlite3* db, bool& damaged) {
+  Statement check(db, "PRAGMA quick_check");
+  if (check.Step() != SQLITE_ROW) {
+    damaged = IsDamage(sqlite3_errcode(db));
+    return sqlite3_errmsg(db);
+  }
+  std::string verdict = check.Text(0);
+  if (verdict == "ok") return std::nullopt;
+  damaged = true;
+  return verdict;
+}
+
 Opened TryOpen(const std::filesystem::path& file) {
   Opened result;
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  auto fail = [&](int code) {
-    result.error = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    result.damaged = IsDamage(code);
-    sqlite3_close(db);
-    return result;
-  };
-  if (rc != SQLITE_OK) return fail(rc);
-  sqlite3_busy_timeout(db, 2000);
-  // Opening reads nothing; the check reads every page, so a damaged file shows here and not
-  // in the middle of a later save.
-  {
-    Statement check(db, "PRAGMA quick_check");
-    const int step = check.Step();
-    if (step != SQLITE_ROW) return fail(sqlite3_errcode(db));
-    if (const std::string verdict = check.Text(0); verdict != "ok") {
-      result.error = verdict;
-      result.damaged = true;
-      sqlite3_close(db);
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 2000);
+    if (auto problem = CheckIntegrity(db, result.damaged)) {
+      result.error = std::move(*problem);
+    } else if (sqlite3_exec(db,
+                            "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)",
+                            nullptr, nullptr, nullptr) != SQLITE_OK) {
+      result.damaged = IsDamage(sqlite3_errcode(db));
+      result.error = sqlite3_errmsg(db);
+    } else {
+      result.db = db;
       return result;
     }
+  } else {
+    result.damaged = IsDamage(rc);
+    result.error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   }
-  if (sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)",
-                   nullptr, nullptr, nullptr) != SQLITE_OK)
-    return fail(sqlite3_errcode(db));
-  result.db = db;
+  sqlite3_close_v2(db);
   return result;
 }
 
@@ -130,7 +138,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::filesystem::path& fold
   return std::unique_ptr<SqliteStore>(new SqliteStore(opened.db, file));
 }
 
-SqliteStore::~SqliteStore() { sqlite3_close(db_); }
+SqliteStore::~SqliteStore() { sqlite3_close_v2(db_); }
 
 void SqliteStore::LogFailure(const std::string& what) {
   Log::Error(what + " in " + file_.string() + ": " + sqlite3_errmsg(db_));

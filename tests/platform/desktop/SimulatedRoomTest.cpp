@@ -1,5 +1,3 @@
-#include "platform/desktop/SimulatedRoom.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,8 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include "platform/desktop/SimulatedRoom.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -44,6 +44,7 @@ struct RaycastCase {
   TrackableType kinds;
   std::vector<Expected> hits;
 };
+void PrintTo(const RaycastCase& c, std::ostream* os) { *os << c.name; }
 
 // Looking 40 degrees down, the centre ray meets the floor at z = 1.6 / tan 40 and the wall's
 // extension 2.5 tan 40 below eye height, below the wall's bottom edge.
@@ -98,11 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {540, 960},
                     TrackableType::PlaneWithinPolygon | TrackableType::FeaturePoint,
                     {{TrackableType::PlaneWithinPolygon, {0, 0, kDownFloorZ}}}},
-        RaycastCase{"FeaturePointNearTheRayBeforeTheWall",
-                    FeaturePointAhead,
-                    {540, 960},
-                    TrackableType::All,
-                    {{TrackableType::FeaturePoint, {0.02f, 1.6f, 1}}, {TrackableType::PlaneWithinPolygon, {0, 1.6f, 2.5f}}}},
+        RaycastCase{
+            "FeaturePointNearTheRayBeforeTheWall",
+            FeaturePointAhead,
+            {540, 960},
+            TrackableType::All,
+            {{TrackableType::FeaturePoint, {0.02f, 1.6f, 1}}, {TrackableType::PlaneWithinPolygon, {0, 1.6f, 2.5f}}}},
         RaycastCase{"FeaturePointsOnly",
                     FeaturePointAhead,
                     {540, 960},

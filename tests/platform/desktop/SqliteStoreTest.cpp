@@ -1,5 +1,3 @@
-#include "platform/desktop/SqliteStore.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 
 #include "TempFolder.h"
 #include "platform/Log.h"
+#include "platform/desktop/SqliteStore.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -103,6 +102,7 @@ struct Damage {
   const char* name;
   void (*apply)(const std::filesystem::path& file);
 };
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.name; }
 
 class DamagedFileTest : public SqliteStoreTest, public ::testing::WithParamInterface<Damage> {};
 
@@ -134,24 +134,24 @@ TEST_P(DamagedFileTest, IsKeptAsideUntouchedAndAFreshStoreStarts) {
   EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SqliteStore, DamagedFileTest,
-    ::testing::Values(
-        Damage{"Garbage",
-               [](const std::filesystem::path& file) {
-                 WriteBytes(file, std::string(4096, '\x5a') + "this was never a database");
-               }},
-        Damage{"ScribbledPages",
-               [](const std::filesystem::path& file) {
-                 {
-                   auto store = SqliteStore::Open(file.parent_path());
-                   ASSERT_TRUE(store);
-                   ASSERT_TRUE(store->Save("favourites", std::string(20000, 'x')));
-                 }
-                 // The header and the schema page stay valid; the pages of the entries do not.
-                 WriteBytes(file, std::string(6000, '\xff'), 4096);
-               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SqliteStore, DamagedFileTest,
+                         ::testing::Values(Damage{"Garbage",
+                                                  [](const std::filesystem::path& file) {
+                                                    WriteBytes(file,
+                                                               std::string(4096, '\x5a') + "this was never a database");
+                                                  }},
+                                           Damage{"ScribbledPages",
+                                                  [](const std::filesystem::path& file) {
+                                                    {
+                                                      auto store = SqliteStore::Open(file.parent_path());
+                                                      ASSERT_TRUE(store);
+                                                      ASSERT_TRUE(store->Save("favourites", std::string(20000, 'x')));
+                                                    }
+                                                    // The header and the schema page stay valid; the pages of the
+                                                    // entries do not.
+                                                    WriteBytes(file, std::string(6000, '\xff'), 4096);
+                                                  }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqliteStoreTest, OpenGivesNoneWhenTheFolderCannotBeMade) {
   WriteBytes(temp.Path() / "occupied", "a file where the folder should go");

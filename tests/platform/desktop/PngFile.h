@@ -1,0 +1,107 @@
+#pragma once
+
+#include <png.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/Texture.h"
+#include "platform/desktop/RoomRenderer.h"
+
+namespace Pelmora::Testing {
+
+// Reads a PNG file back as RGB, rows top to bottom; none when it is no readable PNG.
+inline std::optional<Platform::Desktop::RgbImage> ReadPng(const std::filesystem::path& file) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, file.c_str())) return std::nullopt;
+  png.format = PNG_FORMAT_RGB;
+  Platform::Desktop::RgbImage image;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  return image;
+}
+
+using Rgb = std::array<int, 3>;
+
+inline Rgb PixelAt(const Platform::Desktop::RgbImage& image, int column, int row) {
+  const std::size_t i = (static_cast<std::size_t>(row) * image.width + column) * 3;
+  return {image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]};
+}
+
+inline bool Near(const Rgb& a, const Rgb& b, int tolerance = 6) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(a[i] - b[i]) > tolerance) return false;
+  return true;
+}
+
+// The first and last index along a row or column where `colour` shows, and how often it shows.
+struct Span {
+  int first = -1;
+  int last = -1;
+  int count = 0;
+  int Width() const { return count ? last - first + 1 : 0; }
+  double Centre() const { return (first + last + 1) / 2.0; }  // in pixel edges
+};
+
+inline Span RowSpan(const Platform::Desktop::RgbImage& image, int row, const Rgb& colour) {
+  Span span;
+  for (int c = 0; c < image.width; ++c)
+    if (Near(PixelAt(image, c, row), colour)) {
+      if (span.first < 0) span.first = c;
+      span.last = c;
+      ++span.count;
+    }
+  return span;
+}
+
+inline Span ColumnSpan(const Platform::Desktop::RgbImage& image, int column, const Rgb& colour) {
+  Span span;
+  for (int r = 0; r < image.height; ++r)
+    if (Near(PixelAt(image, column, r), colour)) {
+      if (span.first < 0) span.first = r;
+      span.last = r;
+      ++span.count;
+    }
+  return span;
+}
+
+// A texture of one colour, or of four quadrants (top left, top right, bottom left, bottom right).
+inline std::shared_ptr<const Platform::Texture> SolidTexture(int width, int height, const Rgb& colour) {
+  auto texture = std::make_shared<Platform::Texture>();
+  texture->width = width;
+  texture->height = height;
+  texture->rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < texture->rgba.size(); i += 4) {
+    for (int k = 0; k < 3; ++k) texture->rgba[i + k] = static_cast<std::uint8_t>(colour[k]);
+    texture->rgba[i + 3] = 255;
+  }
+  return texture;
+}
+
+inline std::shared_ptr<const Platform::Texture> QuadrantTexture(int width, int height,
+                                                                const std::array<Rgb, 4>& quadrants) {
+  auto texture = std::make_shared<Platform::Texture>();
+  texture->width = width;
+  texture->height = height;
+  texture->rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const Rgb& c = quadrants[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+      std::uint8_t* p = &texture->rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(c[k]);
+      p[3] = 255;
+    }
+  return texture;
+}
+
+}  // namespace Pelmora::Testing
