@@ -8,6 +8,7 @@
 #include "messages/Dict.h"
 #include "platform/Culture.h"
 #include "platform/DeepLinks.h"
+#include "platform/ScreenshotCapturer.h"
 
 namespace Pelmora {
 
@@ -17,6 +18,7 @@ void ResetProcessState() {
   BrowserController::ResetProcessState();
   LinkController::ResetProcessState();
   Platform::DeepLinkReceiver::ResetProcessState();
+  Platform::ScreenshotCapturer::ResetProcessState();
   Dict::ResetProcessState();
   Favourites::ResetProcessState();
   Platform::Culture::ResetProcessState();

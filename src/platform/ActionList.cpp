@@ -5,10 +5,12 @@
 namespace Pelmora::Platform {
 
 void ActionList::Invoke() const {
+  // An action may destroy the list's owner: keep what is needed after it.
   const auto actions = actions_;
+  const auto raiseRuntime = runtime_.Raiser();
   for (const auto& action : actions)
     if (Component* target = action.target.get()) action.call(*target);
-  runtime_.Raise();
+  raiseRuntime();
 }
 
 }  // namespace Pelmora::Platform

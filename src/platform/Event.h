@@ -20,6 +20,8 @@ struct Connection {
 // a fresh event of the copied component.
 template <class... Args>
 class Event {
+  struct State;
+
  public:
   using Handler = std::function<void(Args...)>;
 
@@ -50,10 +52,19 @@ class Event {
     return true;
   }
 
+  // A raiser that stays usable when the event itself goes away during a raise, for an owner
+  // that may be destroyed by one of the subscribers it calls first.
+  std::function<void(Args...)> Raiser() const {
+    return [state = state_](Args... args) { RaiseState(state, args...); };
+  }
+
   // Subscribers added during the raise are not called by it. The state is held by a shared
   // pointer so that a subscriber that destroys the event's owner does not pull it away.
-  void Raise(Args... args) const {
-    auto state = state_;
+  void Raise(Args... args) const { RaiseState(state_, args...); }
+
+ private:
+  static void RaiseState(const std::shared_ptr<State>& held, Args... args) {
+    auto state = held;
     const std::size_t count = state->slots.size();
     ++state->raising;
     for (std::size_t i = 0; i < count && i < state->slots.size(); ++i) {
@@ -64,7 +75,6 @@ class Event {
     CompactState(*state);
   }
 
- private:
   struct Slot {
     std::size_t id;
     Handler handler;

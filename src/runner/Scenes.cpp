@@ -1,0 +1,173 @@
+#include "runner/Scenes.h"
+
+#include "app/AppController.h"
+#include "ar/ARController.h"
+#include "ar/ARUIController.h"
+#include "content/ContentDisplay.h"
+#include "content/shop/TovenhalDynamicContent.h"
+#include "favourites/FavouriteToggle.h"
+#include "links/BrowserController.h"
+#include "links/LinkController.h"
+#include "messages/MessagePanels.h"
+#include "platform/Ar.h"
+#include "platform/ScreenshotCapturer.h"
+#include "platform/Widgets.h"
+#include "screenshots/Screenshotter.h"
+
+namespace Pelmora::Runner {
+
+using Platform::Button;
+using Platform::Object;
+using Platform::Rect;
+using Platform::Scene;
+
+namespace {
+
+AppController& AddAppController(Object& root, const SceneConfig& config) {
+  const Settings& s = config.settings;
+  auto& app = root.AddComponent<AppController>();
+  app.contentScene = s.contentScene;
+  app.browserScene = s.browserScene;
+  app.webPage = Settings::WithShop(s.webPage, config.shop, false);
+  app.helpPage = Settings::WithShop(s.helpPage, config.shop, false);
+  app.language = s.language;
+  return app;
+}
+
+Messages& AddMessagePanels(Object& parent) {
+  auto& messages = CreateMessagePanels(parent, {"Error", "Warning"});
+  // The panels sit in the middle of the screen and take touches there.
+  for (const char* type : {"Error", "Warning"}) {
+    Object* panel = messages.GetObject().FindChild(type);
+    panel->AddComponent<Platform::Rectangle>().screenRect = Rect{90, 1100, 900, 300};
+    panel->FindChild("Button")->GetComponent<Button>()->screenRect = Rect{440, 1110, 200, 100};
+  }
+  return messages;
+}
+
+Platform::Text& AddLabel(Object& parent, const std::string& name, const std::string& text = "") {
+  auto& label = parent.AddChild(name).AddComponent<Platform::Text>();
+  label.text = text;
+  return label;
+}
+
+Button& AddButton(Object& parent, const std::string& name, Rect rect) {
+  auto& button = parent.AddChild(name).AddComponent<Button>();
+  button.screenRect = rect;
+  return button;
+}
+
+void BuildStartScene(Scene& scene, const SceneConfig& config) {
+  auto& root = scene.CreateRoot("App");
+  auto& app = AddAppController(root, config);
+  app.messages = &AddMessagePanels(root);
+  auto& links = root.AddComponent<LinkController>();
+  links.appController = &app;
+}
+
+void BuildBrowserScene(Scene& scene, const SceneConfig& config) {
+  auto& root = scene.CreateRoot("App");
+  auto& app = AddAppController(root, config);
+  app.messages = &AddMessagePanels(root);
+  root.AddComponent<BrowserController>();
+  AddLabel(root, "Address", BrowserController::Url.value_or(""));
+}
+
+void BuildContentScene(Scene& scene, const SceneConfig& config) {
+  const Settings& s = config.settings;
+  auto& appRoot = scene.CreateRoot("App");
+  auto& app = AddAppController(appRoot, config);
+
+  // The overlays, on one canvas.
+  auto& canvas = scene.CreateRoot("Canvas");
+  canvas.AddComponent<Platform::Canvas>();
+  auto& messages = AddMessagePanels(canvas);
+  app.messages = &messages;
+
+  auto& topBar = canvas.AddChild("TopBar");
+  topBar.AddComponent<Platform::Rectangle>().screenRect = Rect{0, 1780, 1080, 140};
+  auto& bar = topBar.AddComponent<TopBar>();
+  bar.appController = &app;
+  AddButton(topBar, SceneObjects::kBackButton, Rect{0, 1780, 180, 140}).onClick.Add(bar, &TopBar::Back);
+
+  auto& loader = canvas.AddChild("Loader");
+  loader.SetActive(false);
+  AddLabel(loader, "Text", "Loading...");
+
+  auto& instructions = canvas.AddChild("Instructions");
+  instructions.SetActive(false);
+  AddLabel(instructions, "Text", "Tap the wall to place the artwork.");
+
+  auto& infoObject = canvas.AddChild(SceneObjects::kInfoPanel);
+  infoObject.SetActive(false);
+  infoObject.AddComponent<Platform::Rectangle>().screenRect = Rect{40, 260, 1000, 440};
+  auto& info = infoObject.AddComponent<InfoPanel>();
+  info.articleCode = &AddLabel(infoObject, "ArticleCode");
+  info.title = &AddLabel(infoObject, "Title");
+  info.dimensions = &AddLabel(infoObject, "Dimensions");
+  info.description = &AddLabel(infoObject, "Description");
+  info.price = &AddLabel(infoObject, "Price");
+
+  auto& ui = canvas.AddComponent<ARUIController>();
+  ui.appController = &app;
+  ui.instructions = &instructions;
+  ui.infoPanel = &info;
+  ui.loader = &loader;
+  ui.messages = &messages;
+  AddButton(canvas, "InfoButton", Rect{40, 40, 180, 180}).onClick.Add(ui, &ARUIController::ToggleInfo);
+
+  FavouriteToggleOptions toggle;
+  toggle.confirmAdd = "Add this artwork to your favourites?";
+  toggle.confirmRemove = "Remove this artwork from your favourites?";
+  auto& favourite = CreateFavouriteToggle(canvas, toggle);
+  for (const char* state : {"StateON", "StateOFF"})
+    if (auto* button = favourite.GetObject().FindChild(state)->GetComponent<Button>())
+      button->screenRect = Rect{860, 40, 180, 180};
+  ui.favouriteButton = &favourite;
+
+  // The artwork's display: what gets placed.
+  auto& artwork = CreateContentDisplay(scene.CreateRoot("Artwork"));
+  auto& loaderComponent = artwork.AddComponent<Tovenhal::TovenhalDynamicContent>();
+  loaderComponent.urlTemplate = Settings::WithShop(s.productUrlTemplate, config.shop, true);
+  loaderComponent.variationUrlTemplate = Settings::WithShop(s.variationUrlTemplate, config.shop, true);
+  loaderComponent.shopBaseUrl = config.shop;
+  loaderComponent.heightAttribute = s.heightAttribute;
+  loaderComponent.widthAttribute = s.widthAttribute;
+  loaderComponent.allowDimensionsOverride = s.allowDimensionsOverride;
+  if (config.account) {
+    loaderComponent.authName = config.account->user;
+    loaderComponent.authPass = config.account->password;
+  }
+
+  auto& arRoot = scene.CreateRoot("AR");
+  auto& origin = arRoot.AddChild("AR Session Origin");
+  origin.AddComponent<Platform::ARSessionOrigin>();
+  origin.AddComponent<Platform::ARRaycastManager>();
+  auto& ar = arRoot.AddComponent<ARController>();
+  ar.appController = &app;
+  ar.arUIController = &ui;
+  ar.dynamicContent = &loaderComponent;
+  ar.failedTouchesBeforeWarning = s.failedTouchesBeforeWarning;
+
+  auto& shots = scene.CreateRoot(SceneObjects::kCapturer);
+  auto& capturer = shots.AddComponent<Platform::ScreenshotCapturer>();
+  capturer.folder = config.galleryFolder;
+  capturer.filePath = config.screenshotFile;
+  auto& screenshotter = shots.AddComponent<Screenshotter>();
+  screenshotter.capturer = &capturer;
+  auto& shutter = AddButton(canvas, SceneObjects::kScreenshotButton, Rect{440, 40, 200, 200});
+  shutter.onClick.Add(screenshotter, &Screenshotter::Screenshot);
+  for (Object* overlay : {&topBar, &instructions, &infoObject, &messages.GetObject(), &favourite.GetObject(),
+                          shutter.GetObject().Parent()->FindChild("InfoButton"), &shutter.GetObject()})
+    screenshotter.hide.emplace_back(overlay);
+}
+
+}  // namespace
+
+void AddAppScenes(Platform::SceneCatalogue& catalogue, const SceneConfig& config) {
+  catalogue.Add(config.settings.startScene, [config](Scene& scene) { BuildStartScene(scene, config); });
+  catalogue.Add(config.settings.contentScene, [config](Scene& scene) { BuildContentScene(scene, config); });
+  catalogue.Add(config.settings.browserScene, [config](Scene& scene) { BuildBrowserScene(scene, config); });
+}
+
+}  // namespace Pelmora::Runner

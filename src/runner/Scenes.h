@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/Scene.h"
+#include "runner/Settings.h"
+
+namespace Pelmora::Runner {
+
+// What the scenes of a run are built from: the settings with the shop resolved.
+struct SceneConfig {
+  Settings settings;
+  std::string shop;  // base address, no trailing slash
+  std::optional<ShopAccount> account;
+  std::filesystem::path galleryFolder;
+  std::optional<std::filesystem::path> screenshotFile;
+};
+
+// The app's screens: the start scene (deep links arrive there), the content (AR) scene and the
+// browser scene, under the names the settings give.
+void AddAppScenes(Platform::SceneCatalogue& catalogue, const SceneConfig& config);
+
+// Names of the objects a visitor (or the runner playing one) interacts with.
+namespace SceneObjects {
+inline constexpr const char* kFavourite = "Favourite";
+inline constexpr const char* kScreenshotButton = "ScreenshotButton";
+inline constexpr const char* kBackButton = "Back";
+inline constexpr const char* kInfoPanel = "InfoPanel";
+inline constexpr const char* kCapturer = "Screenshots";
+}  // namespace SceneObjects
+
+}  // namespace Pelmora::Runner
