@@ -88,8 +88,10 @@ struct TjDeleter {
   void operator()(void* handle) const { tjDestroy(handle); }
 };
 
-// The largest scaling factor (at most 1) whose result fits within maxSide, so the decoder
-// never builds pixels that would be thrown away; the smallest one when none fits.
+// The largest scaling factor whose result fits within maxSide, so the decoder never builds
+// pixels that would be thrown away; the smallest one when none fits. Only 1/1, 1/2, 1/4 and
+// 1/8: the other eighths cost as much as a whole decode or more (24 MP here: 5/8 201 ms, 3/4
+// 214 ms, 7/8 277 ms, against 207 ms whole and 95 ms at 1/2).
 tjscalingfactor ChooseScale(int width, int height, int maxSide) {
   int count = 0;
   const tjscalingfactor* factors = tjGetScalingFactors(&count);
@@ -98,7 +100,7 @@ tjscalingfactor ChooseScale(int width, int height, int maxSide) {
   auto less = [](tjscalingfactor a, tjscalingfactor b) { return a.num * b.denom < b.num * a.denom; };
   for (int i = 0; factors && i < count; ++i) {
     const tjscalingfactor f = factors[i];
-    if (f.num > f.denom) continue;
+    if (f.num != 1) continue;
     if (less(f, smallest)) smallest = f;
     const bool fits = maxSide <= 0 || std::max(TJSCALED(width, f), TJSCALED(height, f)) <= maxSide;
     if (fits && (!found || less(best, f))) {

@@ -45,9 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"Gif", Gif, 40, 30, 4096, 40, 30, 0}, SizeCase{"InterlacedGif", InterlacedGif, 40, 30, 4096, 40, 30, 0},
         // Larger than the side limit: reduced with proportions kept.
         SizeCase{"PngReduced", Png, 300, 200, 100, 100, 67, 0}, SizeCase{"GifReducedPortrait", Gif, 200, 300, 100, 67, 100, 0},
-        // JPEG decodes straight at the largest scale that fits: 5/8 of 6000 x 4000, or 1/2 exactly.
-        SizeCase{"JpegScaledFiveEighths", Jpeg, 6000, 4000, 4096, 3750, 2500, 6},
-        SizeCase{"JpegScaledHalf", Jpeg, 6000, 4000, 3000, 3000, 2000, 6},
+        // JPEG decodes straight at the largest of 1/2, 1/4, 1/8 that fits.
+        SizeCase{"JpegScaledHalf", Jpeg, 6000, 4000, 4096, 3000, 2000, 6},
+        SizeCase{"JpegScaledQuarter", Jpeg, 6000, 4000, 2999, 1500, 1000, 6},
         // Even 1/8 is too large (125 x 63): decoded at 1/8, then reduced.
         SizeCase{"JpegBeyondSmallestScale", Jpeg, 1000, 504, 100, 100, 50, 6},
         SizeCase{"NoLimit", Png, 300, 200, 0, 300, 200, 0}),
