@@ -1,0 +1,71 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "runner/DemoCatalogue.h"
+
+namespace Pelmora::Runner {
+
+// One request as the demo shop answered it. It carries no headers, so no account can leak
+// through it.
+struct DemoShopRequest {
+  std::string method;
+  std::string target;  // the path and query as the client sent them
+  int status = 0;
+};
+
+struct DemoShopOptions {
+  std::filesystem::path catalogue = DefaultDemoShopCatalogue();
+  int port = 0;  // 0 lets the system choose a free port; Port() tells which
+  // Called once per request on one of the server's threads, before the answer is sent, so a
+  // client that has its answer also finds the request logged. It must be thread-safe.
+  std::function<void(const DemoShopRequest&)> requestLog;
+};
+
+// An art shop on 127.0.0.1 that answers the part of the WooCommerce REST API (v3) that the
+// app uses, behind Basic authorization, together with its pictures and a small website:
+//
+//   GET /wp-json/wc/v3/products/{id}                    the product
+//   GET /wp-json/wc/v3/products/{id}/variations         its variations; per_page (1 to 100,
+//                                                       default 10) and page (from 1), with
+//                                                       X-WP-Total and X-WP-TotalPages
+//   GET /wp-json/wc/v3/products/{id}/variations/{vid}   one variation of that product
+//   GET /images/{name}                                  a picture of the catalogue
+//   GET /                                               the catalogue page, with AR links
+//   GET /product/{slug}/                                a product page (the permalinks)
+//
+// Errors come in the shop's JSON shape ({"code", "message", "data": {"status"}}): 401 without
+// the account, 404 for an unknown product or a variation of another product, 400 for paging
+// out of range. Permalinks and picture addresses use the shop's own base address.
+class DemoShop {
+ public:
+  explicit DemoShop(DemoShopOptions options = {});
+  ~DemoShop();  // stops the shop
+  DemoShop(const DemoShop&) = delete;
+  DemoShop& operator=(const DemoShop&) = delete;
+
+  // Reads the catalogue and its pictures, takes the account from the catalogue (or the
+  // environment, see DemoShopAccountFromEnvironment), binds the port and serves on a thread
+  // of its own. False, with Error() saying why, when the catalogue is unusable or the port
+  // is taken. A stopped shop can be started again.
+  bool Start();
+  // Closes the port and waits until the requests in progress are answered. Does nothing when
+  // the shop is not running.
+  void Stop();
+
+  bool Running() const;
+  const std::string& Error() const;
+  int Port() const;         // the bound port while running
+  std::string BaseUrl() const;  // "http://127.0.0.1:PORT" while running
+  const DemoShopAccount& Account() const;     // valid after a successful Start
+  const DemoShopCatalogue& Catalogue() const;  // valid after a successful Start
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace Pelmora::Runner
