@@ -1,3 +1,5 @@
+#include "runner/Version.h"
+
 namespace Pelmora::Runner {
 
 const char* Version() { return PELMORA_VERSION; }

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace Pelmora::Runner {
+
+const char* Version();
+
+}  // namespace Pelmora::Runner
