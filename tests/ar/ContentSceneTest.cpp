@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TempFolder.h"
+#include "TestSupport.h"
+#include "ar/ARController.h"
+#include "ar/ARUIController.h"
+#include "content/DynamicContent.h"
+#include "favourites/Favourites.h"
+#include "links/BrowserController.h"
+#include "platform/Toast.h"
+#include "platform/desktop/CurlHttpClient.h"
+#include "platform/desktop/Loopback.h"
+#include "platform/desktop/SimulatedRoom.h"
+#include "platform/desktop/SqliteStore.h"
+#include "runner/DemoShop.h"
+#include "runner/Scenes.h"
+
+namespace Pelmora {
+namespace {
+
+using Platform::Object;
+using Platform::TouchPhase;
+using Platform::Vector2;
+using Platform::Vector3;
+
+constexpr Vector2 kCentre{540, 960};
+constexpr Vector2 kRight{800, 960};
+
+// The app's content scene against the demo shop on 127.0.0.1, in the default room.
+class ContentSceneTest : public Testing::AppTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(shop.Start()) << shop.Error();
+    auto& services = engine.GetServices();
+    services.http = std::make_shared<Platform::Desktop::CurlHttpClient>(engine.Queue());
+    services.ar = room;
+    services.toast = std::make_shared<Platform::RecordingToast>();
+    Favourites::SetStore(Platform::Desktop::SqliteStore::Open(data.Path()));
+  }
+  void TearDown() override { engine.GetServices().http.reset(); }
+
+  // Loads the content scene with a pending request, as a link would, and waits for the outcome.
+  void Open(const std::string& id, Vector3 size = {}, Language language = Language::EN) {
+    Runner::SceneConfig config;
+    config.settings.language = language;
+    config.shop = shop.BaseUrl();
+    config.account = Runner::ShopAccount{shop.Account().user, shop.Account().password};
+    Runner::AddAppScenes(engine.Catalogue(), config);
+    ARController::loadID = id;
+    ARController::loadDimensions = size;
+    engine.LoadScene(config.settings.contentScene);
+    ASSERT_TRUE(Testing::StepUntil(engine, [&] { return Arrived() || Testing::PanelShown(engine, "Error"); }));
+  }
+
+  ARController& Ar() { return *engine.CurrentScene()->FindComponent<ARController>(); }
+  Object& Artwork() { return Ar().dynamicContent->GetObject(); }
+  bool Shown(const char* name) { return engine.CurrentScene()->Find(name)->ActiveSelf(); }
+  bool Visible() { return Artwork().FindChild("Body")->ActiveSelf(); }
+  bool Arrived() {
+    auto* ar = engine.CurrentScene() ? engine.CurrentScene()->FindComponent<ARController>() : nullptr;
+    return ar && ar->GetContent() && !ar->Loading();
+  }
+
+  // One frame with one finger (or none).
+  void Touch(TouchPhase phase, Vector2 at = kCentre) {
+    engine.GetInput().QueueTouches({{0, at, phase}});
+    engine.Step();
+  }
+  void Frames(int n) { engine.RunFrames(n); }
+  void Tap(Vector2 at = kCentre) {
+    Touch(TouchPhase::Began, at);
+    Touch(TouchPhase::Ended, at);
+  }
+
+  Runner::DemoShop shop;
+  std::shared_ptr<Platform::Desktop::SimulatedRoom> room = Platform::Desktop::SimulatedRoom::Default();
+  Testing::TempFolder data;
+};
+
+TEST_F(ContentSceneTest, LoaderShowsUntilTheArtworkArrivesThenTheOverlays) {
+  Runner::SceneConfig config;
+  config.shop = shop.BaseUrl();
+  config.account = Runner::ShopAccount{shop.Account().user, shop.Account().password};
+  Runner::AddAppScenes(engine.Catalogue(), config);
+  ARController::loadID = "1201";
+  engine.LoadScene("Content");
+  engine.Step();
+  EXPECT_TRUE(log.Contains("Scene loaded with ID/VariantID: 1201/"));
+  EXPECT_TRUE(Shown("Loader"));
+  EXPECT_FALSE(Shown("InfoPanel"));
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return Arrived(); }));
+  EXPECT_FALSE(Shown("Loader"));
+  EXPECT_TRUE(Shown("InfoPanel"));
+  EXPECT_TRUE(Shown("Instructions"));
+  EXPECT_FALSE(Visible());  // loading does not show the artwork; placing does
+  EXPECT_EQ(BrowserController::Url, Ar().GetContent()->webPage);
+}
+
+TEST_F(ContentSceneTest, TapPlacesTheArtworkUprightFacingTheCamera) {
+  Open("1201", {0.7f, 1.0f, 0});
+  Touch(TouchPhase::Began);
+  EXPECT_TRUE(Ar().ContentPlaced());
+  EXPECT_TRUE(Visible());
+  EXPECT_FALSE(Shown("Instructions"));
+  const Vector3 p = Artwork().Position();
+  EXPECT_NEAR(p.x, 0, 1e-4);
+  EXPECT_NEAR(p.y, 1.6, 1e-4);
+  EXPECT_NEAR(p.z, 2.5, 1e-4);
+  const Vector3 forward = Artwork().Forward();
+  EXPECT_NEAR(forward.x, 0, 1e-4);
+  EXPECT_NEAR(forward.y, 0, 1e-4);
+  EXPECT_NEAR(forward.z, -1, 1e-4);
+  EXPECT_NEAR(Artwork().LossyScale().x, 0.7f, 1e-6);
+}
+
+TEST_F(ContentSceneTest, OffCentrePlacementTurnsOnlyAboutTheVerticalAxis) {
+  Open("1201");
+  for (Vector2 at : {kRight, Vector2{100, 1500}, Vector2{1000, 750}}) {
+    Touch(TouchPhase::Began, at);
+    Touch(TouchPhase::Ended, at);
+    ASSERT_TRUE(Ar().ContentPlaced());
+    const Vector3 euler = Artwork().Rotation().EulerAngles();
+    EXPECT_NEAR(std::fmod(euler.x + 180, 360) - 180, 0, 1e-3);
+    EXPECT_NEAR(std::fmod(euler.z + 180, 360) - 180, 0, 1e-3);
+    // Forward lies level and points at the camera, seen from above.
+    const Vector3 toCamera = Vector3{0, 1.6f, 0} - Artwork().Position();
+    const Vector3 level = Vector3{toCamera.x, 0, toCamera.z}.Normalized();
+    const Vector3 forward = Artwork().Forward();
+    EXPECT_NEAR(forward.y, 0, 1e-4);
+    EXPECT_NEAR(forward.x, level.x, 1e-4);
+    EXPECT_NEAR(forward.z, level.z, 1e-4);
+    Tap(at);  // pick it up again for the next spot
+    ASSERT_FALSE(Ar().ContentPlaced());
+  }
+}
+
+TEST_F(ContentSceneTest, DragMovesTheArtworkOnlyAfterATapsTime) {
+  Open("1201");
+  Touch(TouchPhase::Began);
+  const Vector3 placed = Artwork().Position();
+  Touch(TouchPhase::Moved, kRight);  // 1/60 s: still a tap
+  EXPECT_EQ(Artwork().Position(), placed);
+  for (int i = 0; i < 12; ++i) Touch(TouchPhase::Moved, kRight);  // 13/60 s > 0.2 s
+  EXPECT_GT(Artwork().Position().x, 0.3f);
+  Touch(TouchPhase::Ended, kRight);
+  EXPECT_TRUE(Ar().ContentPlaced());
+  EXPECT_TRUE(Visible());
+}
+
+TEST_F(ContentSceneTest, ShortTapPicksThePlacedArtworkUpAndTheNextTapPlacesItAgain) {
+  Open("1201");
+  Tap();
+  ASSERT_TRUE(Ar().ContentPlaced());
+  Touch(TouchPhase::Began, kRight);
+  for (int i = 0; i < 4; ++i) Touch(TouchPhase::Moved, kRight);
+  Touch(TouchPhase::Ended, kRight);  // 0.1 s after it began
+  EXPECT_FALSE(Ar().ContentPlaced());
+  EXPECT_FALSE(Visible());
+  Tap(kRight);
+  EXPECT_TRUE(Ar().ContentPlaced());
+  EXPECT_GT(Artwork().Position().x, 0.3f);
+}
+
+TEST_F(ContentSceneTest, LongStillTouchAndTwoFingersChangeNothing) {
+  Open("1201");
+  Tap();
+  const Vector3 placed = Artwork().Position();
+  Touch(TouchPhase::Began, kRight);
+  for (int i = 0; i < 60; ++i) Touch(TouchPhase::Stationary, kRight);
+  Touch(TouchPhase::Ended, kRight);
+  EXPECT_TRUE(Ar().ContentPlaced());
+  EXPECT_EQ(Artwork().Position(), placed);
+
+  log.Clear();
+  for (TouchPhase phase : {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Ended}) {
+    engine.GetInput().QueueTouches({{0, kRight, phase}, {1, kCentre, phase}});
+    engine.Step();
+  }
+  EXPECT_FALSE(log.Contains("Touch"));
+  EXPECT_TRUE(Ar().ContentPlaced());
+  EXPECT_EQ(Artwork().Position(), placed);
+}
+
+TEST_F(ContentSceneTest, ThirdMissInARowWarnsInTheAppsLanguageAndAHitHidesIt) {
+  Open("1201", {}, Language::NL);
+  room->planes.clear();  // a room the camera cannot make out
+  Tap();
+  Tap();
+  EXPECT_FALSE(Testing::PanelShown(engine, "Warning"));
+  Tap();
+  ASSERT_TRUE(Testing::PanelShown(engine, "Warning"));
+  EXPECT_EQ(Testing::PanelText(engine, "Warning"), "Te weinig meetpunten. Zorg voor meer contrast op de muur.");
+  Object* warning = Testing::Panel(engine, "Warning");
+  EXPECT_EQ(warning->GetComponent<Message>()->buttonText->text, "HELP");
+  EXPECT_EQ(log.Texts(Platform::LogLevel::Warning).back(), "Error:NotEnoughDataPoints");
+
+  *room = *Platform::Desktop::SimulatedRoom::Default();
+  Tap();
+  EXPECT_FALSE(Testing::PanelShown(engine, "Warning"));
+  EXPECT_TRUE(Ar().ContentPlaced());
+}
+
+TEST_F(ContentSceneTest, HitResetsTheMissCount) {
+  Open("1201");
+  auto walls = room->planes;
+  room->planes.clear();
+  Tap();
+  room->planes = walls;
+  Tap();
+  Tap(kRight);  // picks it up
+  room->planes.clear();
+  Tap();
+  Tap();
+  EXPECT_FALSE(Testing::PanelShown(engine, "Warning"));
+}
+
+TEST_F(ContentSceneTest, HelpButtonOpensTheHelpPageInTheBrowserScene) {
+  Open("1201");
+  room->planes.clear();
+  for (int i = 0; i < 3; ++i) Tap();
+  Testing::Panel(engine, "Warning")->FindChild("Button")->GetComponent<Platform::Button>()->Tap();
+  engine.Step();
+  EXPECT_EQ(engine.CurrentSceneName(), "Browser");
+  EXPECT_EQ(BrowserController::Url, shop.BaseUrl() + "/help/");
+  EXPECT_EQ(AppController::history.back(), "Content");
+}
+
+TEST_F(ContentSceneTest, TouchOnAnOverlayButtonDoesNotPlace) {
+  Open("1201");
+  Tap({540, 140});  // the screenshot button
+  Tap({100, 1850});  // the top bar
+  EXPECT_FALSE(Ar().ContentPlaced());
+}
+
+TEST_F(ContentSceneTest, ContentErrorShowsTheErrorAndKeepsTheLoader) {
+  Open("999", {}, Language::NL);
+  EXPECT_EQ(Testing::PanelText(engine, "Error"), "Object niet gevonden.");
+  EXPECT_TRUE(Shown("Loader"));
+  EXPECT_FALSE(AppController::Error.has_value());
+  // The visitor can still place the empty display.
+  Testing::Panel(engine, "Error")->SetActive(false);
+  Tap();
+  EXPECT_TRUE(Ar().ContentPlaced());
+}
+
+TEST(InfoPanel, LinesShowCentimetresAndThePriceInTheDevicesCulture) {
+  Platform::Object object("Info");
+  auto& info = object.AddComponent<InfoPanel>();
+  auto& a = object.AddChild("a").AddComponent<Platform::Text>();
+  auto& d = object.AddChild("d").AddComponent<Platform::Text>();
+  auto& p = object.AddChild("p").AddComponent<Platform::Text>();
+  info.articleCode = &a;
+  info.dimensions = &d;
+  info.price = &p;
+  auto content = std::make_shared<Content>();
+  content->dimensions = {0.3f, 0.4f, 0};
+  content->price = 49.95f;
+  struct Case {
+    Platform::Culture culture;
+    const char* price;
+  } cases[] = {{Platform::Culture::Invariant(), "Price: € 49.95"}, {Platform::Culture::DecimalComma(), "Price: € 49,95"}};
+  for (const auto& c : cases) {
+    Platform::Culture::SetCurrent(c.culture);
+    info.SetContent(content);
+    EXPECT_EQ(d.text, "Size: 30 cm x 40 cm");
+    EXPECT_EQ(p.text, c.price);
+    EXPECT_EQ(a.text, "Article ID: ");
+  }
+  content->dimensions = {0.5f, 0.7f, 0};
+  content->price = 0;
+  info.SetContent(content);
+  EXPECT_EQ(d.text, "Size: 50 cm x 70 cm");
+  EXPECT_EQ(p.text, "Price: € 0");
+  Platform::Culture::ResetProcessState();
+}
+
+}  // namespace
+}  // namespace Pelmora
