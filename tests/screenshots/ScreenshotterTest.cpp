@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "app/ProcessState.h"
+#include "messages/Dict.h"
+#include "platform/Toast.h"
+#include "platform/desktop/CaptureScene.h"
+#include "screenshots/Screenshotter.h"
+
+namespace Pelmora {
+namespace {
+
+using Platform::Object;
+
+class ScreenshotterTest : public Testing::CaptureTest {
+ protected:
+  ScreenshotterTest() {
+    ResetProcessState();
+    engine.GetServices().toast = toast;
+  }
+  ~ScreenshotterTest() override { ResetProcessState(); }
+
+  // A scene with overlays A (shown) and B (hidden) in the list to hide, and `extra` screenshotters.
+  void Build(int screenshotters = 1, bool listAtwice = false) {
+    Load([=, this](Platform::Scene& scene) {
+      a = &scene.CreateRoot("A");
+      b = &scene.CreateRoot("B");
+      b->SetActive(false);
+      for (int i = 0; i < screenshotters; ++i) {
+        auto& s = scene.CreateRoot("Shooter" + std::to_string(i)).AddComponent<Screenshotter>();
+        s.capturer = capturer;
+        s.hide = {a, b};
+        if (listAtwice) s.hide.emplace_back(a);
+        shooters.push_back(&s);
+      }
+    });
+  }
+
+  std::shared_ptr<Platform::RecordingToast> toast = std::make_shared<Platform::RecordingToast>();
+  Object* a = nullptr;
+  Object* b = nullptr;
+  std::vector<Screenshotter*> shooters;
+};
+
+TEST_F(ScreenshotterTest, OverlaysAreHiddenDuringTheCaptureAndComeBackAsTheyWere) {
+  Build();
+  shooters[0]->Screenshot();
+  EXPECT_FALSE(a->ActiveSelf());
+  EXPECT_FALSE(b->ActiveSelf());
+  ASSERT_TRUE(RunUntilEnded(1));
+  EXPECT_TRUE(a->ActiveSelf());
+  EXPECT_FALSE(b->ActiveSelf());
+  EXPECT_EQ(capturer->SavedPaths().size(), 1u);
+  EXPECT_TRUE(log.Contains("Screenshot captured."));
+  EXPECT_EQ(toast->notices, std::vector<std::string>{"Screenshot saved in own Gallery."});
+}
+
+TEST_F(ScreenshotterTest, SecondPressDuringACaptureIsIgnoredSoNothingStaysHidden) {
+  Build();
+  shooters[0]->Screenshot();
+  engine.Step();
+  shooters[0]->Screenshot();
+  ASSERT_TRUE(RunUntilEnded(1));
+  engine.RunFrames(3);
+  EXPECT_TRUE(a->ActiveSelf());
+  EXPECT_FALSE(b->ActiveSelf());
+  EXPECT_EQ(capturer->CapturesEnded(), 1);
+  EXPECT_FALSE(shooters[0]->Capturing());
+}
+
+TEST_F(ScreenshotterTest, ObjectListedTwiceIsRecordedLastAsHidden) {
+  Build(1, true);
+  shooters[0]->Screenshot();
+  ASSERT_TRUE(RunUntilEnded(1));
+  EXPECT_FALSE(a->ActiveSelf());
+}
+
+TEST_F(ScreenshotterTest, NoticeIsInTheCurrentLanguage) {
+  Dict::CurrentLanguage = Language::NL;
+  Build();
+  shooters[0]->Screenshot();
+  ASSERT_TRUE(RunUntilEnded(1));
+  EXPECT_EQ(toast->notices, std::vector<std::string>{"Screenshot opgeslagen in eigen Gallerij."});
+}
+
+TEST_F(ScreenshotterTest, OnlyTheLastStartedScreenshotterRestoresItsOverlays) {
+  Build(2);
+  shooters[0]->Screenshot();
+  ASSERT_TRUE(RunUntilEnded(1));
+  EXPECT_FALSE(a->ActiveSelf());  // the callback went to the second one, which hid nothing
+  EXPECT_EQ(toast->notices.size(), 1u);
+}
+
+}  // namespace
+}  // namespace Pelmora
