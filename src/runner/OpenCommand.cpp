@@ -68,6 +68,24 @@ std::optional<std::shared_ptr<const Platform::Texture>> ReadPicture(const std::f
   return decoded.texture;
 }
 
+// The report is one line per item: a text that runs over several lines (a description with
+// paragraphs) is joined with single blanks.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  bool blank = false;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (space) {
+      blank = !line.empty();
+      continue;
+    }
+    if (blank) line += ' ';
+    blank = false;
+    line += c;
+  }
+  return line;
+}
+
 // What the visitor sees on the current screen.
 struct Screen {
   Engine& engine;
@@ -261,14 +279,14 @@ class Visit {
   int Report() {
     out_ << "scene: " << engine_.CurrentSceneName() << "\n";
     const auto errors = screen_.Panels("Error");
-    for (const auto& text : errors) out_ << "error: " << text << "\n";
-    for (const auto& text : screen_.Panels("Warning")) out_ << "warning: " << text << "\n";
+    for (const auto& text : errors) out_ << "error: " << OneLine(text) << "\n";
+    for (const auto& text : screen_.Panels("Warning")) out_ << "warning: " << OneLine(text) << "\n";
 
     auto* ar = screen_.Find<ARController>();
     auto* info = screen_.Find<InfoPanel>();
     if (ar && ar->GetContent() && info) {
       for (const auto* line : {&info->articleCode, &info->title, &info->dimensions, &info->description, &info->price})
-        if (*line) out_ << "info: " << (*line)->text << "\n";
+        if (*line) out_ << "info: " << OneLine((*line)->text) << "\n";
     }
     if (auto* favourite = screen_.Find<FavouriteButton>())
       out_ << "favourite: " << (favourite->GetObject().FindChild("StateON")->ActiveSelf() ? "on" : "off") << "\n";

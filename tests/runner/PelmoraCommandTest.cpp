@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TempFolder.h"
+#include "platform/desktop/PngFile.h"
+#include "runner/Subprocess.h"
+
+namespace Pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSecret = "pw-7f3a9c-never-print-me";
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// Runs the real command with its folders in a temporary place.
+class PelmoraCommandTest : public ::testing::Test {
+ protected:
+  Outcome Pelmora(std::vector<std::string> args, std::vector<std::string> environment = {}) {
+    args.insert(args.begin(), PELMORA_BINARY);
+    environment.push_back("XDG_DATA_HOME=" + (temp.Path() / "data").string());
+    environment.push_back("XDG_PICTURES_DIR=" + (temp.Path() / "pictures").string());
+    environment.push_back("PELMORA_DEMO_SHOP_PASSWORD=" + std::string(kSecret));
+    Testing::Subprocess process(args, environment);
+    Outcome run;
+    run.status = process.Finish(run.out, run.err);
+    return run;
+  }
+
+  Testing::TempFolder temp;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+const std::string kLink = "https://ar.demo.example/?id=1201&height=100&width=70";
+
+TEST_F(PelmoraCommandTest, OpenPlacesTheArtworkAndReportsWhatTheVisitorSees) {
+  const auto run = Pelmora({"open", kLink, "--favourite", "--data-dir", (temp.Path() / "fav").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "scene: Content",
+                                "info: Article ID: TVH-1201",
+                                "info: Zomer aan de Dijk",
+                                "info: Size: 70 cm x 100 cm",
+                                Lines(run.out)[4],
+                                "info: Price: € 245",
+                                "favourite: on",
+                                "artwork: placed at (0.00, 1.60, 2.50), 0.70 m wide",
+                            }));
+  EXPECT_EQ(Lines(run.out)[4].rfind("info: Een zon", 0), 0u);
+  EXPECT_NE(run.err.find("[info] Adding Favourite key 1201,1211-0.7x1x0"), std::string::npos);
+
+  // The favourite is there in the next run.
+  const auto again = Pelmora({"open", kLink, "--data-dir", (temp.Path() / "fav").string()});
+  EXPECT_NE(again.out.find("favourite: on"), std::string::npos);
+}
+
+TEST_F(PelmoraCommandTest, DemoScreenshotShowsTheArtworkAtItsTrueWidth) {
+  const auto run = Pelmora({"demo", "--log-level", "warning"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::optional<std::string> path;
+  for (const auto& line : Lines(run.out))
+    if (line.rfind("screenshot: ", 0) == 0) path = line.substr(12);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(fs::path(*path).parent_path(), temp.Path() / "pictures" / "Pelmora");
+  EXPECT_NE(run.out.find("notice: Screenshot saved in own Gallery."), std::string::npos);
+  EXPECT_EQ(run.err.find("[info]"), std::string::npos);
+
+  auto image = Testing::ReadPng(*path);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, 1080);
+  ASSERT_EQ(image->height, 1920);
+  // Along the middle row, every column that is not wall belongs to the picture:
+  // 0.7 m / 2.5 m x 960 / tan 30 degrees = 465.6 px, centred on the tap.
+  const int row = 960;
+  const auto wall = Testing::PixelAt(*image, 5, row);
+  int first = -1, last = -1;
+  for (int column = 0; column < image->width; ++column)
+    if (!Testing::Near(Testing::PixelAt(*image, column, row), wall, 12)) {
+      if (first < 0) first = column;
+      last = column;
+    }
+  EXPECT_NEAR(last - first + 1, 466, 3);
+  EXPECT_NEAR((first + last) / 2.0, 539.5, 2);
+}
+
+TEST_F(PelmoraCommandTest, SeparatelyStartedDemoShopGivesTheSameReport) {
+  Testing::Subprocess shop({PELMORA_BINARY, "demo-shop", "--port", "0"},
+                           {"PELMORA_DEMO_SHOP_PASSWORD=" + std::string(kSecret)});
+  const std::string ready = shop.ReadLine();
+  ASSERT_EQ(ready.rfind("demo shop listening on http://127.0.0.1:", 0), 0u) << ready;
+  const std::string url = ready.substr(std::string("demo shop listening on ").size());
+
+  const auto embedded = Pelmora({"open", kLink});
+  const auto separate = Pelmora({"open", kLink, "--shop", url},
+                                {"PELMORA_SHOP_USER=demo", "PELMORA_SHOP_PASSWORD=" + std::string(kSecret)});
+  EXPECT_EQ(separate.status, 0) << separate.err;
+  EXPECT_EQ(separate.out, embedded.out);
+  shop.Terminate();
+  EXPECT_EQ(shop.Wait(), 0);
+}
+
+TEST_F(PelmoraCommandTest, MissingProductIsReportedInTheChosenLanguage) {
+  struct Case {
+    const char* language;
+    const char* error;
+  } cases[] = {{"NL", "error: Object niet gevonden."}, {"EN", "error: Content not found."}};
+  for (const auto& c : cases) {
+    const auto run = Pelmora({"open", "https://ar.demo.example/?id=424242", "--language", c.language});
+    EXPECT_EQ(run.status, 1);
+    const auto lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "scene: Content");
+    EXPECT_EQ(lines[1], c.error);
+    EXPECT_NE(run.out.find("artwork: not placed"), std::string::npos);
+  }
+}
+
+TEST_F(PelmoraCommandTest, LinkWithoutAnIdStaysOnTheStartScreen) {
+  const auto run = Pelmora({"open", "https://ar.demo.example/?ID=5", "--language", "NL"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Lines(run.out)[0], "scene: Start");
+  EXPECT_EQ(Lines(run.out)[1], "error: Ongeldige url.");
+}
+
+TEST_F(PelmoraCommandTest, UsageErrorsHelpAndVersion) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{}, 2},
+      {{"frobnicate"}, 2},
+      {{"open"}, 2},
+      {{"open", kLink, "--tap", "2,2"}, 2},
+      {{"open", kLink, "--wall", "x.jpg"}, 2},
+      {{"open", kLink, "--bogus"}, 2},
+      {{"--help"}, 0},
+      {{"open", "--help"}, 0},
+      {{"demo-shop", "--help"}, 0},
+      {{"--version"}, 0},
+  };
+  for (const auto& c : cases) {
+    const auto run = Pelmora(c.args);
+    EXPECT_EQ(run.status, c.status) << (c.args.empty() ? "(nothing)" : c.args[0]) << " " << run.err;
+  }
+  EXPECT_EQ(Pelmora({"--version"}).out, "pelmora 0.1.0\n");
+}
+
+TEST_F(PelmoraCommandTest, ShopPasswordAppearsNowhere) {
+  Testing::Subprocess shop({PELMORA_BINARY, "demo-shop"}, {"PELMORA_DEMO_SHOP_PASSWORD=" + std::string(kSecret)});
+  const std::string url = shop.ReadLine().substr(std::string("demo shop listening on ").size());
+  const fs::path shot = temp.Path() / "shot.png";
+  std::vector<Outcome> runs = {
+      Pelmora({"open", kLink, "--shop", url, "--favourite", "--screenshot", shot.string(), "--data-dir",
+               (temp.Path() / "d").string()},
+              {"PELMORA_SHOP_USER=demo", "PELMORA_SHOP_PASSWORD=" + std::string(kSecret)}),
+      Pelmora({"open", kLink, "--shop", url}, {"PELMORA_SHOP_USER=demo", "PELMORA_SHOP_PASSWORD=wrong-" + std::string(kSecret)}),
+      Pelmora({"demo", "--screenshot", (temp.Path() / "demo.png").string()}),
+  };
+  EXPECT_EQ(runs[0].status, 0) << runs[0].err;
+  EXPECT_EQ(runs[1].status, 1);
+  for (const auto& run : runs) {
+    EXPECT_EQ(run.out.find(kSecret), std::string::npos);
+    EXPECT_EQ(run.err.find(kSecret), std::string::npos);
+  }
+  shop.Terminate();
+  std::string shopOut, shopErr;
+  shop.Finish(shopOut, shopErr);
+  EXPECT_EQ(shopOut.find(kSecret), std::string::npos);
+  EXPECT_EQ(shopErr.find(kSecret), std::string::npos);
+  for (const auto& entry : fs::recursive_directory_iterator(temp.Path())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content.find(kSecret), std::string::npos) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace Pelmora
