@@ -152,9 +152,12 @@ Rgb CanalStillness(float x, float y, float) {
 
 const std::map<std::string, Painter>& Painters() {
   static const std::map<std::string, Painter> painters = {
-      {"zomer-aan-de-dijk.jpg", SummerOnTheDyke}, {"polderlicht.jpg", PolderLight},
-      {"getijden.jpg", Tides},                    {"de-rode-draad.jpg", RedThread},
-      {"de-rode-draad-ingelijst.jpg", RedThreadFramed}, {"noorderzon.jpg", NorthernSun},
+      {"zomer-aan-de-dijk.jpg", SummerOnTheDyke},
+      {"polderlicht.jpg", PolderLight},
+      {"getijden.jpg", Tides},
+      {"de-rode-draad.jpg", RedThread},
+      {"de-rode-draad-ingelijst.jpg", RedThreadFramed},
+      {"noorderzon.jpg", NorthernSun},
       {"kanaalstilte.jpg", CanalStillness},
   };
   return painters;

@@ -228,7 +228,8 @@ DemoShopCatalogueResult LoadDemoShopCatalogue(const std::filesystem::path& file)
   } catch (const json::parse_error& e) {
     // Only the position: the parser's own message quotes the text near the fault, which can be
     // the account's password.
-    return {std::nullopt, "the catalogue " + file.string() + " is not valid JSON (at byte " + std::to_string(e.byte) + ")"};
+    return {std::nullopt,
+            "the catalogue " + file.string() + " is not valid JSON (at byte " + std::to_string(e.byte) + ")"};
   }
   auto result = Read(document, file);
   if (!result.catalogue) result.error = "the catalogue " + file.string() + ": " + result.error;

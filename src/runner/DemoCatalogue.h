@@ -20,8 +20,8 @@ struct DemoShopSize {
   long variationId = 0;
   std::string height;
   std::string width;
-  std::string price;  // decimal text with a point: "245" or "249.50"
-  std::string sku;    // the artwork's sku followed by "-WIDTHxHEIGHT"
+  std::string price;                   // decimal text with a point: "245" or "249.50"
+  std::string sku;                     // the artwork's sku followed by "-WIDTHxHEIGHT"
   std::optional<std::string> picture;  // the variation's own picture, when it has one
 };
 
@@ -33,9 +33,9 @@ struct DemoShopArtwork {
   std::string category;
   std::string technique;
   std::string sku;
-  std::string shortDescription;  // HTML
-  std::string description;       // HTML
-  std::string picture;           // the main picture, a file in the catalogue's picture folder
+  std::string shortDescription;     // HTML
+  std::string description;          // HTML
+  std::string picture;              // the main picture, a file in the catalogue's picture folder
   std::vector<DemoShopSize> sizes;  // never empty; the first is the default size
 
   const DemoShopSize* FindVariation(long variationId) const;

@@ -117,12 +117,23 @@ std::string Html(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -148,8 +159,10 @@ std::string Slugify(const std::string& text) {
   std::string slug;
   for (char c : text) {
     auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) && u < 0x80) slug += static_cast<char>(std::tolower(u));
-    else if (!slug.empty() && slug.back() != '-') slug += '-';
+    if (std::isalnum(u) && u < 0x80)
+      slug += static_cast<char>(std::tolower(u));
+    else if (!slug.empty() && slug.back() != '-')
+      slug += '-';
   }
   while (!slug.empty() && slug.back() == '-') slug.pop_back();
   return slug;
@@ -172,9 +185,7 @@ std::optional<long> IdFrom(const std::string& digits) {
   return value;
 }
 
-std::string ContentType(const std::string& picture) {
-  return picture.ends_with(".png") ? "image/png" : "image/jpeg";
-}
+std::string ContentType(const std::string& picture) { return picture.ends_with(".png") ? "image/png" : "image/jpeg"; }
 
 // ---- The site, rendered once the base address is known ----
 
@@ -185,10 +196,10 @@ struct Picture {
 };
 
 struct ProductDocuments {
-  std::string product;                 // the product's JSON
-  std::vector<Json> variations;        // in catalogue order: the default size first
+  std::string product;                        // the product's JSON
+  std::vector<Json> variations;               // in catalogue order: the default size first
   std::map<long, std::string> variationById;  // each variation's JSON
-  std::string page;                    // the product page
+  std::string page;                           // the product page
 };
 
 struct Site {
@@ -339,8 +350,8 @@ class SiteBuilder {
     v["date_created"] = Date(index);
     v["date_modified"] = Date(index);
     v["description"] = "";
-    v["permalink"] = Permalink(artwork) + "?attribute_pa_hoogte-cm=" + size.height +
-                     "&attribute_pa_breedte-cm=" + size.width;
+    v["permalink"] =
+        Permalink(artwork) + "?attribute_pa_hoogte-cm=" + size.height + "&attribute_pa_breedte-cm=" + size.width;
     v["sku"] = size.sku;
     v["price"] = size.price;
     v["regular_price"] = size.price;
@@ -361,9 +372,8 @@ class SiteBuilder {
     v["menu_order"] = position;
     v["meta_data"] = Json::array();
     auto self = ProductUrl(artwork.id) + "/variations/" + std::to_string(size.variationId);
-    v["_links"] = Links({{"self", self},
-                         {"collection", ProductUrl(artwork.id) + "/variations"},
-                         {"up", ProductUrl(artwork.id)}});
+    v["_links"] =
+        Links({{"self", self}, {"collection", ProductUrl(artwork.id) + "/variations"}, {"up", ProductUrl(artwork.id)}});
     return v;
   }
 
@@ -399,8 +409,8 @@ class SiteBuilder {
       // One artwork also offers another size directly, through a link that names its variation.
       if (i == 1 && a.sizes.size() > 1) {
         const auto& last = a.sizes.back();
-        html += "<p><a class=\"ar\" href=\"" + Html(ArLink(a, last, true)) + "\">Bekijk ook in " +
-                Html(last.width) + " &times; " + Html(last.height) + " cm</a></p>\n";
+        html += "<p><a class=\"ar\" href=\"" + Html(ArLink(a, last, true)) + "\">Bekijk ook in " + Html(last.width) +
+                " &times; " + Html(last.height) + " cm</a></p>\n";
       }
       html += "</li>\n";
     }
@@ -560,8 +570,10 @@ struct DemoShop::Impl {
 
   void GetProductPage(const httplib::Request& req, httplib::Response& res) const {
     auto it = site.pages.find(req.matches[1]);
-    if (it == site.pages.end()) SendHtml(res, 404, NotFoundPage());
-    else SendHtml(res, 200, it->second);
+    if (it == site.pages.end())
+      SendHtml(res, 404, NotFoundPage());
+    else
+      SendHtml(res, 200, it->second);
   }
 
   void NoRoute(const httplib::Request& req, httplib::Response& res) const {
@@ -573,11 +585,16 @@ struct DemoShop::Impl {
 
   std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port); }
 
-  void Route(const std::string& pattern, void (Impl::*handler)(const httplib::Request&, httplib::Response&) const) {
-    server->Get(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
+  void GetCataloguePage(const httplib::Request&, httplib::Response& res) const {
+    SendHtml(res, 200, site.cataloguePage);
+  }
+
+  // Every answer goes through here, so the log sees each request before its answer is sent.
+  httplib::Server::Handler Logged(void (Impl::*handler)(const httplib::Request&, httplib::Response&) const) const {
+    return [this, handler](const httplib::Request& req, httplib::Response& res) {
       (this->*handler)(req, res);
       Log(req, res);
-    });
+    };
   }
 };
 
@@ -605,12 +622,15 @@ bool DemoShop::Start() {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  // A client that keeps an idle connection open holds Stop() back until this time-out.
-  d.server->set_keep_alive_timeout(2);
+  // This version of the library lets a worker wait out the keep-alive time-out on an idle
+  // connection even after stop(), so a client that holds one open delays Stop() by up to this.
+  d.server->set_keep_alive_timeout(1);
 
   int port = d.options.port;
-  if (port == 0) port = d.server->bind_to_any_port("127.0.0.1");
-  else if (!d.server->bind_to_port("127.0.0.1", port)) port = -1;
+  if (port == 0)
+    port = d.server->bind_to_any_port("127.0.0.1");
+  else if (!d.server->bind_to_port("127.0.0.1", port))
+    port = -1;
   if (port <= 0)
     return d.Fail("cannot listen on 127.0.0.1:" + std::to_string(d.options.port) +
                   (d.options.port ? ": the port is taken or not allowed" : ""));
@@ -618,24 +638,19 @@ bool DemoShop::Start() {
   d.site = SiteBuilder(d.catalogue, d.pictures, d.BaseUrl()).Build();
 
   const std::string product = std::string(kApi) + R"(/products/(\d+))";
-  d.Route(product, &Impl::GetProduct);
-  d.Route(product + "/variations", &Impl::ListVariations);
-  d.Route(product + R"(/variations/(\d+))", &Impl::GetVariation);
-  d.Route("/images/(.*)", &Impl::GetPicture);
-  d.Route("/product/([^/]+)/?", &Impl::GetProductPage);
-  d.server->Get("/", [&d](const httplib::Request& req, httplib::Response& res) {
-    SendHtml(res, 200, d.site.cataloguePage);
-    d.Log(req, res);
-  });
-  d.Route(".*", &Impl::NoRoute);
-  auto noRoute = [&d](const httplib::Request& req, httplib::Response& res) {
-    d.NoRoute(req, res);
-    d.Log(req, res);
-  };
-  d.server->Post(".*", noRoute);
-  d.server->Put(".*", noRoute);
-  d.server->Patch(".*", noRoute);
-  d.server->Delete(".*", noRoute);
+  // The first pattern that matches the whole path wins.
+  auto& server = *d.server;
+  server.Get(product, d.Logged(&Impl::GetProduct));
+  server.Get(product + "/variations", d.Logged(&Impl::ListVariations));
+  server.Get(product + R"(/variations/(\d+))", d.Logged(&Impl::GetVariation));
+  server.Get("/images/(.*)", d.Logged(&Impl::GetPicture));
+  server.Get("/product/([^/]+)/?", d.Logged(&Impl::GetProductPage));
+  server.Get("/", d.Logged(&Impl::GetCataloguePage));
+  server.Get(".*", d.Logged(&Impl::NoRoute));
+  server.Post(".*", d.Logged(&Impl::NoRoute));
+  server.Put(".*", d.Logged(&Impl::NoRoute));
+  server.Patch(".*", d.Logged(&Impl::NoRoute));
+  server.Delete(".*", d.Logged(&Impl::NoRoute));
 
   d.finished = false;
   d.thread = std::thread([&d] {

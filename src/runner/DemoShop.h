@@ -52,15 +52,16 @@ class DemoShop {
   // of its own. False, with Error() saying why, when the catalogue is unusable or the port
   // is taken. A stopped shop can be started again.
   bool Start();
-  // Closes the port and waits until the requests in progress are answered. Does nothing when
-  // the shop is not running.
+  // Closes the port and waits until the requests in progress are answered, and up to a second
+  // more when a client holds an idle connection open (close clients first to avoid that).
+  // Does nothing when the shop is not running.
   void Stop();
 
   bool Running() const;
   const std::string& Error() const;
-  int Port() const;         // the bound port while running
-  std::string BaseUrl() const;  // "http://127.0.0.1:PORT" while running
-  const DemoShopAccount& Account() const;     // valid after a successful Start
+  int Port() const;                            // the bound port while running
+  std::string BaseUrl() const;                 // "http://127.0.0.1:PORT" while running
+  const DemoShopAccount& Account() const;      // valid after a successful Start
   const DemoShopCatalogue& Catalogue() const;  // valid after a successful Start
 
  private:
