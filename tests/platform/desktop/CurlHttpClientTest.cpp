@@ -1,5 +1,3 @@
-#include "platform/desktop/CurlHttpClient.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +6,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Object.h"
+#include "platform/desktop/CurlHttpClient.h"
 #include "platform/desktop/Loopback.h"
 #include "platform/desktop/PictureFiles.h"
 
@@ -65,7 +64,8 @@ class CurlHttpClientTest : public ::testing::Test {
       res.set_content("late", "text/plain");
     });
     loopback.Start();
-    engine.Catalogue().Add("S", [this](Scene& scene) { requester = &scene.CreateRoot("Requester").AddComponent<Requester>(); });
+    engine.Catalogue().Add(
+        "S", [this](Scene& scene) { requester = &scene.CreateRoot("Requester").AddComponent<Requester>(); });
     engine.Catalogue().Add("Other", [](Scene&) {});
     engine.LoadScene("S");
     UseClient();
@@ -193,8 +193,13 @@ TEST_F(CurlHttpClientTest, BodyTextIsConvertedToUtf8FromItsDeclaredCharacterSet)
       {"text/html; charset=windows-1252; x=y", "\x80", HttpRequestKind::Text, "\xE2\x82\xAC"},
       {"text/plain", "caf\xC3\xA9", HttpRequestKind::Text, "caf\xC3\xA9"},  // none declared: UTF-8
       {"text/plain; charset=utf-8", "caf\xC3\xA9", HttpRequestKind::Text, "caf\xC3\xA9"},
-      {"text/plain; charset=us-ascii", "a\xFF" "b", HttpRequestKind::Text, "a\xEF\xBF\xBD" "b"},  // invalid byte
-      {"text/plain; charset=ISO-8859-1", "caf\xE9", HttpRequestKind::Bytes, "caf\xE9"},   // raw, untouched
+      {"text/plain; charset=us-ascii",
+       "a\xFF"
+       "b",
+       HttpRequestKind::Text,
+       "a\xEF\xBF\xBD"
+       "b"},                                                                             // invalid byte
+      {"text/plain; charset=ISO-8859-1", "caf\xE9", HttpRequestKind::Bytes, "caf\xE9"},  // raw, untouched
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.contentType);
