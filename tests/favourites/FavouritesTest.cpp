@@ -183,21 +183,25 @@ TEST_F(FavouritesTest, RemovingOneSizeOfAProductRemovesAllItsFavourites) {
 
 TEST_F(FavouritesTest, DuplicatesAreKeptAndGoTogether) {
   auto content = Record("5", std::nullopt);
+  auto other = Record("6", std::nullopt);
   EXPECT_TRUE(Favourites::GetFavourites().empty());
-  Favourites::AddFavourite(content);
-  Favourites::AddFavourite(content);
-  EXPECT_EQ(Favourites::GetFavourites().size(), 2u);
+  for (const auto& c : {content, other, content}) Favourites::AddFavourite(c);
+  EXPECT_EQ(Favourites::GetFavourites().size(), 3u);
 
-  // The list's own entry as the argument: it is erased while it is being compared with.
+  // After a restart the list alone holds its records; removing by one of its own entries
+  // drops that entry while later ones are still compared with it.
+  Restart();
+  ASSERT_EQ(Favourites::GetFavourites().size(), 3u);
   Favourites::RemoveFavourite(*Favourites::GetFavourites().front());
-  EXPECT_TRUE(Favourites::GetFavourites().empty());
+  ASSERT_EQ(Favourites::GetFavourites().size(), 1u);
+  EXPECT_EQ(*Favourites::GetFavourites().front(), *other);
   EXPECT_FALSE(Favourites::IsFavourite(*content));
 
   // Removing what is no favourite still writes the list.
   const int saves = store->saves;
   Favourites::RemoveFavourite(*content);
   EXPECT_EQ(store->saves, saves + 1);
-  EXPECT_EQ(Stored(), "[]");
+  EXPECT_TRUE(Favourites::IsFavourite(*other));
 }
 
 TEST_F(FavouritesTest, UnreadableEntryIsReportedKeptAsideAndNotOverwritten) {

@@ -1,10 +1,10 @@
 #include "platform/desktop/AssimpModelImporter.h"
 
-#include <assimp/Importer.hpp>
 #include <assimp/MemoryIOWrapper.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <assimp/Importer.hpp>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -39,7 +39,8 @@ std::shared_ptr<const Mesh> ConvertMesh(const aiMesh& source) {
   return mesh;
 }
 
-void ConvertNode(const aiNode& node, int parent, const std::vector<std::shared_ptr<const Mesh>>& meshes, ModelData& model) {
+void ConvertNode(const aiNode& node, int parent, const std::vector<std::shared_ptr<const Mesh>>& meshes,
+                 ModelData& model) {
   ModelData::Part part;
   part.name = NodeName(node.mName);
   part.parent = parent;
@@ -155,8 +156,8 @@ void AssimpModelImporter::Import(const std::string& url, const std::string& exte
     return;
   }
   std::weak_ptr<State> weak = state_;
-  state.downloads[id] = state.http->Start(
-      {url, {}, HttpRequestKind::Bytes}, [weak, id, extension](HttpResponse response) {
+  state.downloads[id] =
+      state.http->Start({url, {}, HttpRequestKind::Bytes}, [weak, id, extension](HttpResponse response) {
         auto state = weak.lock();
         if (!state) return;
         // Not destroyed here, inside its own callback: released on the next drain.

@@ -86,27 +86,29 @@ std::string ToUtf8(std::string body, const std::optional<std::string>& contentTy
 // --- Error texts ---
 
 std::string_view ReasonPhrase(long code) {
-  switch (code) {
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 413: return "Content Too Large";
-    case 415: return "Unsupported Media Type";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return {};
-  }
+  static constexpr std::pair<long, std::string_view> kPhrases[] = {
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {413, "Content Too Large"},
+      {415, "Unsupported Media Type"},
+      {429, "Too Many Requests"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+  };
+  for (const auto& [known, phrase] : kPhrases)
+    if (known == code) return phrase;
+  return {};
 }
 
 // "HTTP/1.1 404 Not Found": the status line as received; the standard phrase is added when the
@@ -114,9 +116,8 @@ std::string_view ReasonPhrase(long code) {
 std::string StatusText(std::string_view statusLine, long code) {
   std::string text(Trim(statusLine));
   if (text.empty()) text = "HTTP/1.1 " + std::to_string(code);
-  const std::size_t codeEnd = text.find(' ', text.find(' ') + 1);
-  const bool hasReason = codeEnd != std::string::npos && !Trim(std::string_view(text).substr(codeEnd)).empty();
-  if (!hasReason && !ReasonPhrase(code).empty()) text = std::string(Trim(text)) + " " + std::string(ReasonPhrase(code));
+  const bool hasReason = text.find(' ', text.find(' ') + 1) != std::string::npos;  // a blank after the code
+  if (!hasReason && !ReasonPhrase(code).empty()) text += " " + std::string(ReasonPhrase(code));
   return text;
 }
 
@@ -130,7 +131,7 @@ struct Delivery {
   HttpClient::Finished finished;
 };
 
-// One transfer as the worker sees it; it lives on the worker thread only.
+// One transfer as the worker sees it: made on the main thread, then used by the worker alone.
 struct Job {
   std::uint64_t id = 0;
   HttpRequestData request;

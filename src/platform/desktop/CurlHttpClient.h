@@ -28,7 +28,9 @@ struct CurlHttpOptions {
   // Turns a texture request's body into its texture; runs on the worker thread. Replaceable so
   // that a test can see where and when it runs.
   std::function<TextureDecodeResult(std::span<const std::uint8_t>, const TextureDecodeOptions&)> decodeTexture =
-      [](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) { return DecodeTexture(bytes, options); };
+      [](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
+        return DecodeTexture(bytes, options);
+      };
 };
 
 // The host's network layer on libcurl. One worker thread drives every transfer through a multi

@@ -118,13 +118,14 @@ TextureDecodeResult DecodeJpeg(Bytes bytes, const TextureDecodeOptions& options)
   if (tjDecompressHeader3(handle.get(), bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace) != 0)
     return Failure("Could not decode JPEG picture: " + std::string(tjGetErrorStr2(handle.get())));
   // A header cut short is only a warning to TurboJPEG, with no size read.
-  if (width <= 0 || height <= 0) return Failure("Could not decode JPEG picture: " + std::string(tjGetErrorStr2(handle.get())));
+  if (width <= 0 || height <= 0)
+    return Failure("Could not decode JPEG picture: " + std::string(tjGetErrorStr2(handle.get())));
   if (auto error = CheckPixelCount("JPEG", width, height, options)) return Failure(*error);
 
   const tjscalingfactor scale = ChooseScale(width, height, options.maxSide);
   auto texture = MakeTexture(TJSCALED(width, scale), TJSCALED(height, scale));
-  if (tjDecompress2(handle.get(), bytes.data(), bytes.size(), texture->rgba.data(), texture->width, 0,
-                    texture->height, TJPF_RGBA, 0) != 0 &&
+  if (tjDecompress2(handle.get(), bytes.data(), bytes.size(), texture->rgba.data(), texture->width, 0, texture->height,
+                    TJPF_RGBA, 0) != 0 &&
       tjGetErrorCode(handle.get()) != TJERR_WARNING)  // a warning (damaged data) still leaves a usable picture
     return Failure("Could not decode JPEG picture: " + std::string(tjGetErrorStr2(handle.get())));
   return Finish(std::move(texture), options);
@@ -161,7 +162,8 @@ struct GifSource {
 
 int ReadGif(GifFileType* gif, GifByteType* out, int wanted) {
   auto* source = static_cast<GifSource*>(gif->UserData);
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(wanted, 0)), source->bytes.size() - source->offset);
+  const std::size_t n =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(wanted, 0)), source->bytes.size() - source->offset);
   std::memcpy(out, source->bytes.data() + source->offset, n);
   source->offset += n;
   return static_cast<int>(n);

@@ -1,10 +1,9 @@
-#include "platform/desktop/AssimpModelImporter.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Object.h"
+#include "platform/desktop/AssimpModelImporter.h"
 #include "platform/desktop/CurlHttpClient.h"
 #include "platform/desktop/Loopback.h"
 
@@ -27,7 +26,9 @@ class AssimpModelImporterTest : public ::testing::Test {
  protected:
   AssimpModelImporterTest() {
     auto serve = [](const char* body) {
-      return [body](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/octet-stream"); };
+      return [body](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/octet-stream");
+      };
     };
     loopback.server.Get("/cube.obj", serve(kCubeObj));
     loopback.server.Get("/words.obj", serve("this is not a model\n"));

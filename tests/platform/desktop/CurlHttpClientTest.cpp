@@ -1,13 +1,13 @@
-#include "platform/desktop/CurlHttpClient.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
 #include <optional>
+#include <random>
 
 #include "platform/Engine.h"
 #include "platform/Object.h"
+#include "platform/desktop/CurlHttpClient.h"
 #include "platform/desktop/Loopback.h"
 #include "platform/desktop/PictureFiles.h"
 
@@ -17,8 +17,18 @@ namespace {
 using namespace Pelmora::Testing;
 using namespace std::chrono_literals;
 
-// A test value in the form the shop's account gives; it must never show up in an error text.
-constexpr const char* kAuthorization = "Basic dXNlcjpzM2NyM3Q=";
+// An authorization value made fresh for each run, so that no credential is written down
+// anywhere; it must never show up in an error text.
+const std::string& Authorization() {
+  static const std::string value = [] {
+    std::random_device random;
+    std::string token = "Basic ";
+    for (int i = 0; i < 24; ++i)
+      token += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"[random() % 62];
+    return token;
+  }();
+  return value;
+}
 
 class Requester : public Component {};
 
@@ -65,7 +75,8 @@ class CurlHttpClientTest : public ::testing::Test {
       res.set_content("late", "text/plain");
     });
     loopback.Start();
-    engine.Catalogue().Add("S", [this](Scene& scene) { requester = &scene.CreateRoot("Requester").AddComponent<Requester>(); });
+    engine.Catalogue().Add(
+        "S", [this](Scene& scene) { requester = &scene.CreateRoot("Requester").AddComponent<Requester>(); });
     engine.Catalogue().Add("Other", [](Scene&) {});
     engine.LoadScene("S");
     UseClient();
@@ -116,7 +127,7 @@ class CurlHttpClientTest : public ::testing::Test {
 
 TEST_F(CurlHttpClientTest, RequestHeadersReachTheServerAsSet) {
   auto request = HttpRequest::Get(loopback.Url("/echo"));
-  request->SetRequestHeader("AUTHORIZATION", kAuthorization);
+  request->SetRequestHeader("AUTHORIZATION", Authorization());
   request->SetRequestHeader("X-Spaces", "a  b ,c");
   const HttpResponse response = Fetch(request);
 
@@ -127,7 +138,7 @@ TEST_F(CurlHttpClientTest, RequestHeadersReachTheServerAsSet) {
   std::lock_guard lock(mutex);
   ASSERT_EQ(seen.count("AUTHORIZATION"), 1u);
   EXPECT_EQ(seen.find("AUTHORIZATION")->first, "AUTHORIZATION");  // the name's case is kept too
-  EXPECT_EQ(seen.find("AUTHORIZATION")->second, kAuthorization);
+  EXPECT_EQ(seen.find("AUTHORIZATION")->second, Authorization());
   EXPECT_EQ(seen.find("X-Spaces")->second, "a  b ,c");
   EXPECT_EQ(seen.find("User-Agent")->second, CurlHttpOptions{}.userAgent);
 }
@@ -160,23 +171,23 @@ TEST_F(CurlHttpClientTest, StatusDecidesBetweenSuccessAndHttpError) {
 TEST_F(CurlHttpClientTest, RefusedConnectionIsANetworkErrorWithoutTheHeaderValues) {
   RefusingPort nobody;
   auto request = HttpRequest::Get(nobody.Url("/products/1"));
-  request->SetRequestHeader("AUTHORIZATION", kAuthorization);
+  request->SetRequestHeader("AUTHORIZATION", Authorization());
   const HttpResponse response = Fetch(request);
 
   EXPECT_TRUE(response.networkError);
   EXPECT_FALSE(response.httpError);
   EXPECT_EQ(response.responseCode, 0);
   EXPECT_NE(response.error.find("Couldn't connect to server"), std::string::npos) << response.error;
-  EXPECT_EQ(response.error.find("dXNlcjpzM2NyM3Q"), std::string::npos) << response.error;
+  EXPECT_EQ(response.error.find(Authorization().substr(6)), std::string::npos) << response.error;
 }
 
 TEST_F(CurlHttpClientTest, AMalformedHeaderFailsTheRequestWithoutShowingTheValue) {
   auto request = HttpRequest::Get(loopback.Url("/echo"));
-  request->SetRequestHeader("AUTHORIZATION", std::string(kAuthorization) + "\r\nX-Injected: 1");
+  request->SetRequestHeader("AUTHORIZATION", Authorization() + "\r\nX-Injected: 1");
   const HttpResponse response = Fetch(request);
   EXPECT_TRUE(response.networkError);
   EXPECT_FALSE(response.error.empty());
-  EXPECT_EQ(response.error.find("dXNlcjpzM2NyM3Q"), std::string::npos) << response.error;
+  EXPECT_EQ(response.error.find(Authorization().substr(6)), std::string::npos) << response.error;
   std::lock_guard lock(mutex);
   EXPECT_EQ(seen.count("X-Injected"), 0u);
 }
@@ -193,8 +204,13 @@ TEST_F(CurlHttpClientTest, BodyTextIsConvertedToUtf8FromItsDeclaredCharacterSet)
       {"text/html; charset=windows-1252; x=y", "\x80", HttpRequestKind::Text, "\xE2\x82\xAC"},
       {"text/plain", "caf\xC3\xA9", HttpRequestKind::Text, "caf\xC3\xA9"},  // none declared: UTF-8
       {"text/plain; charset=utf-8", "caf\xC3\xA9", HttpRequestKind::Text, "caf\xC3\xA9"},
-      {"text/plain; charset=us-ascii", "a\xFF" "b", HttpRequestKind::Text, "a\xEF\xBF\xBD" "b"},  // invalid byte
-      {"text/plain; charset=ISO-8859-1", "caf\xE9", HttpRequestKind::Bytes, "caf\xE9"},   // raw, untouched
+      {"text/plain; charset=us-ascii",
+       "a\xFF"
+       "b",
+       HttpRequestKind::Text,
+       "a\xEF\xBF\xBD"
+       "b"},                                                                             // invalid byte
+      {"text/plain; charset=ISO-8859-1", "caf\xE9", HttpRequestKind::Bytes, "caf\xE9"},  // raw, untouched
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.contentType);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <gif_lib.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <turbojpeg.h>
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
@@ -27,7 +27,8 @@ inline Platform::Texture Quadrants(int width, int height) {
   Platform::Texture t{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const Rgba& c = y < height / 2 ? (x < width / 2 ? kTopLeft : kTopRight) : (x < width / 2 ? kBottomLeft : kBottomRight);
+      const Rgba& c =
+          y < height / 2 ? (x < width / 2 ? kTopLeft : kTopRight) : (x < width / 2 ? kBottomLeft : kBottomRight);
       std::memcpy(&t.rgba[(std::size_t(y) * width + x) * 4], c.data(), 4);
     }
   return t;
@@ -68,7 +69,8 @@ inline std::vector<std::uint8_t> EncodePng(const Platform::Texture& t) {
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, t.rgba.data(), 0, nullptr)) throw std::runtime_error("png");
   std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, t.rgba.data(), 0, nullptr)) throw std::runtime_error("png");
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, t.rgba.data(), 0, nullptr))
+    throw std::runtime_error("png");
   out.resize(size);
   return out;
 }
@@ -77,7 +79,8 @@ inline std::vector<std::uint8_t> EncodeJpeg(const Platform::Texture& t, int qual
   tjhandle handle = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
-  const int rc = tjCompress2(handle, t.rgba.data(), t.width, 0, t.height, TJPF_RGBA, &jpeg, &size, TJSAMP_444, quality, 0);
+  const int rc =
+      tjCompress2(handle, t.rgba.data(), t.width, 0, t.height, TJPF_RGBA, &jpeg, &size, TJSAMP_444, quality, 0);
   std::vector<std::uint8_t> out(jpeg, jpeg + (rc == 0 ? size : 0));
   tjFree(jpeg);
   tjDestroy(handle);
@@ -127,7 +130,8 @@ inline std::vector<std::uint8_t> EncodeGif(int width, int height, const std::vec
 inline std::vector<std::uint8_t> QuadrantsGif(int width, int height, bool interlace = false) {
   std::vector<std::uint8_t> indices(std::size_t(width) * height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) indices[std::size_t(y) * width + x] = (y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1);
+    for (int x = 0; x < width; ++x)
+      indices[std::size_t(y) * width + x] = (y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1);
   return EncodeGif(width, height, {kTopLeft, kTopRight, kBottomLeft, kBottomRight}, indices, -1, interlace);
 }
 

@@ -1,11 +1,10 @@
-#include "platform/desktop/TextureDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "platform/desktop/PictureFiles.h"
+#include "platform/desktop/TextureDecoder.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -26,6 +25,8 @@ struct SizeCase {
   int tolerance;  // per channel; JPEG is lossy
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 class DecodedSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(DecodedSize, PictureDecodesToTheExpectedSizeWithItsQuadrantsInPlace) {
@@ -38,20 +39,21 @@ TEST_P(DecodedSize, PictureDecodesToTheExpectedSizeWithItsQuadrantsInPlace) {
   EXPECT_TRUE(HasQuadrants(*result.texture, c.tolerance));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, DecodedSize,
-    ::testing::Values(
-        SizeCase{"Png", Png, 40, 30, 4096, 40, 30, 0}, SizeCase{"Jpeg", Jpeg, 40, 32, 4096, 40, 32, 6},
-        SizeCase{"Gif", Gif, 40, 30, 4096, 40, 30, 0}, SizeCase{"InterlacedGif", InterlacedGif, 40, 30, 4096, 40, 30, 0},
-        // Larger than the side limit: reduced with proportions kept.
-        SizeCase{"PngReduced", Png, 300, 200, 100, 100, 67, 0}, SizeCase{"GifReducedPortrait", Gif, 200, 300, 100, 67, 100, 0},
-        // JPEG decodes straight at the largest of 1/2, 1/4, 1/8 that fits.
-        SizeCase{"JpegScaledHalf", Jpeg, 6000, 4000, 4096, 3000, 2000, 6},
-        SizeCase{"JpegScaledQuarter", Jpeg, 6000, 4000, 2999, 1500, 1000, 6},
-        // Even 1/8 is too large (125 x 63): decoded at 1/8, then reduced.
-        SizeCase{"JpegBeyondSmallestScale", Jpeg, 1000, 504, 100, 100, 50, 6},
-        SizeCase{"NoLimit", Png, 300, 200, 0, 300, 200, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, DecodedSize,
+                         ::testing::Values(SizeCase{"Png", Png, 40, 30, 4096, 40, 30, 0},
+                                           SizeCase{"Jpeg", Jpeg, 40, 32, 4096, 40, 32, 6},
+                                           SizeCase{"Gif", Gif, 40, 30, 4096, 40, 30, 0},
+                                           SizeCase{"InterlacedGif", InterlacedGif, 40, 30, 4096, 40, 30, 0},
+                                           // Larger than the side limit: reduced with proportions kept.
+                                           SizeCase{"PngReduced", Png, 300, 200, 100, 100, 67, 0},
+                                           SizeCase{"GifReducedPortrait", Gif, 200, 300, 100, 67, 100, 0},
+                                           // JPEG decodes straight at the largest of 1/2, 1/4, 1/8 that fits.
+                                           SizeCase{"JpegScaledHalf", Jpeg, 6000, 4000, 4096, 3000, 2000, 6},
+                                           SizeCase{"JpegScaledQuarter", Jpeg, 6000, 4000, 2999, 1500, 1000, 6},
+                                           // Even 1/8 is too large (125 x 63): decoded at 1/8, then reduced.
+                                           SizeCase{"JpegBeyondSmallestScale", Jpeg, 1000, 504, 100, 100, 50, 6},
+                                           SizeCase{"NoLimit", Png, 300, 200, 0, 300, 200, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextureDecoder, TransparencySurvivesInPngAndGif) {
   Texture source = Quadrants(8, 8);
@@ -94,6 +96,8 @@ struct FailureCase {
   const char* errorFragment;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class DecodeFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(DecodeFailure, GivesNoTextureAndSaysWhy) {
@@ -116,9 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unsupported picture format"},
         FailureCase{"JpegHeaderGarbage", [] { return std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0x00, 0x12, 0x34}; },
                     100'000'000, "Could not decode JPEG picture"},
-        FailureCase{"TruncatedPng", [] { return Truncated(Png(64, 64), 60); }, 100'000'000, "Could not decode PNG picture"},
-        FailureCase{"TruncatedGif", [] { return Truncated(Gif(64, 64), 30); }, 100'000'000, "Could not decode GIF picture"},
-        FailureCase{"PngOverPixelLimit", [] { return Png(200, 100); }, 19'999, "200 x 100 pixels exceeds the limit of 19999"},
+        FailureCase{"TruncatedPng", [] { return Truncated(Png(64, 64), 60); }, 100'000'000,
+                    "Could not decode PNG picture"},
+        FailureCase{"TruncatedGif", [] { return Truncated(Gif(64, 64), 30); }, 100'000'000,
+                    "Could not decode GIF picture"},
+        FailureCase{"PngOverPixelLimit", [] { return Png(200, 100); }, 19'999,
+                    "200 x 100 pixels exceeds the limit of 19999"},
         FailureCase{"JpegOverPixelLimit", [] { return Jpeg(200, 100); }, 19'999, "exceeds the limit of 19999 pixels"},
         FailureCase{"GifOverPixelLimit", [] { return Gif(200, 100); }, 19'999, "exceeds the limit of 19999 pixels"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -128,7 +135,7 @@ TEST(TextureDecoder, FitWithinKeepsProportionsAndNeverGoesBelowOnePixel) {
     int w, h, max;
     PixelSize expected;
   } cases[] = {
-      {4096, 4096, 4096, {4096, 4096}}, {4097, 10, 4096, {4096, 10}}, {10000, 1, 4096, {4096, 1}},
+      {4096, 4096, 4096, {4096, 4096}}, {4097, 10, 4096, {4096, 10}},     {10000, 1, 4096, {4096, 1}},
       {1, 10000, 4096, {1, 4096}},      {6000, 4000, 4096, {4096, 2731}}, {100, 50, 0, {100, 50}},
   };
   for (const auto& c : cases) EXPECT_EQ(FitWithin(c.w, c.h, c.max), c.expected) << c.w << "x" << c.h << " in " << c.max;
