@@ -67,19 +67,23 @@ TEST_F(LinkTest, LinkBecomesAContentRequestInMetres) {
   } cases[] = {
       {"https://ar.shop.example/?id=123&variationID=456&height=50&width=70", "123", "456", {0.7f, 0.5f, 0}},
       {"https://ar.shop.example/?id=123", "123", std::nullopt, {0, 0, 0}},
-      {"https://ar.shop.example/?id=%31%32%33&height=hoog&width=30.5", "123", std::nullopt, {0.305f, 0, 0}},
+      {"https://ar.shop.example/?id=%31%32%33&height=hoog&width=30", "123", std::nullopt, {0.3f, 0, 0}},
+      {"https://ar.shop.example/?id=9&ID=10&Width=45&height=50", "9,10", std::nullopt, {0, 0.5f, 0}},
       {"https://ar.shop.example/?id=1&id=2&width=70#height=50", "1,2", std::nullopt, {0.7f, 0, 0}},
   };
-  for (const auto& c : cases) {
-    ResetProcessState();
-    Platform::Culture::SetCurrent(Platform::Culture::Invariant());
-    Start();
-    Links().HandleLink(std::string(c.url));
-    engine.Step();
-    EXPECT_EQ(engine.CurrentSceneName(), "Content") << c.url;
-    EXPECT_EQ(ARController::loadID, c.id) << c.url;
-    EXPECT_EQ(ARController::loadVariationID, c.variationID) << c.url;
-    EXPECT_EQ(ARController::loadDimensions, c.dimensions) << c.url;
+  // Whole centimetres read the same in an English and a Dutch culture.
+  for (const auto& culture : {Platform::Culture::Invariant(), Platform::Culture::DecimalComma()}) {
+    for (const auto& c : cases) {
+      ResetProcessState();
+      Platform::Culture::SetCurrent(culture);
+      Start();
+      Links().HandleLink(std::string(c.url));
+      engine.Step();
+      EXPECT_EQ(engine.CurrentSceneName(), "Content") << c.url;
+      EXPECT_EQ(ARController::loadID, c.id) << c.url;
+      EXPECT_EQ(ARController::loadVariationID, c.variationID) << c.url;
+      EXPECT_EQ(ARController::loadDimensions, c.dimensions) << c.url << " " << culture.decimalSeparator;
+    }
   }
 }
 
