@@ -101,11 +101,22 @@ Platform::Task DynamicContent::_Request(std::string addressTemplate, OptionalTex
   const std::string address = Platform::FormatComposite(
       addressTemplate, {Platform::PercentEncode(first.value_or("")), Platform::PercentEncode(second.value_or(""))});
   Log::Info("HTTP Request: " + address);
+  auto request = CreateRequest(address);
+  json.reset();
+  bool succeeded = false;
+  co_await _SendRequest(request, &succeeded);
+  if (succeeded) json = request->Response().text;
+}
+
+std::shared_ptr<Platform::HttpRequest> DynamicContent::CreateRequest(const std::string& address) {
   auto request = Platform::HttpRequest::Get(address);
   if (!IsEmpty(authName)) request->SetRequestHeader("AUTHORIZATION", AuthorizationHeader(authName, authPass));
   beforeRequest(*request);
-  json.reset();
+  return request;
+}
 
+Platform::Task DynamicContent::_SendRequest(std::shared_ptr<Platform::HttpRequest> request, bool* succeeded) {
+  *succeeded = false;
   Platform::HttpClient* http = Http();
   if (!http) {
     ThrowError("No network layer available.", Dict::Error::CONTENT_ERROR);
@@ -118,7 +129,7 @@ Platform::Task DynamicContent::_Request(std::string addressTemplate, OptionalTex
                response.responseCode == 404 ? Dict::Error::CONTENT_NOT_FOUND : Dict::Error::CONTENT_ERROR);
     co_return;
   }
-  json = response.text;
+  *succeeded = true;
 }
 
 Platform::Task DynamicContent::_ProcessResponse(std::string responseJson, ContentPtr record) {

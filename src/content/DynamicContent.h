@@ -72,6 +72,12 @@ class DynamicContent : public Platform::Component {
   void ThrowError(const std::string& error, const OptionalText& publicError = std::nullopt);
   // The host's network layer; none in a scene that runs without one.
   Platform::HttpClient* Http() const;
+  // A GET for `address` with the account's authorization header (when a user name is set),
+  // handed to beforeRequest.
+  std::shared_ptr<Platform::HttpRequest> CreateRequest(const std::string& address);
+  // Sends it and waits; a failure is reported as "Error:ContentNotFound" for a 404 answer and
+  // "Error:ContentError" otherwise. `succeeded` tells which way it went.
+  Platform::Task _SendRequest(std::shared_ptr<Platform::HttpRequest> request, bool* succeeded);
 
   ContentPtr content;
 

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <functional>
 #include <iostream>
 #include <ostream>
 
@@ -53,6 +54,20 @@ std::optional<float> Number(const std::string& text) {
   return value;
 }
 
+// The options that take a text as it stands.
+struct TextSetting {
+  const char* what;
+  std::function<void(const std::string&)> set;
+};
+
+std::optional<TextSetting> FindTextOption(const std::string& word, OpenOptions& options) {
+  if (word == "--shop") return TextSetting{"an address", [&](const std::string& v) { options.shop = v; }};
+  if (word == "--config") return TextSetting{"a file", [&](const std::string& v) { options.config = v; }};
+  if (word == "--data-dir") return TextSetting{"a folder", [&](const std::string& v) { options.dataDir = v; }};
+  if (word == "--wall") return TextSetting{"a picture file", [&](const std::string& v) { options.wallPhoto = v; }};
+  return std::nullopt;
+}
+
 // Parses the options shared by open and demo; the link is required only for open.
 int ParseOpen(int argc, char** argv, bool needsLink, OpenOptions& options, std::ostream& out, std::ostream& err) {
   Arguments args(argc, argv);
@@ -67,14 +82,10 @@ int ParseOpen(int argc, char** argv, bool needsLink, OpenOptions& options, std::
     if (word == "--help" || word == "-h") {
       out << kOpenUsage;
       return 0;
-    } else if (word == "--shop") {
-      auto v = value("an address");
+    } else if (auto text = FindTextOption(word, options)) {
+      auto v = value(text->what);
       if (!v) return 2;
-      options.shop = *v;
-    } else if (word == "--config") {
-      auto v = value("a file");
-      if (!v) return 2;
-      options.config = *v;
+      text->set(*v);
     } else if (word == "--language") {
       auto v = value("EN or NL");
       if (!v) return 2;
@@ -84,10 +95,6 @@ int ParseOpen(int argc, char** argv, bool needsLink, OpenOptions& options, std::
         options.language = Language::NL;
       else
         return Usage(err, "--language takes EN or NL.");
-    } else if (word == "--data-dir") {
-      auto v = value("a folder");
-      if (!v) return 2;
-      options.dataDir = *v;
     } else if (word == "--tap") {
       auto v = value("X,Y");
       if (!v) return 2;
@@ -104,10 +111,6 @@ int ParseOpen(int argc, char** argv, bool needsLink, OpenOptions& options, std::
       // The file is optional: a following word that is no option and no link names it.
       if (!args.Done() && args.Peek().rfind("-", 0) != 0 && (haveLink || !needsLink || args.Peek().find("://") == std::string::npos))
         options.screenshotFile = args.Take();
-    } else if (word == "--wall") {
-      auto v = value("a picture file");
-      if (!v) return 2;
-      options.wallPhoto = *v;
     } else if (word == "--wall-width") {
       auto v = value("a width in metres");
       if (!v) return 2;

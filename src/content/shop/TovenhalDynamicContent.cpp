@@ -50,22 +50,11 @@ Platform::Task TovenhalDynamicContent::_ProcessVariationFromDimensions(ContentPt
   for (int page = 1; page <= maxVariationPages; ++page) {
     const std::string address = base + "?per_page=100" + (page > 1 ? "&page=" + std::to_string(page) : "");
     Log::Info("Tovenhal Variations HTTP Request: " + address);
-    auto request = Platform::HttpRequest::Get(address);
-    if (authName && !authName->empty()) request->SetRequestHeader("AUTHORIZATION", AuthorizationHeader(authName, authPass));
-    beforeRequest(*request);
-
-    Platform::HttpClient* http = Http();
-    if (!http) {
-      ThrowError("No network layer available.", Dict::Error::CONTENT_ERROR);
-      co_return;
-    }
-    co_await request->Send(*http);
+    auto request = CreateRequest(address);
+    bool succeeded = false;
+    co_await _SendRequest(request, &succeeded);
+    if (!succeeded) co_return;
     const auto& response = request->Response();
-    if (response.Failed()) {
-      ThrowError(response.error,
-                 response.responseCode == 404 ? Dict::Error::CONTENT_NOT_FOUND : Dict::Error::CONTENT_ERROR);
-      co_return;
-    }
     if (ProcessVariationsResponse(response.text, *record, target) != MatchResult::NoMatch) co_return;
 
     int totalPages = 1;
