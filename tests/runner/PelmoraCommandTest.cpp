@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "TempFolder.h"
+#include "platform/desktop/PictureFiles.h"
 #include "platform/desktop/PngFile.h"
 #include "runner/Subprocess.h"
 
@@ -94,6 +95,26 @@ TEST_F(PelmoraCommandTest, DemoScreenshotShowsTheArtworkAtItsTrueWidth) {
     }
   EXPECT_NEAR(last - first + 1, 466, 3);
   EXPECT_NEAR((first + last) / 2.0, 539.5, 2);
+}
+
+TEST_F(PelmoraCommandTest, ArtworkHangsOnAPhotoOfTheVisitorsWall) {
+  // A plain green wall photo, 4 m wide, seen from 2.5 m: it fills the middle row.
+  Platform::Texture green;
+  green.width = 400;
+  green.height = 300;
+  for (int i = 0; i < green.width * green.height; ++i) green.rgba.insert(green.rgba.end(), {40, 160, 60, 255});
+  const auto png = Testing::EncodePng(green);
+  const fs::path photo = temp.Path() / "wall.png";
+  std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+  const fs::path shot = temp.Path() / "on-my-wall.png";
+
+  const auto run = Pelmora({"open", kLink, "--wall", photo.string(), "--wall-width", "4", "--screenshot", shot.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto image = Testing::ReadPng(shot);
+  ASSERT_TRUE(image);
+  const Testing::Rgb wallGreen{40, 160, 60};
+  EXPECT_TRUE(Testing::Near(Testing::PixelAt(*image, 100, 960), wallGreen, 12));
+  EXPECT_FALSE(Testing::Near(Testing::PixelAt(*image, 540, 960), wallGreen, 12));
 }
 
 TEST_F(PelmoraCommandTest, SeparatelyStartedDemoShopGivesTheSameReport) {

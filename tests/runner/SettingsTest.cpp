@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "TempFolder.h"
+#include "runner/Settings.h"
+
+namespace Pelmora::Runner {
+namespace {
+
+struct SettingsTest : ::testing::Test {
+  SettingsTest() {
+    unsetenv("PELMORA_SHOP_USER");
+    unsetenv("PELMORA_SHOP_PASSWORD");
+  }
+  ~SettingsTest() override {
+    unsetenv("PELMORA_SHOP_USER");
+    unsetenv("PELMORA_SHOP_PASSWORD");
+  }
+  std::filesystem::path Write(const std::string& name, const std::string& text, mode_t mode = 0600) {
+    const auto path = temp.Path() / name;
+    std::ofstream(path) << text;
+    chmod(path.c_str(), mode);
+    return path;
+  }
+  Testing::TempFolder temp;
+};
+
+TEST_F(SettingsTest, ShippedSettingsLoadAndDeriveTheShopsAddresses) {
+  std::string error;
+  auto settings = Settings::Load(Settings::DefaultFile(), error);
+  ASSERT_TRUE(settings) << error;
+  EXPECT_EQ(settings->shop, "");
+  EXPECT_EQ(Settings::WithShop(settings->productUrlTemplate, "https://shop.example/", true),
+            "https://shop.example/wp-json/wc/v3/products/{0}");
+  EXPECT_EQ(Settings::WithShop("{shop}/x/{0}", "https://a{b}.example", true), "https://a{{b}}.example/x/{0}");
+  EXPECT_EQ(Settings::WithShop(settings->helpPage, "https://shop.example", false), "https://shop.example/help/");
+}
+
+TEST_F(SettingsTest, MistakesInTheFileAreRefusedWithAReason) {
+  struct Case {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {R"({"shopp": "https://x"})", "Unknown or mistyped setting 'shopp'"},
+      {R"({"language": "FR"})", "Setting 'language' must be"},
+      {R"({"shop": 5})", "Setting 'shop' must be a text."},
+      {"[1, 2]", "is not a JSON object"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Settings::Load(Write("s.json", c.text), error)) << c.text;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  std::string error;
+  auto ok = Settings::Load(Write("ok.json", R"({"_note": "x", "language": "NL", "failedTouchesBeforeWarning": 4})"), error);
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(ok->language, Language::NL);
+  EXPECT_EQ(ok->failedTouchesBeforeWarning, 4);
+}
+
+TEST_F(SettingsTest, AccountComesFromTheEnvironmentOrAPrivateFile) {
+  Settings settings;
+  std::string error;
+  EXPECT_FALSE(LoadShopAccount(settings, error));
+  EXPECT_EQ(error, "");
+
+  settings.shopAccountFile = Write("account.json", R"({"user": "ck_file", "password": "cs_file-secret"})", 0644);
+  EXPECT_FALSE(LoadShopAccount(settings, error));
+  EXPECT_NE(error.find("readable by its owner only"), std::string::npos);
+  EXPECT_EQ(error.find("cs_file-secret"), std::string::npos);
+
+  chmod(settings.shopAccountFile.c_str(), 0600);
+  error.clear();
+  auto account = LoadShopAccount(settings, error);
+  ASSERT_TRUE(account) << error;
+  EXPECT_EQ(account->user, "ck_file");
+  EXPECT_EQ(account->password, "cs_file-secret");
+
+  setenv("PELMORA_SHOP_USER", "ck_env", 1);
+  setenv("PELMORA_SHOP_PASSWORD", "cs_env", 1);
+  account = LoadShopAccount(settings, error);
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->user, "ck_env");
+  EXPECT_EQ(account->password, "cs_env");
+}
+
+}  // namespace
+}  // namespace Pelmora::Runner
