@@ -23,8 +23,10 @@ void Engine::LoadScene(std::string name) {
 
 void Engine::SwitchScene(const std::string& name) {
   pendingScene_.reset();
-  Log::Info("Destroying current scene.");
-  if (scene_) scene_->DestroyRoots();
+  if (scene_) {
+    Log::Info("Destroying current scene.");
+    scene_->DestroyRoots();
+  }
   toDestroy_.clear();
   Log::Info("Loading scene: " + name);
   scene_ = std::make_unique<Scene>(name, this);

@@ -32,8 +32,9 @@ class Engine final : public FrameClock {
   std::string CurrentSceneName() const { return scene_ ? scene_->Name() : std::string(); }
 
   // Destroys every root object of the current scene (logging "Destroying current scene."),
-  // then loads `name` from the catalogue (logging "Loading scene: " and the name). Asked for
-  // during a frame, it is carried out once the frame's steps are done.
+  // then loads `name` from the catalogue (logging "Loading scene: " and the name). With a
+  // scene running, it is carried out once the current frame's steps are done (or before the
+  // next frame when asked between frames); the first scene loads at once.
   void LoadScene(std::string name);
 
   // Runs one frame; false once the app has quit.
