@@ -113,11 +113,11 @@ void ARController::HandleTouch() {
   if (touch.phase == TouchPhase::Began) touchStartTime = now;
   const float deadline = touchStartTime + maxTapTime;
 
-  const bool raycast = contentPlaced ? (touch.phase == TouchPhase::Moved && now > deadline)
-                                     : touch.phase == TouchPhase::Began;
+  const bool raycast =
+      contentPlaced ? (touch.phase == TouchPhase::Moved && now > deadline) : touch.phase == TouchPhase::Began;
   if (raycast) {
-    const bool hit = arRaycastManager && arRaycastManager->Raycast(touch.position, hits, Platform::TrackableType::All) &&
-                     !hits.empty();
+    const bool hit = arRaycastManager &&
+                     arRaycastManager->Raycast(touch.position, hits, Platform::TrackableType::All) && !hits.empty();
     if (hit) {
       Log::Info("AR placement");
       contentPlacedDuringTouch = true;

@@ -41,8 +41,8 @@ void AppendUtf8(std::string& out, unsigned long codePoint) {
 // Character entity references as a web page writes them in a link: "&amp;", "&#38;",
 // "&#x26;" and the other common named ones. Anything else stays as written.
 std::string DecodeEntities(std::string_view text) {
-  static const std::pair<const char*, const char*> kNamed[] = {
-      {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
+  static const std::pair<const char*, const char*> kNamed[] = {{"amp", "&"},   {"lt", "<"},   {"gt", ">"},
+                                                               {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '&') {

@@ -8,9 +8,12 @@ namespace Pelmora {
 
 std::string LanguageName(Language language) {
   switch (language) {
-    case Language::Default: return "Default";
-    case Language::EN: return "EN";
-    case Language::NL: return "NL";
+    case Language::Default:
+      return "Default";
+    case Language::EN:
+      return "EN";
+    case Language::NL:
+      return "NL";
   }
   return std::to_string(static_cast<std::int32_t>(language));
 }

@@ -74,7 +74,7 @@ std::unique_ptr<Component> CloneComponent(const T& source) {
 }  // namespace Pelmora::Platform
 
 // Lets a component be copied when a template that holds it is instantiated.
-#define PELMORA_CLONEABLE(Type)                                          \
+#define PELMORA_CLONEABLE(Type)                                            \
   std::unique_ptr<::Pelmora::Platform::Component> Clone() const override { \
-    return ::Pelmora::Platform::CloneComponent<Type>(*this);             \
+    return ::Pelmora::Platform::CloneComponent<Type>(*this);               \
   }

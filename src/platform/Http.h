@@ -19,9 +19,9 @@ struct HttpResponse {
   bool networkError = false;  // no usable response: refused, unreachable, timed out, too large
   bool httpError = false;     // the server answered with status 400 or above
   long responseCode = 0;
-  std::string error;          // the transfer's error text; empty on success
-  std::string text;           // the body as UTF-8 text, converted from its declared character set
-  HeaderList headers;         // as received
+  std::string error;                       // the transfer's error text; empty on success
+  std::string text;                        // the body as UTF-8 text, converted from its declared character set
+  HeaderList headers;                      // as received
   std::shared_ptr<const Texture> texture;  // the decoded picture of a texture request
 
   bool Failed() const { return networkError || httpError; }

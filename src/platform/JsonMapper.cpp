@@ -1,7 +1,8 @@
 #include "platform/JsonMapper.h"
 
-#include <charconv>
 #include <simdjson.h>
+
+#include <charconv>
 
 namespace Pelmora::Platform {
 namespace {
@@ -11,16 +12,21 @@ using simdjson::dom::element_type;
 
 std::optional<std::string> AsText(const element& value) {
   switch (value.type()) {
-    case element_type::STRING: return std::string(std::string_view(value.get_string().value_unsafe()));
-    case element_type::INT64: return std::to_string(int64_t(value.get_int64().value_unsafe()));
-    case element_type::UINT64: return std::to_string(uint64_t(value.get_uint64().value_unsafe()));
+    case element_type::STRING:
+      return std::string(std::string_view(value.get_string().value_unsafe()));
+    case element_type::INT64:
+      return std::to_string(int64_t(value.get_int64().value_unsafe()));
+    case element_type::UINT64:
+      return std::to_string(uint64_t(value.get_uint64().value_unsafe()));
     case element_type::DOUBLE: {
       char buffer[64];
       auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, double(value.get_double().value_unsafe()));
       return ec == std::errc() ? std::optional<std::string>(std::string(buffer, end)) : std::nullopt;
     }
-    case element_type::BOOL: return std::string(value.get_bool().value_unsafe() ? "true" : "false");
-    default: return std::nullopt;
+    case element_type::BOOL:
+      return std::string(value.get_bool().value_unsafe() ? "true" : "false");
+    default:
+      return std::nullopt;
   }
 }
 

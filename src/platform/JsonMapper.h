@@ -13,7 +13,9 @@ class JsonFields;
 // A record the mapper can fill declares its fields by name:
 //   template <class F> void MapJson(F& f) { f.Field("id", id); f.Field("images", images); }
 template <class T>
-concept JsonRecord = requires(T& record, JsonFields& fields) { record.MapJson(fields); };
+concept JsonRecord = requires(T& record, JsonFields& fields) {
+  record.MapJson(fields);
+};
 
 // What a record's MapJson is given: one call per field, by JSON key. Keys the record does not
 // declare are ignored; a declared key that is missing, null or of another kind leaves the

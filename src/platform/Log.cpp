@@ -20,9 +20,12 @@ SinkList& Sinks() {
 
 std::string_view LogLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }
@@ -54,8 +57,8 @@ void Log::RemoveSink(int id) {
 Log::Sink Log::ConsoleSink(std::FILE* stream, LogLevel minimum) {
   return [stream, minimum](LogLevel level, std::string_view line) {
     if (level < minimum) return;
-    std::fprintf(stream, "[%.*s] %.*s\n", static_cast<int>(LogLevelName(level).size()),
-                 LogLevelName(level).data(), static_cast<int>(line.size()), line.data());
+    std::fprintf(stream, "[%.*s] %.*s\n", static_cast<int>(LogLevelName(level).size()), LogLevelName(level).data(),
+                 static_cast<int>(line.size()), line.data());
     std::fflush(stream);
   };
 }

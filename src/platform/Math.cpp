@@ -36,7 +36,8 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
   Vector3 f = forward.Normalized();
   if (f.SqrMagnitude() == 0) return {};
   Vector3 r = Cross(up, f);
-  if (r.SqrMagnitude() < 1e-12f) r = Cross({0, 0, 1}, f).SqrMagnitude() > 1e-12f ? Cross({0, 0, 1}, f) : Vector3{1, 0, 0};
+  if (r.SqrMagnitude() < 1e-12f)
+    r = Cross({0, 0, 1}, f).SqrMagnitude() > 1e-12f ? Cross({0, 0, 1}, f) : Vector3{1, 0, 0};
   r = r.Normalized();
   const Vector3 u = Cross(f, r);
   // Columns r, u, f form the rotation matrix.
@@ -80,10 +81,8 @@ Vector3 Quaternion::EulerAngles() const {
 }
 
 Quaternion operator*(const Quaternion& a, const Quaternion& b) {
-  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-          a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 Vector3 operator*(const Quaternion& q, Vector3 v) {

@@ -155,9 +155,7 @@ Vector3 Object::Position() const {
   return parent_->TransformPoint(localPosition);
 }
 
-Vector3 Object::TransformPoint(Vector3 local) const {
-  return Position() + Rotation() * Scale(LossyScale(), local);
-}
+Vector3 Object::TransformPoint(Vector3 local) const { return Position() + Rotation() * Scale(LossyScale(), local); }
 
 void Object::SetPosition(Vector3 world) {
   if (!parent_) {
@@ -172,9 +170,7 @@ void Object::SetPosition(Vector3 world) {
 
 Quaternion Object::Rotation() const { return parent_ ? parent_->Rotation() * localRotation : localRotation; }
 
-void Object::SetRotation(Quaternion world) {
-  localRotation = parent_ ? parent_->Rotation().Inverse() * world : world;
-}
+void Object::SetRotation(Quaternion world) { localRotation = parent_ ? parent_->Rotation().Inverse() * world : world; }
 
 Vector3 Object::LossyScale() const { return parent_ ? Scale(parent_->LossyScale(), localScale) : localScale; }
 

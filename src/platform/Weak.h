@@ -39,8 +39,7 @@ class Handle {
   Handle(T* target) : link_(target ? static_cast<const Weakable*>(target)->Link() : nullptr) {}
   Handle(T& target) : Handle(&target) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Handle(const Handle<U>& other) : Handle(other.get()) {}
+  requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other) : Handle(other.get()) {}
 
   T* get() const {
     if (!link_ || !link_->target) return nullptr;

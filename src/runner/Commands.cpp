@@ -109,7 +109,8 @@ int ParseOpen(int argc, char** argv, bool needsLink, OpenOptions& options, std::
     } else if (word == "--screenshot") {
       options.screenshot = true;
       // The file is optional: a following word that is no option and no link names it.
-      if (!args.Done() && args.Peek().rfind("-", 0) != 0 && (haveLink || !needsLink || args.Peek().find("://") == std::string::npos))
+      if (!args.Done() && args.Peek().rfind("-", 0) != 0 &&
+          (haveLink || !needsLink || args.Peek().find("://") == std::string::npos))
         options.screenshotFile = args.Take();
     } else if (word == "--wall-width") {
       auto v = value("a width in metres");

@@ -49,8 +49,9 @@ TEST_F(AppControllerTest, HistoryGoesBackAlongTheScenesAndQuitsFromTheFirst) {
   Settle();
   Controller().GoTo(std::string("C"));
   Settle();
-  EXPECT_EQ(log.Texts(), (std::vector<std::string>{"1 entries in History.", "Destroying current scene.", "Loading scene: B",
-                                                   "2 entries in History.", "Destroying current scene.", "Loading scene: C"}));
+  EXPECT_EQ(log.Texts(),
+            (std::vector<std::string>{"1 entries in History.", "Destroying current scene.", "Loading scene: B",
+                                      "2 entries in History.", "Destroying current scene.", "Loading scene: C"}));
   log.Clear();
 
   // The system back key, through the real frame loop.
@@ -63,11 +64,11 @@ TEST_F(AppControllerTest, HistoryGoesBackAlongTheScenesAndQuitsFromTheFirst) {
   engine.GetInput().QueueKeyDown(Key::Back);
   EXPECT_FALSE(engine.Step());
   EXPECT_TRUE(engine.QuitRequested());
-  EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                             "Navigating Back", "Loading from history: B (1) entries left.", "Destroying current scene.",
-                             "Loading scene: B", "Navigating Back", "Loading from history: A (0) entries left.",
-                             "Destroying current scene.", "Loading scene: A", "Navigating Back",
-                             "No previous scene; exiting."}));
+  EXPECT_EQ(log.Texts(),
+            (std::vector<std::string>{"Navigating Back", "Loading from history: B (1) entries left.",
+                                      "Destroying current scene.", "Loading scene: B", "Navigating Back",
+                                      "Loading from history: A (0) entries left.", "Destroying current scene.",
+                                      "Loading scene: A", "Navigating Back", "No previous scene; exiting."}));
 }
 
 TEST_F(AppControllerTest, SceneWithNoHistoryIsSkippedOnTheWayBack) {
@@ -103,7 +104,8 @@ TEST_F(AppControllerTest, HistoryRemovalStopsAfterAThousandPops) {
   AppController::history.assign(1005, "X");
   Controller().RemoveHistoryUntil("Missing");
   EXPECT_EQ(AppController::history.size(), 5u);
-  EXPECT_EQ(log.Texts(LogLevel::Error), std::vector<std::string>{"Stopped history removal because of potential infinite loop."});
+  EXPECT_EQ(log.Texts(LogLevel::Error),
+            std::vector<std::string>{"Stopped history removal because of potential infinite loop."});
   AppController::history = {"A", "B"};
   Controller().RemoveHistoryUntil("Missing");
   EXPECT_TRUE(AppController::history.empty());

@@ -229,7 +229,7 @@ TEST_F(ContentSceneTest, HelpButtonOpensTheHelpPageInTheBrowserScene) {
 
 TEST_F(ContentSceneTest, TouchOnAnOverlayButtonDoesNotPlace) {
   Open("1201");
-  Tap({540, 140});  // the screenshot button
+  Tap({540, 140});   // the screenshot button
   Tap({100, 1850});  // the top bar
   EXPECT_FALSE(Ar().ContentPlaced());
 }
@@ -260,7 +260,8 @@ TEST(InfoPanel, LinesShowCentimetresAndThePriceInTheDevicesCulture) {
   struct Case {
     Platform::Culture culture;
     const char* price;
-  } cases[] = {{Platform::Culture::Invariant(), "Price: € 49.95"}, {Platform::Culture::DecimalComma(), "Price: € 49,95"}};
+  } cases[] = {{Platform::Culture::Invariant(), "Price: € 49.95"},
+               {Platform::Culture::DecimalComma(), "Price: € 49,95"}};
   for (const auto& c : cases) {
     Platform::Culture::SetCurrent(c.culture);
     info.SetContent(content);

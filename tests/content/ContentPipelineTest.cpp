@@ -5,10 +5,10 @@
 #include "TestSupport.h"
 #include "content/ContentDisplay.h"
 #include "content/shop/TovenhalDynamicContent.h"
+#include "platform/Widgets.h"
 #include "platform/desktop/CurlHttpClient.h"
 #include "platform/desktop/Loopback.h"
 #include "platform/desktop/PictureFiles.h"
-#include "platform/Widgets.h"
 
 namespace Pelmora {
 namespace {
@@ -27,10 +27,10 @@ struct SeenRequest {
 std::string Attributes(int widthCm, int heightCm, bool product) {
   const std::string w = std::to_string(widthCm), h = std::to_string(heightCm);
   if (product)
-    return R"json([{"name": "Hoogte (cm)", "options": [")json" + h + R"json(", "50"]}, {"name": "Breedte (cm)", "options": [")json" +
-           w + R"json(", "35"]}])json";
-  return R"json([{"name": "Hoogte (cm)", "option": ")json" + h + R"json("}, {"name": "Breedte (cm)", "option": ")json" + w +
-         R"json("}])json";
+    return R"json([{"name": "Hoogte (cm)", "options": [")json" + h +
+           R"json(", "50"]}, {"name": "Breedte (cm)", "options": [")json" + w + R"json(", "35"]}])json";
+  return R"json([{"name": "Hoogte (cm)", "option": ")json" + h + R"json("}, {"name": "Breedte (cm)", "option": ")json" +
+         w + R"json("}])json";
 }
 
 // A shop on 127.0.0.1 that pages its variations five at a time, whatever is asked for.
@@ -42,7 +42,8 @@ class ShopFixture : public Testing::AppTest {
       std::lock_guard lock(mutex);
       seen.push_back({req.target, req.get_header_value("AUTHORIZATION"), req.get_header_value("Accept")});
     });
-    server.Get(R"(/wp-json/wc/v3/products/([^/]+)/variations)", [this](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"(/wp-json/wc/v3/products/([^/]+)/variations)", [this](const httplib::Request& req,
+                                                                       httplib::Response& res) {
       std::vector<std::string> all;
       for (int i = 0; i < 7; ++i) {
         const int width = i == 6 ? 35 : 20 + i, height = i == 6 ? 50 : 30 + i;
@@ -52,14 +53,17 @@ class ShopFixture : public Testing::AppTest {
       }
       const int page = req.has_param("page") ? std::stoi(req.get_param_value("page")) : 1;
       std::string body = "[";
-      for (int i = (page - 1) * 5; i < std::min<int>(page * 5, all.size()); ++i) body += (body.size() > 1 ? "," : "") + all[i];
+      for (int i = (page - 1) * 5; i < std::min<int>(page * 5, all.size()); ++i)
+        body += (body.size() > 1 ? "," : "") + all[i];
       res.set_header("X-WP-Total", "7");
       res.set_header("X-WP-TotalPages", "2");
       res.set_content(body + "]", "application/json");
     });
-    server.Get(R"(/wp-json/wc/v3/products/([^/]+)/variations/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"(/wp-json/wc/v3/products/([^/]+)/variations/([^/]+))", [](const httplib::Request& req,
+                                                                           httplib::Response& res) {
       res.set_content(R"json({"id": )json" + std::string(req.matches[2]) + R"json(, "price": "75", "sku": "V-1",
-          "images": [], "attributes": )json" + Attributes(50, 70, false) + "}",
+          "images": [], "attributes": )json" +
+                          Attributes(50, 70, false) + "}",
                       "application/json");
     });
     server.Get(R"(/wp-json/wc/v3/products/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -69,7 +73,9 @@ class ShopFixture : public Testing::AppTest {
       }
       res.set_content(R"json({"id": 812, "name": "Zomeravond", "price": "49.95", "sku": "ZA-812",
           "permalink": "https://shop.example/p/812", "description": "<p>Olie op <b>doek</b></p>",
-          "images": [{"src": ")json" + shop.Url("/images/812.png") + R"json("}], "attributes": )json" + Attributes(70, 100, true) + "}",
+          "images": [{"src": ")json" +
+                          shop.Url("/images/812.png") + R"json("}], "attributes": )json" + Attributes(70, 100, true) +
+                          "}",
                       "application/json");
     });
     server.Get("/images/812.png", [](const httplib::Request&, httplib::Response& res) {
@@ -134,10 +140,9 @@ TEST_F(ShopFixture, SizeWithoutVariationFindsItOnTheSecondPage) {
   EXPECT_EQ(loaded->title, "Zomeravond");
   EXPECT_EQ(loaded->description, "Olie op doek");
   EXPECT_EQ(loaded->dimensions, (Vector3{0.35f, 0.5f, 0}));
-  EXPECT_EQ(Targets(), (std::vector<std::string>{"/wp-json/wc/v3/products/812",
-                                                 "/wp-json/wc/v3/products/812/variations?per_page=100",
-                                                 "/wp-json/wc/v3/products/812/variations?per_page=100&page=2",
-                                                 "/images/812.png"}));
+  EXPECT_EQ(Targets(), (std::vector<std::string>{
+                           "/wp-json/wc/v3/products/812", "/wp-json/wc/v3/products/812/variations?per_page=100",
+                           "/wp-json/wc/v3/products/812/variations?per_page=100&page=2", "/images/812.png"}));
   std::lock_guard lock(mutex);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(seen[i].authorization, kAuthorization) << seen[i].target;
   EXPECT_EQ(seen[3].authorization, "");  // the picture goes without the account
@@ -199,7 +204,11 @@ TEST_F(ShopFixture, FailuresBecomeMessageKeysAndEndTheLoad) {
     std::function<void(const httplib::Request&, httplib::Response&)> answer;
     std::string event;
   } cases[] = {
-      {"404", [](auto&, auto& res) { res.status = 404; res.set_content(R"({"code":"x"})", "application/json"); },
+      {"404",
+       [](auto&, auto& res) {
+         res.status = 404;
+         res.set_content(R"({"code":"x"})", "application/json");
+       },
        "error Error:ContentNotFound"},
       {"500", [](auto&, auto& res) { res.status = 500; }, "error Error:ContentError"},
       {"not json", [](auto&, auto& res) { res.set_content("<html>maintenance</html>", "text/html"); },

@@ -30,9 +30,9 @@ TEST(ContentRecord, ExtensionIsTheLastDottedWordAtTheEnd) {
     std::optional<std::string> src;
     const char* extension;
   } cases[] = {
-      {"https://shop/a/picture.jpg", "jpg"},   {"https://shop/a/pic.final.png", "png"},
-      {"https://shop/a/PICTURE.JPG", "JPG"},   {"https://shop/a/picture.jpg?w=300", ""},
-      {"https://shop/a/picture", ""},          {std::nullopt, ""},
+      {"https://shop/a/picture.jpg", "jpg"}, {"https://shop/a/pic.final.png", "png"},
+      {"https://shop/a/PICTURE.JPG", "JPG"}, {"https://shop/a/picture.jpg?w=300", ""},
+      {"https://shop/a/picture", ""},        {std::nullopt, ""},
       {"https://shop/model.obj", "obj"},
   };
   for (const auto& c : cases) {

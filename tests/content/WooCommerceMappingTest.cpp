@@ -77,7 +77,14 @@ TEST_F(MappingTest, VariationIsLaidOverWhatItGives) {
       {R"json({"price": "n/a"})json", "", "P", "d", "https://p", "p.jpg", "S", 0, {0.3f, 0.4f, 0}},
       {R"json({"id": 6, "name": "V", "description": "<b>v</b>", "price": "12.5", "sku": "SV", "permalink": "https://v",
           "images": [{"src": "v.png"}], "attributes": [{"name": "Hoogte (cm)", "option": "70"}, {"name": "Breedte (cm)", "option": "50"}]})json",
-       "6", "V", "<b>v</b>", "https://v", "v.png", "SV", 12.5f, {0.5f, 0.7f, 0}},
+       "6",
+       "V",
+       "<b>v</b>",
+       "https://v",
+       "v.png",
+       "SV",
+       12.5f,
+       {0.5f, 0.7f, 0}},
   };
   for (const auto& c : cases) {
     Content layered = record;
@@ -110,7 +117,8 @@ TEST_F(MappingTest, PricesAndSizesAreReadInTheDevicesCulture) {
   Platform::Culture::SetCurrent(Platform::Culture::DecimalComma());
   OpenLoader loader;
   Content record;
-  loader.ProcessResponse(R"json({"price": "49,95", "attributes": [{"name": "Breedte (cm)", "options": ["70,5"]}]})json", record);
+  loader.ProcessResponse(R"json({"price": "49,95", "attributes": [{"name": "Breedte (cm)", "options": ["70,5"]}]})json",
+                         record);
   EXPECT_FLOAT_EQ(record.price, 49.95f);
   EXPECT_FLOAT_EQ(record.dimensions.x, 0.705f);
 }

@@ -114,7 +114,8 @@ TEST_F(LinkTest, LinkWithoutAnIdIsReportedInTheAppsLanguage) {
     const char* details;
     const char* shown;
   } cases[] = {
-      {Language::EN, "https://ar.shop.example/?ID=5&height=50", "id: , variationID: , height: 50, width: ", "Invalid url"},
+      {Language::EN, "https://ar.shop.example/?ID=5&height=50",
+       "id: , variationID: , height: 50, width: ", "Invalid url"},
       {Language::NL, "https://ar.shop.example/page", "id: , variationID: , height: , width: ", "Ongeldige url."},
       {Language::EN, "https://ar.shop.example/?id=&width=3", "id: , variationID: , height: , width: 3", "Invalid url"},
   };

@@ -22,8 +22,10 @@ TEST_F(DictTest, EveryKeyHasItsTextInBothLanguages) {
       {Dict::Error::INVALID_SERVER_RESPONSE, "Ongeldige server respons.", "Invalid server response."},
       {Dict::Error::CONTENT_WITHOUT_IMAGE, "Object heeft geen afbeelding.", "Content has no image."},
       {Dict::Error::CONTENT_NOT_FOUND, "Object niet gevonden.", "Content not found."},
-      {Dict::Message::SCREENSHOT_SAVED_ANDROID, "Screenshot opgeslagen in eigen Gallerij.", "Screenshot saved in own Gallery."},
-      {Dict::Message::SCREENSHOT_SAVED_IOS, "Screenshot opgeslagen in eigen Filmrol.", "Screenshot saved in own Camera Roll."},
+      {Dict::Message::SCREENSHOT_SAVED_ANDROID, "Screenshot opgeslagen in eigen Gallerij.",
+       "Screenshot saved in own Gallery."},
+      {Dict::Message::SCREENSHOT_SAVED_IOS, "Screenshot opgeslagen in eigen Filmrol.",
+       "Screenshot saved in own Camera Roll."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Dict::GetHumanReadable(c.key, Language::NL), c.nl);

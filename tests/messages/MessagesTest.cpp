@@ -52,7 +52,8 @@ TEST_F(MessagesTest, UnknownTypeIsLoggedWhenShownAndIgnoredWhenHidden) {
 
 TEST_F(MessagesTest, DefaultButtonHidesThenCallsTheHideCallback) {
   std::vector<std::string> order;
-  messages->ShowMessage("Error", std::string("x"), [&] { order.push_back(Testing::PanelShown(engine, "Error") ? "shown" : "hidden"); });
+  messages->ShowMessage("Error", std::string("x"),
+                        [&] { order.push_back(Testing::PanelShown(engine, "Error") ? "shown" : "hidden"); });
   PressButton("Error");
   EXPECT_EQ(order, std::vector<std::string>{"hidden"});
 }

@@ -15,7 +15,8 @@ namespace {
 class Recorder : public Component {
  public:
   PELMORA_CLONEABLE(Recorder)
-  explicit Recorder(std::vector<std::string>* journal = nullptr, std::string tag = "") : journal(journal), tag(std::move(tag)) {}
+  explicit Recorder(std::vector<std::string>* journal = nullptr, std::string tag = "")
+      : journal(journal), tag(std::move(tag)) {}
   std::vector<std::string>* journal;
   std::string tag;
   Handle<Object> target;
@@ -116,7 +117,8 @@ TEST(SceneTree, DestructionAskedForDuringAFrameHappensWhenTheFrameEnds) {
   };
   Engine engine;
   SelfDestroyer* destroyer = nullptr;
-  engine.Catalogue().Add("S", [&](Scene& scene) { destroyer = &scene.CreateRoot("doomed").AddComponent<SelfDestroyer>(); });
+  engine.Catalogue().Add("S",
+                         [&](Scene& scene) { destroyer = &scene.CreateRoot("doomed").AddComponent<SelfDestroyer>(); });
   engine.LoadScene("S");
   Handle<SelfDestroyer> handle(destroyer);
   engine.Step();

@@ -15,8 +15,10 @@ TEST(TextFormat, GeneralFloatFormHasAtMostSevenDigitsAndNoTrailingZeros) {
     const char* invariant;
     const char* comma;
   } cases[] = {
-      {0.3f * 100, "30", "30"},   {0.5f, "0.5", "0,5"},     {49.95f, "49.95", "49,95"}, {0, "0", "0"},
-      {-1.25f, "-1.25", "-1,25"}, {1234567, "1234567", "1234567"}, {0.7f, "0.7", "0,7"},
+      {0.3f * 100, "30", "30"},   {0.5f, "0.5", "0,5"},
+      {49.95f, "49.95", "49,95"}, {0, "0", "0"},
+      {-1.25f, "-1.25", "-1,25"}, {1234567, "1234567", "1234567"},
+      {0.7f, "0.7", "0,7"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatFloat(c.value, invariant), c.invariant);
@@ -32,9 +34,9 @@ TEST(TextFormat, NumberTextFollowsTheCulture) {
     float invariant;
     float comma;
   } cases[] = {
-      {"60", 60, 60},          {" 60.0 ", 60, 600},      {"-1.5", -1.5f, -15},  {"+2", 2, 2},
-      {"1,000.5", 1000.5f, 0}, {"0,5", 5, 0.5f},    {"1e2", 100, 100},     {"2.5E-1", 0.25f, 2.5f},
-      {"", 0, 0},              {"abc", 0, 0},            {"12cm", 0, 0},        {".5", 0.5f, 0},
+      {"60", 60, 60},   {" 60.0 ", 60, 600}, {"-1.5", -1.5f, -15},    {"+2", 2, 2}, {"1,000.5", 1000.5f, 0},
+      {"0,5", 5, 0.5f}, {"1e2", 100, 100},   {"2.5E-1", 0.25f, 2.5f}, {"", 0, 0},   {"abc", 0, 0},
+      {"12cm", 0, 0},   {".5", 0.5f, 0},
   };
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(ParseFloat(std::string_view(c.text), invariant), c.invariant) << c.text;
@@ -46,7 +48,8 @@ TEST(TextFormat, NumberTextFollowsTheCulture) {
 }
 
 TEST(TextFormat, CompositeFormatting) {
-  EXPECT_EQ(FormatComposite("https://shop/products/{0}/variations/{1}", {"12", "34"}), "https://shop/products/12/variations/34");
+  EXPECT_EQ(FormatComposite("https://shop/products/{0}/variations/{1}", {"12", "34"}),
+            "https://shop/products/12/variations/34");
   EXPECT_EQ(FormatComposite("{{literal}} {0}", {"x", ""}), "{literal} x");
   EXPECT_EQ(FormatComposite("no placeholder", {"12"}), "no placeholder");
   EXPECT_EQ(FormatComposite("{1}{0}{2}", {"a", "b"}), "ba{2}");

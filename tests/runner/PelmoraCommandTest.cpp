@@ -108,7 +108,8 @@ TEST_F(PelmoraCommandTest, ArtworkHangsOnAPhotoOfTheVisitorsWall) {
   std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
   const fs::path shot = temp.Path() / "on-my-wall.png";
 
-  const auto run = Pelmora({"open", kLink, "--wall", photo.string(), "--wall-width", "4", "--screenshot", shot.string()});
+  const auto run =
+      Pelmora({"open", kLink, "--wall", photo.string(), "--wall-width", "4", "--screenshot", shot.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   auto image = Testing::ReadPng(shot);
   ASSERT_TRUE(image);
@@ -187,7 +188,8 @@ TEST_F(PelmoraCommandTest, ShopPasswordAppearsNowhere) {
       Pelmora({"open", kLink, "--shop", url, "--favourite", "--screenshot", shot.string(), "--data-dir",
                (temp.Path() / "d").string()},
               {"PELMORA_SHOP_USER=demo", "PELMORA_SHOP_PASSWORD=" + std::string(kSecret)}),
-      Pelmora({"open", kLink, "--shop", url}, {"PELMORA_SHOP_USER=demo", "PELMORA_SHOP_PASSWORD=wrong-" + std::string(kSecret)}),
+      Pelmora({"open", kLink, "--shop", url},
+              {"PELMORA_SHOP_USER=demo", "PELMORA_SHOP_PASSWORD=wrong-" + std::string(kSecret)}),
       Pelmora({"demo", "--screenshot", (temp.Path() / "demo.png").string()}),
   };
   EXPECT_EQ(runs[0].status, 0) << runs[0].err;

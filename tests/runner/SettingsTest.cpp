@@ -55,7 +55,8 @@ TEST_F(SettingsTest, MistakesInTheFileAreRefusedWithAReason) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
   std::string error;
-  auto ok = Settings::Load(Write("ok.json", R"({"_note": "x", "language": "NL", "failedTouchesBeforeWarning": 4})"), error);
+  auto ok =
+      Settings::Load(Write("ok.json", R"({"_note": "x", "language": "NL", "failedTouchesBeforeWarning": 4})"), error);
   ASSERT_TRUE(ok) << error;
   EXPECT_EQ(ok->language, Language::NL);
   EXPECT_EQ(ok->failedTouchesBeforeWarning, 4);

@@ -43,9 +43,9 @@ Platform::Task TovenhalDynamicContent::_ProcessResponse(std::string json, Conten
 }
 
 Platform::Task TovenhalDynamicContent::_ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target) {
-  const std::string base = shopBaseUrl.value_or("") +
-                           Platform::FormatComposite("/wp-json/wc/v3/products/{0}/variations",
-                                                     {Platform::PercentEncode(record->id.value_or(""))});
+  const std::string base =
+      shopBaseUrl.value_or("") + Platform::FormatComposite("/wp-json/wc/v3/products/{0}/variations",
+                                                           {Platform::PercentEncode(record->id.value_or(""))});
   // The shop answers in pages; ask for the largest and walk on while nothing matched.
   for (int page = 1; page <= maxVariationPages; ++page) {
     const std::string address = base + "?per_page=100" + (page > 1 ? "&page=" + std::to_string(page) : "");
