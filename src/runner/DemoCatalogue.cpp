@@ -7,6 +7,8 @@
 #include <sstream>
 #include <utility>
 
+#include "runner/Assets.h"
+
 namespace Pelmora::Runner {
 namespace {
 
@@ -236,9 +238,7 @@ DemoShopCatalogueResult LoadDemoShopCatalogue(const std::filesystem::path& file)
   return result;
 }
 
-std::filesystem::path DefaultDemoShopCatalogue() {
-  return std::filesystem::path(PELMORA_ASSET_DIR) / "demo-shop" / "catalogue.json";
-}
+std::filesystem::path DefaultDemoShopCatalogue() { return AssetFolder() / "demo-shop" / "catalogue.json"; }
 
 DemoShopAccount DemoShopAccountFromEnvironment(DemoShopAccount fromCatalogue) {
   if (const char* user = std::getenv("PELMORA_DEMO_SHOP_USER"); user && *user) fromCatalogue.user = user;

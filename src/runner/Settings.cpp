@@ -6,6 +6,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "runner/Assets.h"
+
 namespace Pelmora::Runner {
 
 namespace {
@@ -23,7 +25,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 }  // namespace
 
-std::filesystem::path Settings::DefaultFile() { return std::filesystem::path(PELMORA_ASSET_DIR) / "pelmora.json"; }
+std::filesystem::path Settings::DefaultFile() { return AssetFolder() / "pelmora.json"; }
 
 std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::string& error) {
   std::ifstream in(file);

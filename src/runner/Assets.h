@@ -1,0 +1,11 @@
+#pragma once
+
+#include <filesystem>
+
+namespace Pelmora::Runner {
+
+// Where the settings and the demo data are: $PELMORA_ASSETS when set, else the source tree's
+// assets/ of this build, else the installed share/pelmora beside the binary's folder.
+std::filesystem::path AssetFolder();
+
+}  // namespace Pelmora::Runner
