@@ -14,12 +14,11 @@ using Platform::Log;
 
 namespace {
 bool IsEmpty(const OptionalText& text) { return !text || text->empty(); }
-
-Platform::Object* FindDepthFirst(Platform::Object& object, std::string_view name) { return object.FindInTree(name); }
 }  // namespace
 
 void DynamicContent::OnCreate() {
-  dynamicCanvas = FindDepthFirst(GetObject(), "ImageCanvas");
+  // Depth-first, the root itself first.
+  dynamicCanvas = GetObject().FindInTree("ImageCanvas");
   body = GetObject().FindChild("Body");
 }
 

@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "app/Utils.h"
-#include "messages/Dict.h"
 #include "platform/Log.h"
 #include "platform/TextFormat.h"
 
