@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "TempFolder.h"
 #include "TestSupport.h"
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
@@ -11,11 +10,12 @@
 #include "links/BrowserController.h"
 #include "platform/Toast.h"
 #include "platform/desktop/CurlHttpClient.h"
-#include "platform/desktop/Loopback.h"
 #include "platform/desktop/SimulatedRoom.h"
 #include "platform/desktop/SqliteStore.h"
 #include "runner/DemoShop.h"
 #include "runner/Scenes.h"
+#include "support/Loopback.h"
+#include "support/TempFolder.h"
 
 namespace Pelmora {
 namespace {

@@ -7,8 +7,8 @@
 #include "content/shop/TovenhalDynamicContent.h"
 #include "platform/Widgets.h"
 #include "platform/desktop/CurlHttpClient.h"
-#include "platform/desktop/Loopback.h"
-#include "platform/desktop/PictureFiles.h"
+#include "support/Loopback.h"
+#include "support/PictureFiles.h"
 
 namespace Pelmora {
 namespace {

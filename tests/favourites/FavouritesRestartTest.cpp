@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
 #include "TestSupport.h"
 #include "favourites/Favourites.h"
 #include "platform/desktop/SqliteStore.h"
+#include "support/TempFolder.h"
 
 namespace Pelmora {
 namespace {

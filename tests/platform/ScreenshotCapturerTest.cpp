@@ -4,7 +4,7 @@
 
 #include "platform/ModelImporter.h"
 #include "platform/ScreenshotCapturer.h"
-#include "platform/desktop/CaptureScene.h"
+#include "support/CaptureScene.h"
 
 namespace Pelmora::Testing {
 namespace {

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "TempFolder.h"
-#include "platform/desktop/PictureFiles.h"
-#include "platform/desktop/PngFile.h"
 #include "runner/Subprocess.h"
+#include "support/PictureFiles.h"
+#include "support/PngFile.h"
+#include "support/TempFolder.h"
 
 namespace Pelmora {
 namespace {

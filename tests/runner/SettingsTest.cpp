@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "TempFolder.h"
 #include "runner/Settings.h"
+#include "support/TempFolder.h"
 
 namespace Pelmora::Runner {
 namespace {

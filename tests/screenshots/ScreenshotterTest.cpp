@@ -3,8 +3,8 @@
 #include "app/ProcessState.h"
 #include "messages/Dict.h"
 #include "platform/Toast.h"
-#include "platform/desktop/CaptureScene.h"
 #include "screenshots/Screenshotter.h"
+#include "support/CaptureScene.h"
 
 namespace Pelmora {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/Object.h"
 #include "platform/desktop/AssimpModelImporter.h"
 #include "platform/desktop/CurlHttpClient.h"
-#include "platform/desktop/Loopback.h"
+#include "support/Loopback.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {

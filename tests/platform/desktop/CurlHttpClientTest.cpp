@@ -8,8 +8,8 @@
 #include "platform/Engine.h"
 #include "platform/Object.h"
 #include "platform/desktop/CurlHttpClient.h"
-#include "platform/desktop/Loopback.h"
-#include "platform/desktop/PictureFiles.h"
+#include "support/Loopback.h"
+#include "support/PictureFiles.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/desktop/CaptureScene.h"
 #include "platform/desktop/RoomRenderer.h"
+#include "support/CaptureScene.h"
 
 namespace Pelmora::Testing {
 namespace {

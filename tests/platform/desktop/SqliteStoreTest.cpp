@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "TempFolder.h"
 #include "platform/Log.h"
 #include "platform/desktop/SqliteStore.h"
+#include "support/TempFolder.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {

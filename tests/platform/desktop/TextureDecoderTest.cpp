@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/desktop/PictureFiles.h"
 #include "platform/desktop/TextureDecoder.h"
+#include "support/PictureFiles.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {

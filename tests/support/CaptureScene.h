@@ -6,14 +6,14 @@
 #include <functional>
 #include <memory>
 
-#include "TempFolder.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/ScreenshotCapturer.h"
 #include "platform/Widgets.h"
-#include "platform/desktop/PngFile.h"
 #include "platform/desktop/RoomRenderer.h"
 #include "platform/desktop/SimulatedRoom.h"
+#include "support/PngFile.h"
+#include "support/TempFolder.h"
 
 namespace Pelmora::Testing {
 
