@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -29,7 +30,13 @@ class LoopbackServer {
     // The library is prebuilt, so CPPHTTPLIB_TCP_NODELAY cannot change its default: set it here.
     server.set_tcp_nodelay(true);
     port_ = server.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server.listen_after_bind(); });
+    thread_ = std::thread([this] {
+      server.listen_after_bind();
+      finished_ = true;
+    });
+    // stop() does nothing before the loop has begun, and a short test would then hang in
+    // the destructor's join: wait for the loop, which begins at once on a bound port.
+    while (!server.is_running() && !finished_) std::this_thread::yield();
   }
 
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
@@ -38,6 +45,7 @@ class LoopbackServer {
 
  private:
   int port_ = 0;
+  std::atomic<bool> finished_{false};
   std::thread thread_;
 };
 
