@@ -42,7 +42,7 @@ class ShopFixture : public Testing::AppTest {
       std::lock_guard lock(mutex);
       seen.push_back({req.target, req.get_header_value("AUTHORIZATION"), req.get_header_value("Accept")});
     });
-    server.Get(R"(/wp-json/wc/v3/products/([^/]+)/variations)", [this](const httplib::Request& req,
+    server.Get(R"(/wp-json/wc/v3/products/([^/]+)/variations)", [](const httplib::Request& req,
                                                                        httplib::Response& res) {
       std::vector<std::string> all;
       for (int i = 0; i < 7; ++i) {

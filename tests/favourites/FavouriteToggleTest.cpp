@@ -166,7 +166,8 @@ struct Answer {
 struct ConfirmTest : ToggleTest, ::testing::WithParamInterface<Answer> {};
 
 TEST_P(ConfirmTest, DialogAsksFirstAndIsGoneAfterTheAnswer) {
-  const auto [button, inFrame] = GetParam();
+  const char* button = GetParam().button;
+  const bool inFrame = GetParam().inFrame;
   const bool yes = std::string(button) == "Yes";
   auto content = Record("812");
   Load(Options(false, "Add to favourites?"), content);
