@@ -1,0 +1,39 @@
+// A link comes from outside (a QR code, a web page, another app): parsing it must never fail,
+// and what it yields must be what the form-encoded query says.
+#include <cctype>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "FuzzCheck.h"
+#include "links/LinkController.h"
+#include "platform/DeepLinks.h"
+#include "platform/TextFormat.h"
+
+using namespace Pelmora;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+
+  const Platform::QueryParameters parameters = LinkController::ParseUrl(text);
+  if (!Platform::QueryOfAbsoluteUrl(text)) FUZZ_CHECK(parameters.empty());
+  // Names that differ only in letter case were collected into one.
+  std::set<std::string> lowered;
+  for (const auto& entry : parameters) {
+    std::string name = entry.first;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    FUZZ_CHECK(lowered.insert(name).second);
+  }
+
+  for (const auto& [name, value] : Platform::ParseFormQuery(text)) {
+    // Decoding can only shrink a text: "%41" is one byte, "+" stays one.
+    FUZZ_CHECK(name.size() <= text.size());
+    FUZZ_CHECK(value.size() <= text.size());
+  }
+
+  // Encoding then decoding gives the text back, whatever bytes it holds.
+  FUZZ_CHECK(Platform::PercentDecode(Platform::PercentEncode(text), true) == text);
+  FUZZ_CHECK(Platform::PercentDecode(Platform::PercentEncode(text), false) == text);
+  return 0;
+}
