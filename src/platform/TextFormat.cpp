@@ -1,5 +1,6 @@
 #include "platform/TextFormat.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -35,6 +36,31 @@ std::string FormatVector(Vector3 v) {
                 static_cast<double>(v.z));
   return buffer;
 }
+
+namespace {
+
+// The power of ten of the first significant digit of a normalised number text
+// ("[-]digits[.digits][e[-]digits]" with at least one non-zero digit): whether a value out of
+// range is too small or too large. The exponent saturates, so no text can overflow it.
+long long DecimalOrder(std::string_view normal) {
+  const std::size_t e = std::min(normal.find('e'), normal.size());
+  const std::string_view mantissa = normal.substr(0, e);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return 0;
+  long long order = first < point ? static_cast<long long>(point - first - 1) : -static_cast<long long>(first - point);
+  if (e < normal.size()) {
+    std::size_t j = e + 1;
+    const bool minus = normal[j] == '-';
+    if (normal[j] == '-' || normal[j] == '+') ++j;
+    long long exponent = 0;
+    for (; j < normal.size(); ++j) exponent = std::min(exponent * 10 + (normal[j] - '0'), 1'000'000'000'000LL);
+    order += minus ? -exponent : exponent;
+  }
+  return order;
+}
+
+}  // namespace
 
 std::optional<float> TryParseFloat(std::string_view text, const Culture& culture) {
   std::size_t i = 0;
@@ -87,8 +113,7 @@ std::optional<float> TryParseFloat(std::string_view text, const Culture& culture
   if (ec == std::errc::result_out_of_range) {
     // Too small rounds to zero, too large to infinity, as the phone's parser does.
     const bool negative = normal[0] == '-';
-    const bool tiny = normal.find("e-") != std::string::npos;
-    return tiny ? (negative ? -0.0f : 0.0f) : (negative ? -INFINITY : INFINITY);
+    return DecimalOrder(normal) < 0 ? (negative ? -0.0f : 0.0f) : (negative ? -INFINITY : INFINITY);
   }
   if (ec != std::errc() || ptr != normal.data() + normal.size()) return std::nullopt;
   return value;

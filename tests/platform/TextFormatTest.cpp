@@ -47,6 +47,24 @@ TEST(TextFormat, NumberTextFollowsTheCulture) {
   EXPECT_EQ(ParseFloat("60", invariant) / 100.0f, ParseFloat("60.0", invariant) / 100.0f);
 }
 
+TEST(TextFormat, NumberTextBeyondTheFloatRangeBecomesZeroOrInfinityBySize) {
+  const std::string zeros(60, '0');
+  struct Case {
+    std::string text;
+    float expected;
+  } cases[] = {
+      {"0." + zeros + "1", 0.0f},     {"-0." + zeros + "1", -0.0f},      {"1e-50", 0.0f},
+      {"1" + zeros, INFINITY},        {"-1" + zeros, -INFINITY},         {"1e50", INFINITY},
+      {"0." + zeros + "1e90", 1e29f},  // in range after all: the exponent counts too
+      {"1" + zeros + "e-90", 1e-30f}, {"1e-99999999999999999999", 0.0f}, {"0.0001e99999999999999999999", INFINITY},
+  };
+  for (const auto& c : cases) {
+    const float value = ParseFloat(c.text, Culture::Invariant());
+    EXPECT_EQ(value, c.expected) << c.text;
+    EXPECT_EQ(std::signbit(value), std::signbit(c.expected)) << c.text;
+  }
+}
+
 TEST(TextFormat, CompositeFormatting) {
   EXPECT_EQ(FormatComposite("https://shop/products/{0}/variations/{1}", {"12", "34"}),
             "https://shop/products/12/variations/34");

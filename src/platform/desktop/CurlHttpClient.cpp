@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <iconv.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <atomic>
@@ -50,11 +51,15 @@ std::string CharsetOf(std::string_view contentType) {
   return {};
 }
 
-// The body as UTF-8. A byte that is not valid in the declared set becomes U+FFFD; a set that
-// iconv does not know leaves the body as it came, as though no set had been declared.
+// The body as UTF-8 (the declared set, else UTF-8). A byte that is not valid in that set
+// becomes U+FFFD, so one stray byte in a description cannot make the whole answer unreadable;
+// a set that iconv does not know leaves the body as it came.
 std::string ToUtf8(std::string body, const std::optional<std::string>& contentType) {
-  const std::string charset = contentType ? CharsetOf(*contentType) : std::string();
-  if (charset.empty() || EqualsIgnoreCase(charset, "utf-8") || EqualsIgnoreCase(charset, "utf8")) return body;
+  std::string charset = contentType ? CharsetOf(*contentType) : std::string();
+  if (charset.empty() || EqualsIgnoreCase(charset, "utf-8") || EqualsIgnoreCase(charset, "utf8")) {
+    if (simdjson::validate_utf8(body.data(), body.size())) return body;  // the usual case, untouched
+    charset = "UTF-8";
+  }
   iconv_t cd = iconv_open("UTF-8", charset.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return body;
 

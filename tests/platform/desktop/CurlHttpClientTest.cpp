@@ -209,8 +209,10 @@ TEST_F(CurlHttpClientTest, BodyTextIsConvertedToUtf8FromItsDeclaredCharacterSet)
        "b",
        HttpRequestKind::Text,
        "a\xEF\xBF\xBD"
-       "b"},                                                                             // invalid byte
-      {"text/plain; charset=ISO-8859-1", "caf\xE9", HttpRequestKind::Bytes, "caf\xE9"},  // raw, untouched
+       "b"},                                                                              // invalid byte
+      {"application/json", "\"caf\xE9\"", HttpRequestKind::Text, "\"caf\xEF\xBF\xBD\""},  // no set: UTF-8, mended
+      {"text/plain; charset=UTF-8", "ab\xC3", HttpRequestKind::Text, "ab\xEF\xBF\xBD"},   // cut off at the end
+      {"text/plain; charset=ISO-8859-1", "caf\xE9", HttpRequestKind::Bytes, "caf\xE9"},   // raw, untouched
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.contentType);
