@@ -20,7 +20,10 @@ struct Pending {
 
 }  // namespace
 
-void ScreenshotCapturer::CaptureAllResolutions() { StartTask(_CaptureAllResolutions()); }
+void ScreenshotCapturer::CaptureAllResolutions() {
+  ++running_;
+  StartTask(_CaptureAllResolutions());
+}
 
 std::optional<SceneSnapshot> ScreenshotCapturer::TakeSnapshot() const {
   const auto& ar = GetEngine().GetServices().ar;
@@ -101,6 +104,7 @@ Task ScreenshotCapturer::_CaptureAllResolutions() {
       Fail("Screenshot not saved: " + p.result->error);
   }
   ++capturesEnded_;
+  --running_;
   // A copy: the callback may well set a new one.
   if (auto callback = onCaptureEnded) callback();
 }

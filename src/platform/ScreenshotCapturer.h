@@ -59,6 +59,8 @@ class ScreenshotCapturer : public Component {
   const std::vector<std::filesystem::path>& SavedPaths() const { return savedPaths_; }
   const std::vector<std::string>& Errors() const { return errors_; }
   int CapturesEnded() const { return capturesEnded_; }
+  // Whether a capture has started and not yet ended.
+  bool Capturing() const { return running_ > 0; }
 
   // What the camera sees now: its pose from the AR session and every active, enabled, flat
   // textured mesh of the current scene. None without an AR session.
@@ -71,6 +73,7 @@ class ScreenshotCapturer : public Component {
   std::vector<std::filesystem::path> savedPaths_;
   std::vector<std::string> errors_;
   int capturesEnded_ = 0;
+  int running_ = 0;
   std::set<std::filesystem::path> inFlight_;  // names given out whose files are not written yet
 };
 

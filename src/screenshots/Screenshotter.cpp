@@ -25,16 +25,15 @@ void Screenshotter::OnStart() {
 }
 
 void Screenshotter::Screenshot() {
-  if (capturing_) {
-    Log::Info("Screenshot already being taken.");
-    return;
-  }
   if (!capturer) {
     Log::Error("No screenshot capturer set.");
     return;
   }
+  if (capturer->Capturing()) {
+    Log::Info("Screenshot already being taken.");
+    return;
+  }
   HideUI();
-  capturing_ = true;
   capturer->CaptureAllResolutions();
 }
 
@@ -52,7 +51,6 @@ void Screenshotter::HideUI() {
 }
 
 void Screenshotter::OnScreenshotCaptured() {
-  capturing_ = false;
   Log::Info("Screenshot captured.");
   if (HasEngine())
     if (auto& toast = GetEngine().GetServices().toast)

@@ -19,11 +19,11 @@ class Screenshotter : public Platform::Component {
   std::vector<Platform::Handle<Platform::Object>> hide;
   Platform::Handle<Platform::ScreenshotCapturer> capturer;
 
-  // A press while a capture runs is ignored: recording the overlays again would find them
-  // hidden and keep them hidden for good.
+  // A press while the capturer is busy is ignored: recording the overlays again would find
+  // them hidden and keep them hidden for good. The capturer, not this component, knows when a
+  // capture ends, since only one screenshotter gets the ended callback.
   void Screenshot();
   void OnScreenshotCaptured();
-  bool Capturing() const { return capturing_; }
 
   void Remap(const Platform::RemapTable& table) override;
 
@@ -37,7 +37,6 @@ class Screenshotter : public Platform::Component {
   // For each overlay, whether it was active just before the last capture; a later record of
   // the same object replaces an earlier one.
   std::vector<std::pair<Platform::Handle<Platform::Object>, bool>> hideStatus;
-  bool capturing_ = false;
 };
 
 }  // namespace Pelmora

@@ -64,7 +64,7 @@ TEST_F(ScreenshotterTest, SecondPressDuringACaptureIsIgnoredSoNothingStaysHidden
   EXPECT_TRUE(a->ActiveSelf());
   EXPECT_FALSE(b->ActiveSelf());
   EXPECT_EQ(capturer->CapturesEnded(), 1);
-  EXPECT_FALSE(shooters[0]->Capturing());
+  EXPECT_FALSE(capturer->Capturing());
 }
 
 TEST_F(ScreenshotterTest, ObjectListedTwiceIsRecordedLastAsHidden) {
@@ -88,6 +88,15 @@ TEST_F(ScreenshotterTest, OnlyTheLastStartedScreenshotterRestoresItsOverlays) {
   ASSERT_TRUE(RunUntilEnded(1));
   EXPECT_FALSE(a->ActiveSelf());  // the callback went to the second one, which hid nothing
   EXPECT_EQ(toast->notices.size(), 1u);
+
+  // Either one can take the next picture once the capture has ended.
+  for (Screenshotter* shooter : shooters) {
+    const int ended = capturer->CapturesEnded();
+    shooter->Screenshot();
+    ASSERT_TRUE(RunUntilEnded(ended + 1));
+  }
+  EXPECT_EQ(capturer->SavedPaths().size(), 3u);
+  EXPECT_FALSE(log.Contains("Screenshot already being taken."));
 }
 
 }  // namespace
