@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -29,17 +30,26 @@ constexpr std::pair<const char*, TextField> kTextFields[] = {
     {"description", &Content::description},
 };
 
+// JSON has no form for numbers that are not finite (a shop may send a price of "1e39"); they
+// are stored as these texts, so that they too read back as they were.
+constexpr std::pair<const char*, float> kNonFinite[] = {
+    {"Infinity", std::numeric_limits<float>::infinity()},
+    {"-Infinity", -std::numeric_limits<float>::infinity()},
+    {"NaN", std::numeric_limits<float>::quiet_NaN()},
+};
+
 // The shortest decimal that reads back as the same float, so the document shows 49.95 and not
 // the float's exact binary value 49.95000076293945. Reading goes decimal -> double -> float;
 // where that path would not give the float back, the float's exact value is written instead.
-double StoredNumber(float value) {
+Json StoredNumber(float value) {
+  if (std::isnan(value)) return kNonFinite[2].first;
+  if (std::isinf(value)) return kNonFinite[value > 0 ? 0 : 1].first;
   char buffer[32];
   const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
   double shortest = 0;
   if (written.ec == std::errc() && std::from_chars(buffer, written.ptr, shortest).ec == std::errc() &&
       static_cast<float>(shortest) == value)
     return shortest;
-  // Not finite numbers come here too; JSON has no form for them and they are written as null.
   return static_cast<double>(value);
 }
 
@@ -62,11 +72,19 @@ std::string ToJson(const std::vector<ContentPtr>& list) {
   return array.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// Reads one stored number; missing or null leaves the start value (null is how JSON writes a
-// number that is not finite).
+// Reads one stored number; missing or null leaves the start value (null is how earlier runs
+// wrote a number that is not finite).
 bool ReadNumber(const Json& record, const char* name, float& out) {
   const auto it = record.find(name);
   if (it == record.end() || it->is_null()) return true;
+  if (it->is_string()) {
+    for (const auto& [text, value] : kNonFinite)
+      if (it->get_ref<const std::string&>() == text) {
+        out = value;
+        return true;
+      }
+    return false;
+  }
   if (!it->is_number()) return false;
   const double value = it->get<double>();
   // From here on a double would round to infinity; the shortest form of the largest float

@@ -125,7 +125,8 @@ TEST_F(FavouritesTest, NumbersReadBackBitForBit) {
   const float values[] = {49.95f,      0.1f,    std::nextafter(0.1f, 1.0f),
                           1.0f / 3,    FLT_MIN, FLT_TRUE_MIN,
                           FLT_MAX,     -0.0f,   -1234.5678f,
-                          16777216.0f, 3.0e-8f, 0.7f};
+                          16777216.0f, 3.0e-8f, 0.7f,
+                          INFINITY};  // a shop's "1e39" reads as infinity, and must come back too
   for (float v : values) Favourites::AddFavourite(Record("1", std::nullopt, {v, -v, v / 7}, v));
   Restart();
   const auto& read = Favourites::GetFavourites();
@@ -139,6 +140,14 @@ TEST_F(FavouritesTest, NumbersReadBackBitForBit) {
                              {read[i]->dimensions.z, v / 7}})
       EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want));
   }
+}
+
+TEST_F(FavouritesTest, NotANumberReadsBackAsNotANumber) {
+  Favourites::AddFavourite(Record("1", std::nullopt, {NAN, 0, 0}, NAN));
+  Restart();
+  ASSERT_EQ(Favourites::GetFavourites().size(), 1u);
+  EXPECT_TRUE(std::isnan(Favourites::GetFavourites()[0]->price));
+  EXPECT_TRUE(std::isnan(Favourites::GetFavourites()[0]->dimensions.x));
 }
 
 TEST_F(FavouritesTest, StoredListIsReadOncePerRun) {
