@@ -26,11 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(lowered.insert(name).second);
   }
 
+  // Names and values are text: whatever the escapes said, they hold well-formed UTF-8.
   for (const auto& [name, value] : Platform::ParseFormQuery(text)) {
-    // Decoding can only shrink a text: "%41" is one byte, "+" stays one.
-    FUZZ_CHECK(name.size() <= text.size());
-    FUZZ_CHECK(value.size() <= text.size());
+    FUZZ_CHECK(Platform::ValidUtf8(name) == name);
+    FUZZ_CHECK(Platform::ValidUtf8(value) == value);
   }
+  FUZZ_CHECK(Platform::ValidUtf8(Platform::ValidUtf8(text)) == Platform::ValidUtf8(text));
 
   // Encoding then decoding gives the text back, whatever bytes it holds.
   FUZZ_CHECK(Platform::PercentDecode(Platform::PercentEncode(text), true) == text);

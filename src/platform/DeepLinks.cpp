@@ -14,10 +14,13 @@ std::vector<std::pair<std::string, std::string>> ParseFormQuery(std::string_view
     if (end == std::string_view::npos) end = query.size();
     const std::string_view piece = query.substr(start, end - start);
     const std::size_t equals = piece.find('=');
+    // Escapes stand for UTF-8 bytes; ones that make no character read as U+FFFD, as a
+    // decoder gives them, so an id never carries bytes that no text can hold.
+    const auto decode = [](std::string_view part) { return ValidUtf8(PercentDecode(part, true)); };
     if (!piece.empty() && equals != 0 && equals != std::string_view::npos) {
-      pieces.emplace_back(PercentDecode(piece.substr(0, equals), true), PercentDecode(piece.substr(equals + 1), true));
+      pieces.emplace_back(decode(piece.substr(0, equals)), decode(piece.substr(equals + 1)));
     } else if (!piece.empty() && equals == std::string_view::npos) {
-      pieces.emplace_back(PercentDecode(piece, true), "");
+      pieces.emplace_back(decode(piece), "");
     }
     start = end + 1;
   }

@@ -14,8 +14,8 @@ namespace Pelmora::Platform {
 
 using QueryParameters = std::map<std::string, std::string>;
 
-// The pieces of a form-encoded query string in order, names and values percent-decoded
-// ("+" is a blank). Empty pieces and pieces without a name are skipped.
+// The pieces of a form-encoded query string in order, names and values percent-decoded as
+// UTF-8 ("+" is a blank). Empty pieces and pieces without a name are skipped.
 std::vector<std::pair<std::string, std::string>> ParseFormQuery(std::string_view query);
 
 // The query of an absolute URL (a scheme is required): the part after the first "?" and

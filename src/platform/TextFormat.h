@@ -42,6 +42,18 @@ std::string PercentEncode(std::string_view text);
 // becomes a blank as in form-encoded text.
 std::string PercentDecode(std::string_view text, bool plusAsSpace);
 
+// One character read from UTF-8 text: its code point and byte length when well formed, else
+// the length of the longest start of a character found there (at least 1), with `valid` false.
+struct Utf8Char {
+  char32_t codePoint = 0;
+  std::size_t length = 1;
+  bool valid = false;
+};
+Utf8Char DecodeUtf8(std::string_view text, std::size_t at);
+void AppendUtf8(std::string& out, char32_t codePoint);
+// The text with every ill-formed sequence replaced by U+FFFD, as a UTF-8 decoder reads it.
+std::string ValidUtf8(std::string_view text);
+
 // UTF-8 text to ISO-8859-1 bytes, one per character; characters outside the set become "?".
 std::string EncodeLatin1(std::string_view utf8);
 // Standard Base64 with padding.

@@ -25,6 +25,10 @@ TEST(ParseUrl, QueryRulesOfFormEncodedLinks) {
       {"https://ar.shop.example/?id=12#width=70", {{"id", "12"}}},
       {"https://ar.shop.example/?id=12&amp;width=70", {{"id", "12"}, {"width", "70"}}},
       {"https://ar.shop.example/?id=a+b&x=%C3%A9", {{"id", "a b"}, {"x", "é"}}},
+      {"https://ar.shop.example/?x=%E9&y=%C3", {{"x", "\uFFFD"}, {"y", "\uFFFD"}}},  // no UTF-8: replaced
+      {"https://ar.shop.example/?title=Caf&eacute;&amp;prijs=&euro;5&amp;n=&Ntilde;",
+       {{"title", "Café"}, {"prijs", "€5"}, {"n", "Ñ"}}},
+      {"https://ar.shop.example/?id=1&bogus;", {{"id", "1"}, {"bogus;", ""}}},  // unknown: stays
       {"https://ar.shop.example/page", {}},
       {"pelmora://open?id=9", {{"id", "9"}}},
       {"not a url?id=9", {}},

@@ -89,6 +89,22 @@ TEST(TextFormat, BasicCredentialsAreLatin1ThenBase64) {
   EXPECT_EQ(EncodeLatin1("é€"), std::string("\xE9?"));
 }
 
+TEST(TextFormat, IllFormedUtf8IsReplacedAsADecoderReadsIt) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"plain café €", "plain café €"},
+      {"caf\xE9 x", "caf\uFFFD x"},                      // a Latin-1 byte
+      {"ab\xE2\x82", "ab\uFFFD"},                        // cut off: one replacement
+      {"\xC0\x80", "\uFFFD\uFFFD"},                      // overlong form
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // a surrogate
+      {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xF0\x9F\x96\xBC\x80", "\U0001F5BC\uFFFD"},      // a lone continuation byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(ValidUtf8(c.text), c.expected) << c.text;
+}
+
 TEST(TextFormat, VectorTextHasOneDecimalEach) { EXPECT_EQ(FormatVector({0.6f, 0.9f, 0}), "(0.6, 0.9, 0.0)"); }
 
 }  // namespace

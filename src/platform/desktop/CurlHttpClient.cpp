@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 #include <iconv.h>
-#include <simdjson.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/MainThreadQueue.h"
+#include "platform/TextFormat.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -55,11 +55,9 @@ std::string CharsetOf(std::string_view contentType) {
 // becomes U+FFFD, so one stray byte in a description cannot make the whole answer unreadable;
 // a set that iconv does not know leaves the body as it came.
 std::string ToUtf8(std::string body, const std::optional<std::string>& contentType) {
-  std::string charset = contentType ? CharsetOf(*contentType) : std::string();
-  if (charset.empty() || EqualsIgnoreCase(charset, "utf-8") || EqualsIgnoreCase(charset, "utf8")) {
-    if (simdjson::validate_utf8(body.data(), body.size())) return body;  // the usual case, untouched
-    charset = "UTF-8";
-  }
+  const std::string charset = contentType ? CharsetOf(*contentType) : std::string();
+  if (charset.empty() || EqualsIgnoreCase(charset, "utf-8") || EqualsIgnoreCase(charset, "utf8"))
+    return ValidUtf8(body);
   iconv_t cd = iconv_open("UTF-8", charset.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return body;
 
