@@ -4,6 +4,7 @@
 
 #include "app/Utils.h"
 #include "content/shop/TovenhalDynamicContent.h"
+#include "platform/TextFormat.h"
 
 namespace {
 
@@ -42,5 +43,13 @@ void MapVariationsPage(benchmark::State& state) {
   state.counters["page_kb"] = static_cast<double>(page.size()) / 1024.0;
 }
 BENCHMARK(MapVariationsPage)->Unit(benchmark::kMillisecond);
+
+// Every text answer is checked for ill-formed UTF-8 on the network thread before it is mapped.
+void CheckVariationsPageUtf8(benchmark::State& state) {
+  const std::string page = VariationsPage();
+  for (auto _ : state) benchmark::DoNotOptimize(Pelmora::Platform::ValidUtf8(page));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(CheckVariationsPageUtf8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
