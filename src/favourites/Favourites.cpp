@@ -180,6 +180,8 @@ void Favourites::AddFavourite(ContentPtr content) {
     Log::Error("Cannot add an absent content to the favourites.");
     return;
   }
+  // Written out whole next: without the stored list in memory, it would be lost.
+  init();
   std::string key = GenerateKey(*content);
   Log::Info("Adding Favourite key " + key);
   favourites.push_back(std::move(content));
@@ -188,6 +190,7 @@ void Favourites::AddFavourite(ContentPtr content) {
 }
 
 void Favourites::RemoveFavourite(const Content& content) {
+  init();
   // Copies: `content` may be one of the entries about to be erased.
   const std::string key = GenerateKey(content);
   const std::optional<std::string> id = content.id;

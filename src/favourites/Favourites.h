@@ -36,11 +36,11 @@ class Favourites {
   static bool IsFavourite(const Content& content);
   // The live list itself; callers that change favourites while walking it copy it first.
   static const std::vector<ContentPtr>& GetFavourites();
-  // Appends the very record (no check for one already there) and writes the list. Does not
-  // read the stored list first: callers ask IsFavourite or GetFavourites in the same run.
+  // Appends the very record (no check for one already there) and writes the list; the stored
+  // list is read first if this run has not read it yet, since the write replaces it whole.
   static void AddFavourite(ContentPtr content);
   // Removes every entry with the same key or the same id, so every size of a product goes,
-  // and writes the list.
+  // and writes the list (read first in the same way).
   static void RemoveFavourite(const Content& content);
 
   static inline const std::string STORE_KEY = "favourites";

@@ -163,6 +163,19 @@ TEST_F(FavouritesTest, StoredListIsReadOncePerRun) {
   EXPECT_TRUE(Favourites::IsFavourite(*Record("1", std::nullopt)));
 }
 
+TEST_F(FavouritesTest, ChangingTheListFirstInARunKeepsWhatWasStored) {
+  Favourites::AddFavourite(Record("1", std::nullopt));
+  Favourites::AddFavourite(Record("2", std::nullopt));
+  Restart();
+  Favourites::AddFavourite(Record("3", std::nullopt));  // nobody asked anything before
+  Restart();
+  Favourites::RemoveFavourite(*Record("1", std::nullopt));
+  Restart();
+  std::vector<std::optional<std::string>> ids;
+  for (const ContentPtr& entry : Favourites::GetFavourites()) ids.push_back(entry->id);
+  EXPECT_EQ(ids, (std::vector<std::optional<std::string>>{"2", "3"}));
+}
+
 TEST_F(FavouritesTest, KeysAreComputedAfreshAfterTheCultureChanged) {
   Favourites::AddFavourite(Record("812", "815", {0.5f, 0.7f, 0}));
   Restart(Culture::DecimalComma());
