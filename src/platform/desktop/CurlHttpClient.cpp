@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -180,6 +182,86 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   return n;
 }
 
+// Hands a response to the main thread, where it reaches the caller unless the transfer was
+// aborted meanwhile.
+void Deliver(MainThreadQueue& queue, std::weak_ptr<Delivery> delivery, HttpResponse response) {
+  queue.Post([delivery = std::move(delivery), response = std::move(response)]() mutable {
+    auto alive = delivery.lock();
+    if (!alive || !alive->finished) return;
+    // Moved out first: the callback may well destroy the transfer that holds it.
+    auto finished = std::move(alive->finished);
+    alive->finished = nullptr;
+    finished(std::move(response));
+  });
+}
+
+// Turns texture bodies into textures on a thread of its own, so that a large picture (90 ms
+// for a 24 MP JPEG) never holds up the transfers on the network thread. Finished responses are
+// posted to the main thread like every other.
+class Decoder {
+ public:
+  Decoder(MainThreadQueue& queue, const CurlHttpOptions& options) : queue_(queue), options_(options) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  // Drops what is still waiting: nobody is left to receive it.
+  ~Decoder() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  void Add(std::string body, HttpResponse response, std::weak_ptr<Delivery> delivery) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back({std::move(body), std::move(response), std::move(delivery)});
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  struct Job {
+    std::string body;
+    HttpResponse response;
+    std::weak_ptr<Delivery> delivery;
+  };
+
+  void Run() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (stopping_) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      if (job.delivery.expired()) continue;  // aborted while it waited: no need to decode
+      const auto* data = reinterpret_cast<const std::uint8_t*>(job.body.data());
+      TextureDecodeResult decoded = options_.decodeTexture({data, job.body.size()}, options_.texture);
+      if (decoded.texture) {
+        job.response.texture = std::move(decoded.texture);
+      } else {
+        // A body that is no usable picture is a failed download for the caller; it is not
+        // an HTTP error (the server said 200), so it counts as a network error.
+        job.response.networkError = true;
+        job.response.error = std::move(decoded.error);
+      }
+      Deliver(queue_, std::move(job.delivery), std::move(job.response));
+    }
+  }
+
+  MainThreadQueue& queue_;
+  const CurlHttpOptions& options_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::deque<Job> jobs_;
+  std::thread thread_;
+};
+
 }  // namespace
 
 class CurlHttpClient::Worker {
@@ -342,36 +424,18 @@ class CurlHttpClient::Worker {
         break;
       case HttpRequestKind::Texture:
         if (response.httpError) break;
-        {
-          const auto* data = reinterpret_cast<const std::uint8_t*>(job.body.data());
-          TextureDecodeResult decoded = options_.decodeTexture({data, job.body.size()}, options_.texture);
-          if (decoded.texture) {
-            response.texture = std::move(decoded.texture);
-          } else {
-            // A body that is no usable picture is a failed download for the caller; it is not
-            // an HTTP error (the server said 200), so it counts as a network error.
-            response.networkError = true;
-            response.error = std::move(decoded.error);
-          }
-        }
-        break;
+        decoder_.Add(std::move(job.body), std::move(response), job.delivery);
+        return;
     }
     Post(job, std::move(response));
   }
 
-  void Post(const Job& job, HttpResponse response) {
-    queue_.Post([delivery = job.delivery, response = std::move(response)]() mutable {
-      auto alive = delivery.lock();
-      if (!alive || !alive->finished) return;  // the transfer was aborted meanwhile
-      // Moved out first: the callback may well destroy the transfer that holds it.
-      auto finished = std::move(alive->finished);
-      alive->finished = nullptr;
-      finished(std::move(response));
-    });
-  }
+  void Post(const Job& job, HttpResponse response) { Deliver(queue_, job.delivery, std::move(response)); }
 
   MainThreadQueue& queue_;
   const CurlHttpOptions options_;
+  // Joined when the worker goes, after the network thread that feeds it.
+  Decoder decoder_{queue_, options_};
   CURLM* multi_ = nullptr;
   std::thread thread_;
   std::atomic<std::uint64_t> lastId_{0};

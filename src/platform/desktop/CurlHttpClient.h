@@ -25,8 +25,8 @@ struct CurlHttpOptions {
   // Side and pixel-count limits for texture requests.
   TextureDecodeOptions texture{};
   std::string userAgent = "Pelmora desktop host";
-  // Turns a texture request's body into its texture; runs on the worker thread. Replaceable so
-  // that a test can see where and when it runs.
+  // Turns a texture request's body into its texture; runs on the client's decoding thread.
+  // Replaceable so that a test can see where and when it runs.
   std::function<TextureDecodeResult(std::span<const std::uint8_t>, const TextureDecodeOptions&)> decodeTexture =
       [](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
         return DecodeTexture(bytes, options);
@@ -34,8 +34,9 @@ struct CurlHttpOptions {
 };
 
 // The host's network layer on libcurl. One worker thread drives every transfer through a multi
-// handle; it also converts text to UTF-8 and decodes texture requests, so the main thread only
-// receives finished responses, posted to `queue` (the engine's), which must outlive the client.
+// handle and converts text to UTF-8; a second one decodes texture requests, so a large picture
+// holds up no other transfer. The main thread only receives finished responses, posted to
+// `queue` (the engine's), which must outlive the client.
 // TLS peers are always verified. Request header values are never logged nor put in an error
 // text: the authorization header carries the shop's password.
 //

@@ -391,5 +391,59 @@ TEST_F(CurlHttpClientTest, PictureIsDecodedOnTheWorkerBeforeCompletionIsDelivere
   EXPECT_NE(record->threads[0], std::this_thread::get_id());  // this thread runs the frame loop
 }
 
+TEST_F(CurlHttpClientTest, TransfersGoOnWhileAPictureIsBeingDecoded) {
+  auto decoding = std::make_shared<Gate>();
+  CurlHttpOptions options;
+  options.decodeTexture = [decoding](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+    decoding->Arrive();  // held here until the text answer has come in
+    return DecodeTexture(bytes, limits);
+  };
+  UseClient(std::move(options));
+  const auto png = EncodePng(Quadrants(16, 16));
+  Serve("image/png", std::string(png.begin(), png.end()));
+
+  std::shared_ptr<const Texture> texture;
+  auto picture = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture},
+                               [&](HttpResponse response) { texture = response.texture; });
+  ASSERT_TRUE(decoding->WaitForArrival());
+  EXPECT_EQ(Fetch("/echo").text, "hello");
+  EXPECT_FALSE(texture);
+
+  decoding->Open();
+  ASSERT_TRUE(StepUntil(engine, [&] { return texture != nullptr; }));
+  EXPECT_EQ(texture->width, 16);
+}
+
+TEST_F(CurlHttpClientTest, AbortedPictureIsNotDecoded) {
+  auto decodes = std::make_shared<std::atomic<int>>(0);
+  auto first = std::make_shared<Gate>();
+  CurlHttpOptions options;
+  options.decodeTexture = [decodes, first](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+    if (++*decodes == 1) first->Arrive();
+    return DecodeTexture(bytes, limits);
+  };
+  UseClient(std::move(options));
+  const auto png = EncodePng(Quadrants(16, 16));
+  Serve("image/png", std::string(png.begin(), png.end()));
+
+  // The first picture holds the decoder while the second one arrives and is dropped.
+  auto held = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture}, [](HttpResponse) {});
+  ASSERT_TRUE(first->WaitForArrival());
+  bool secondDelivered = false;
+  auto dropped = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture},
+                               [&](HttpResponse) { secondDelivered = true; });
+  // Aborted once its body is most likely queued for decoding; if it is still in transfer, the
+  // network thread drops it instead. Either way it is never decoded nor delivered.
+  RunUntilAFreshRequestCompletes();
+  dropped.reset();
+  first->Open();
+  bool thirdDelivered = false;
+  auto third = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture},
+                             [&](HttpResponse) { thirdDelivered = true; });
+  ASSERT_TRUE(StepUntil(engine, [&] { return thirdDelivered; }));
+  EXPECT_FALSE(secondDelivered);
+  EXPECT_EQ(decodes->load(), 2);  // the first and the third
+}
+
 }  // namespace
 }  // namespace Pelmora::Platform::Desktop
