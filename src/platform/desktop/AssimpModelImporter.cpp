@@ -5,15 +5,12 @@
 #include <assimp/scene.h>
 
 #include <assimp/Importer.hpp>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/Http.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/desktop/JobThread.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -80,42 +77,10 @@ ModelResult AssimpModelImporter::Read(std::string_view bytes, const std::string&
   return result;
 }
 
-// Main-thread parts (downloads, pending callbacks) and the worker's job queue. The worker holds
+// Main-thread parts (downloads, pending callbacks) and the import thread. The thread holds
 // no reference to it, so it is always destroyed on the main thread, which joins the worker.
 struct AssimpModelImporter::State {
-  State(MainThreadQueue& queue, std::shared_ptr<HttpClient> http) : queue(queue), http(std::move(http)) {
-    worker = std::thread([this] { Run(); });
-  }
-  ~State() {
-    {
-      std::lock_guard lock(mutex);
-      stopping = true;
-    }
-    wake.notify_all();
-    worker.join();
-  }
-
-  void Run() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [this] { return stopping || !jobs.empty(); });
-        if (stopping) return;
-        job = std::move(jobs.front());
-        jobs.pop_front();
-      }
-      job();
-    }
-  }
-
-  void Enqueue(std::function<void()> job) {
-    {
-      std::lock_guard lock(mutex);
-      jobs.push_back(std::move(job));
-    }
-    wake.notify_one();
-  }
+  State(MainThreadQueue& queue, std::shared_ptr<HttpClient> http) : queue(queue), http(std::move(http)) {}
 
   // Main thread only: hands the result to the caller whose import `id` was.
   void Deliver(std::uint64_t id, ModelResult result) {
@@ -134,11 +99,7 @@ struct AssimpModelImporter::State {
   std::unordered_map<std::uint64_t, std::function<void(ModelResult)>> pending;
   std::unordered_map<std::uint64_t, std::unique_ptr<HttpTransfer>> downloads;
 
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool stopping = false;
-  std::deque<std::function<void()>> jobs;
-  std::thread worker;  // last: started once everything above exists
+  JobThread worker;  // last: joined before anything above goes
 };
 
 AssimpModelImporter::AssimpModelImporter(MainThreadQueue& queue, std::shared_ptr<HttpClient> http)
@@ -168,7 +129,7 @@ void AssimpModelImporter::Import(const std::string& url, const std::string& exte
           state->Deliver(id, Failure(response.error));
           return;
         }
-        state->Enqueue([weak, id, extension, bytes = std::move(response.text), &queue = state->queue] {
+        state->worker.Post([weak, id, extension, bytes = std::move(response.text), &queue = state->queue] {
           ModelResult result = Read(bytes, extension);
           queue.Post([weak, id, result = std::move(result)]() mutable {
             if (auto alive = weak.lock()) alive->Deliver(id, std::move(result));

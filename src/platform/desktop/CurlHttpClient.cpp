@@ -7,8 +7,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -18,6 +16,7 @@
 
 #include "platform/MainThreadQueue.h"
 #include "platform/TextFormat.h"
+#include "platform/desktop/JobThread.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -195,73 +194,6 @@ void Deliver(MainThreadQueue& queue, std::weak_ptr<Delivery> delivery, HttpRespo
   });
 }
 
-// Turns texture bodies into textures on a thread of its own, so that a large picture (90 ms
-// for a 24 MP JPEG) never holds up the transfers on the network thread. Finished responses are
-// posted to the main thread like every other.
-class Decoder {
- public:
-  Decoder(MainThreadQueue& queue, const CurlHttpOptions& options) : queue_(queue), options_(options) {
-    thread_ = std::thread([this] { Run(); });
-  }
-  // Drops what is still waiting: nobody is left to receive it.
-  ~Decoder() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-
-  void Add(std::string body, HttpResponse response, std::weak_ptr<Delivery> delivery) {
-    {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back({std::move(body), std::move(response), std::move(delivery)});
-    }
-    wake_.notify_all();
-  }
-
- private:
-  struct Job {
-    std::string body;
-    HttpResponse response;
-    std::weak_ptr<Delivery> delivery;
-  };
-
-  void Run() {
-    for (;;) {
-      Job job;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (stopping_) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      if (job.delivery.expired()) continue;  // aborted while it waited: no need to decode
-      const auto* data = reinterpret_cast<const std::uint8_t*>(job.body.data());
-      TextureDecodeResult decoded = options_.decodeTexture({data, job.body.size()}, options_.texture);
-      if (decoded.texture) {
-        job.response.texture = std::move(decoded.texture);
-      } else {
-        // A body that is no usable picture is a failed download for the caller; it is not
-        // an HTTP error (the server said 200), so it counts as a network error.
-        job.response.networkError = true;
-        job.response.error = std::move(decoded.error);
-      }
-      Deliver(queue_, std::move(job.delivery), std::move(job.response));
-    }
-  }
-
-  MainThreadQueue& queue_;
-  const CurlHttpOptions& options_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  std::deque<Job> jobs_;
-  std::thread thread_;
-};
-
 }  // namespace
 
 class CurlHttpClient::Worker {
@@ -424,7 +356,9 @@ class CurlHttpClient::Worker {
         break;
       case HttpRequestKind::Texture:
         if (response.httpError) break;
-        decoder_.Add(std::move(job.body), std::move(response), job.delivery);
+        // On a thread of its own: a large picture (90 ms for 24 MP) holds up no transfer.
+        decoder_.Post([this, body = std::move(job.body), response = std::move(response),
+                       delivery = job.delivery]() mutable { Decode(body, std::move(response), std::move(delivery)); });
         return;
     }
     Post(job, std::move(response));
@@ -432,10 +366,26 @@ class CurlHttpClient::Worker {
 
   void Post(const Job& job, HttpResponse response) { Deliver(queue_, job.delivery, std::move(response)); }
 
+  // Runs on the decoding thread.
+  void Decode(const std::string& body, HttpResponse response, std::weak_ptr<Delivery> delivery) {
+    if (delivery.expired()) return;  // aborted while it waited: no need to decode
+    const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
+    TextureDecodeResult decoded = options_.decodeTexture({data, body.size()}, options_.texture);
+    if (decoded.texture) {
+      response.texture = std::move(decoded.texture);
+    } else {
+      // A body that is no usable picture is a failed download for the caller; it is not an
+      // HTTP error (the server said 200), so it counts as a network error.
+      response.networkError = true;
+      response.error = std::move(decoded.error);
+    }
+    Deliver(queue_, std::move(delivery), std::move(response));
+  }
+
   MainThreadQueue& queue_;
   const CurlHttpOptions options_;
   // Joined when the worker goes, after the network thread that feeds it.
-  Decoder decoder_{queue_, options_};
+  JobThread decoder_;
   CURLM* multi_ = nullptr;
   std::thread thread_;
   std::atomic<std::uint64_t> lastId_{0};
