@@ -43,7 +43,7 @@ class ShopFixture : public Testing::AppTest {
       seen.push_back({req.target, req.get_header_value("AUTHORIZATION"), req.get_header_value("Accept")});
     });
     server.Get(R"(/wp-json/wc/v3/products/([^/]+)/variations)", [](const httplib::Request& req,
-                                                                       httplib::Response& res) {
+                                                                   httplib::Response& res) {
       std::vector<std::string> all;
       for (int i = 0; i < 7; ++i) {
         const int width = i == 6 ? 35 : 20 + i, height = i == 6 ? 50 : 30 + i;
@@ -103,8 +103,12 @@ class ShopFixture : public Testing::AppTest {
     engine.LoadScene("Content");
   }
 
-  // The client goes first, so that no kept-alive connection holds the server's stop back.
-  ~ShopFixture() override { engine.GetServices().http.reset(); }
+  // The client goes first, so that no kept-alive connection holds the server's stop back; the
+  // server's logger writes to `seen`, so it stops before that goes.
+  ~ShopFixture() override {
+    engine.GetServices().http.reset();
+    shop.Stop();
+  }
 
   // Loads and runs frames until the load has ended one way or another.
   void Load(const OptionalText& id, const OptionalText& variation, Vector3 size) {

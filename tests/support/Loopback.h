@@ -21,7 +21,11 @@ namespace Pelmora::Testing {
 // Register the routes on `server`, then Start(); the port is an ephemeral one.
 class LoopbackServer {
  public:
-  ~LoopbackServer() {
+  ~LoopbackServer() { Stop(); }
+
+  // Returns once no handler or logger runs any more; a fixture whose handlers write to its
+  // own members calls it before those members go.
+  void Stop() {
     server.stop();
     if (thread_.joinable()) thread_.join();
   }
