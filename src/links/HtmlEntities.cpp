@@ -1,6 +1,5 @@
 #include "links/HtmlEntities.h"
 
-#include <cctype>
 #include <utility>
 
 #include "platform/TextFormat.h"
@@ -52,25 +51,6 @@ constexpr std::string_view kLatin1[] = {
 
 // The code point a reference's name (between "&" and ";") stands for; 0 when none.
 char32_t CodePointOf(std::string_view name) {
-  if (name.size() > 1 && name[0] == '#') {
-    const bool hex = name[1] == 'x' || name[1] == 'X';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty()) return 0;
-    char32_t codePoint = 0;
-    for (const char c : digits) {
-      const auto u = static_cast<unsigned char>(c);
-      int d = -1;
-      if (std::isdigit(u))
-        d = c - '0';
-      else if (hex && std::isxdigit(u))
-        d = std::tolower(u) - 'a' + 10;
-      if (d < 0) return 0;
-      codePoint = codePoint * (hex ? 16 : 10) + static_cast<char32_t>(d);
-      if (codePoint > 0x10FFFF) return 0;
-    }
-    // A surrogate is half of a UTF-16 pair and no character of its own.
-    return codePoint >= 0xD800 && codePoint <= 0xDFFF ? 0 : codePoint;
-  }
   for (const auto& [entity, codePoint] : kNamed)
     if (name == entity) return codePoint;
   for (std::size_t i = 0; i < std::size(kLatin1); ++i)
@@ -85,8 +65,8 @@ std::string DecodeEntities(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::size_t semicolon = text[i] == '&' ? text.find(';', i + 1) : std::string_view::npos;
-    // The longest name, "thetasym", has eight letters; "&#x10FFFF;" is the longest number.
-    const char32_t codePoint = semicolon != std::string_view::npos && semicolon - i <= 10
+    // The longest name, "thetasym", has eight letters.
+    const char32_t codePoint = semicolon != std::string_view::npos && semicolon - i <= 9
                                    ? CodePointOf(text.substr(i + 1, semicolon - i - 1))
                                    : 0;
     if (codePoint == 0) {
