@@ -4,7 +4,7 @@
 
 #include "app/Utils.h"
 #include "content/shop/TovenhalDynamicContent.h"
-#include "platform/TextFormat.h"
+#include "platform/text/TextFormat.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/ScreenRenderer.h"
-#include "platform/desktop/RoomRenderer.h"
-#include "platform/desktop/SimulatedRoom.h"
+#include "platform/desktop/room/RoomRenderer.h"
+#include "platform/desktop/room/SimulatedRoom.h"
+#include "platform/services/ScreenRenderer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/desktop/TextureDecoder.h"
+#include "platform/desktop/image/TextureDecoder.h"
 
 namespace {
 

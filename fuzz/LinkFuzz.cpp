@@ -8,8 +8,8 @@
 
 #include "FuzzCheck.h"
 #include "links/LinkController.h"
-#include "platform/DeepLinks.h"
-#include "platform/TextFormat.h"
+#include "platform/services/DeepLinks.h"
+#include "platform/text/TextFormat.h"
 
 using namespace Pelmora;
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "platform/Culture.h"
-#include "platform/TextFormat.h"
+#include "platform/text/Culture.h"
+#include "platform/text/TextFormat.h"
 
 using namespace Pelmora::Platform;
 

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "FuzzCheck.h"
-#include "platform/desktop/TextureDecoder.h"
+#include "platform/desktop/image/TextureDecoder.h"
 
 using namespace Pelmora::Platform;
 using namespace Pelmora::Platform::Desktop;

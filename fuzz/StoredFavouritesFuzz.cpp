@@ -10,7 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "favourites/Favourites.h"
-#include "platform/KeyValueStore.h"
+#include "platform/services/KeyValueStore.h"
 
 using namespace Pelmora;
 

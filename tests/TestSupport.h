@@ -8,9 +8,9 @@
 #include "app/AppController.h"
 #include "app/ProcessState.h"
 #include "messages/MessagePanels.h"
-#include "platform/Culture.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/text/Culture.h"
 
 namespace Pelmora::Testing {
 

@@ -2,9 +2,9 @@
 
 #include "ar/ARController.h"
 #include "links/BrowserController.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/TextFormat.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/text/TextFormat.h"
 
 namespace Pelmora {
 

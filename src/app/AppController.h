@@ -7,8 +7,8 @@
 #include "app/Utils.h"
 #include "messages/Dict.h"
 #include "messages/Messages.h"
-#include "platform/Component.h"
-#include "platform/Weak.h"
+#include "platform/core/Weak.h"
+#include "platform/scene/Component.h"
 
 namespace Pelmora {
 

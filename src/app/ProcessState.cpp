@@ -6,9 +6,9 @@
 #include "links/BrowserController.h"
 #include "links/LinkController.h"
 #include "messages/Dict.h"
-#include "platform/Culture.h"
-#include "platform/DeepLinks.h"
-#include "platform/ScreenshotCapturer.h"
+#include "platform/services/DeepLinks.h"
+#include "platform/services/ScreenshotCapturer.h"
+#include "platform/text/Culture.h"
 
 namespace Pelmora {
 

@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/JsonMapper.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
+#include "platform/text/JsonMapper.h"
 
 namespace Pelmora {
 

@@ -2,9 +2,9 @@
 
 #include "links/BrowserController.h"
 #include "messages/Dict.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Object.h"
 
 namespace Pelmora {
 

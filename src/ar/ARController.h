@@ -8,9 +8,9 @@
 #include "app/AppController.h"
 #include "ar/ARUIController.h"
 #include "content/DynamicContent.h"
-#include "platform/Ar.h"
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
+#include "platform/scene/Component.h"
+#include "platform/services/Ar.h"
 
 namespace Pelmora {
 

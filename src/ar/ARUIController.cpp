@@ -2,8 +2,8 @@
 
 #include "favourites/FavouriteButton.h"
 #include "messages/Dict.h"
-#include "platform/Object.h"
-#include "platform/TextFormat.h"
+#include "platform/scene/Object.h"
+#include "platform/text/TextFormat.h"
 
 namespace Pelmora {
 

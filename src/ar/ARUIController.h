@@ -6,8 +6,8 @@
 #include "app/AppController.h"
 #include "content/Content.h"
 #include "messages/Messages.h"
-#include "platform/Component.h"
-#include "platform/Widgets.h"
+#include "platform/scene/Component.h"
+#include "platform/ui/Widgets.h"
 
 namespace Pelmora {
 

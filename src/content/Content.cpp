@@ -1,6 +1,6 @@
 #include "content/Content.h"
 
-#include "platform/Regex.h"
+#include "platform/text/Regex.h"
 
 namespace Pelmora {
 

@@ -1,6 +1,6 @@
 #include "content/ContentDisplay.h"
 
-#include "platform/Widgets.h"
+#include "platform/ui/Widgets.h"
 
 namespace Pelmora {
 

@@ -1,12 +1,12 @@
 #include "content/DynamicContent.h"
 
 #include "messages/Dict.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/ModelImporter.h"
-#include "platform/Object.h"
-#include "platform/TextFormat.h"
-#include "platform/Widgets.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Object.h"
+#include "platform/services/ModelImporter.h"
+#include "platform/text/TextFormat.h"
+#include "platform/ui/Widgets.h"
 
 namespace Pelmora {
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "content/Content.h"
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Http.h"
-#include "platform/Math.h"
-#include "platform/Task.h"
-#include "platform/Texture.h"
-#include "platform/Weak.h"
+#include "platform/core/Event.h"
+#include "platform/core/Math.h"
+#include "platform/core/Task.h"
+#include "platform/core/Weak.h"
+#include "platform/scene/Component.h"
+#include "platform/services/Http.h"
+#include "platform/services/Texture.h"
 
 namespace Pelmora {
 

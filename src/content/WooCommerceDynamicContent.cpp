@@ -1,8 +1,8 @@
 #include "content/WooCommerceDynamicContent.h"
 
 #include "messages/Dict.h"
-#include "platform/JsonMapper.h"
-#include "platform/TextFormat.h"
+#include "platform/text/JsonMapper.h"
+#include "platform/text/TextFormat.h"
 
 namespace Pelmora {
 

@@ -1,6 +1,6 @@
 #include "favourites/Dialog.h"
 
-#include "platform/Object.h"
+#include "platform/scene/Object.h"
 
 namespace Pelmora {
 

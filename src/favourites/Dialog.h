@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/core/Event.h"
+#include "platform/scene/Component.h"
 
 namespace Pelmora {
 

@@ -1,7 +1,7 @@
 #include "favourites/FavouriteToggle.h"
 
 #include "favourites/Dialog.h"
-#include "platform/Widgets.h"
+#include "platform/ui/Widgets.h"
 
 namespace Pelmora {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "favourites/FavouriteButton.h"
-#include "platform/Object.h"
+#include "platform/scene/Object.h"
 
 namespace Pelmora {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/Log.h"
-#include "platform/TextFormat.h"
+#include "platform/core/Log.h"
+#include "platform/text/TextFormat.h"
 
 namespace Pelmora {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "content/Content.h"
-#include "platform/KeyValueStore.h"
+#include "platform/services/KeyValueStore.h"
 
 namespace Pelmora {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "favourites/Dialog.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
 
 namespace Pelmora {
 namespace {

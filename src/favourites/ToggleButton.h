@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include "platform/ActionList.h"
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Object.h"
-#include "platform/Weak.h"
-#include "platform/Widgets.h"
+#include "platform/core/Event.h"
+#include "platform/core/Weak.h"
+#include "platform/scene/ActionList.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Object.h"
+#include "platform/ui/Widgets.h"
 
 namespace Pelmora {
 

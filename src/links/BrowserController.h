@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace Pelmora {
 

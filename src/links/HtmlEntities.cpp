@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/TextFormat.h"
+#include "platform/text/TextFormat.h"
 
 namespace Pelmora {
 namespace {

@@ -7,8 +7,8 @@
 #include "app/Utils.h"
 #include "links/HtmlEntities.h"
 #include "messages/Dict.h"
-#include "platform/Log.h"
-#include "platform/TextFormat.h"
+#include "platform/core/Log.h"
+#include "platform/text/TextFormat.h"
 
 namespace Pelmora {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/AppController.h"
-#include "platform/Component.h"
-#include "platform/DeepLinks.h"
-#include "platform/Event.h"
+#include "platform/core/Event.h"
+#include "platform/scene/Component.h"
+#include "platform/services/DeepLinks.h"
 
 namespace Pelmora {
 

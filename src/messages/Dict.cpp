@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace Pelmora {
 

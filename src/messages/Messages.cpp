@@ -1,7 +1,7 @@
 #include "messages/Messages.h"
 
-#include "platform/Log.h"
-#include "platform/Object.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Object.h"
 
 namespace Pelmora {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Widgets.h"
+#include "platform/core/Event.h"
+#include "platform/scene/Component.h"
+#include "platform/ui/Widgets.h"
 
 namespace Pelmora {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "messages/Dict.h"
-#include "platform/Log.h"
-#include "platform/Math.h"
+#include "platform/core/Log.h"
+#include "platform/core/Math.h"
 
 namespace Pelmora::Runner {
 

@@ -9,9 +9,9 @@
 #include "links/BrowserController.h"
 #include "links/LinkController.h"
 #include "messages/MessagePanels.h"
-#include "platform/Ar.h"
-#include "platform/ScreenshotCapturer.h"
-#include "platform/Widgets.h"
+#include "platform/services/Ar.h"
+#include "platform/services/ScreenshotCapturer.h"
+#include "platform/ui/Widgets.h"
 #include "screenshots/Screenshotter.h"
 
 namespace Pelmora::Runner {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Scene.h"
+#include "platform/scene/Scene.h"
 #include "runner/Settings.h"
 
 namespace Pelmora::Runner {

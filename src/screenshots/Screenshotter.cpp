@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "messages/Dict.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Toast.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/services/Toast.h"
 
 namespace Pelmora {
 

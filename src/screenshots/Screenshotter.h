@@ -3,10 +3,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/ScreenshotCapturer.h"
-#include "platform/Weak.h"
+#include "platform/core/Weak.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Object.h"
+#include "platform/services/ScreenshotCapturer.h"
 
 namespace Pelmora {
 

@@ -5,8 +5,8 @@
 #include "TestSupport.h"
 #include "content/ContentDisplay.h"
 #include "content/shop/TovenhalDynamicContent.h"
-#include "platform/Widgets.h"
-#include "platform/desktop/CurlHttpClient.h"
+#include "platform/desktop/curl/CurlHttpClient.h"
+#include "platform/ui/Widgets.h"
 #include "support/Loopback.h"
 #include "support/PictureFiles.h"
 

@@ -5,7 +5,7 @@
 #include "app/Utils.h"
 #include "content/Content.h"
 #include "content/WooCommerceDynamicContent.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace Pelmora {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "content/shop/TovenhalDynamicContent.h"
-#include "platform/Culture.h"
+#include "platform/text/Culture.h"
 
 namespace Pelmora {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "favourites/Favourites.h"
-#include "platform/desktop/SqliteStore.h"
+#include "platform/desktop/sqlite/SqliteStore.h"
 #include "support/TempFolder.h"
 
 namespace Pelmora {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/KeyValueStore.h"
+#include "platform/services/KeyValueStore.h"
 
 namespace Pelmora::Testing {
 

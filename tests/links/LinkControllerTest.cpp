@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "ar/ARController.h"
 #include "links/LinkController.h"
-#include "platform/DeepLinks.h"
+#include "platform/services/DeepLinks.h"
 
 namespace Pelmora {
 namespace {

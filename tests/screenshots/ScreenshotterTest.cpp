@@ -2,7 +2,7 @@
 
 #include "app/ProcessState.h"
 #include "messages/Dict.h"
-#include "platform/Toast.h"
+#include "platform/services/Toast.h"
 #include "screenshots/Screenshotter.h"
 #include "support/CaptureScene.h"
 

@@ -6,12 +6,12 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/ScreenshotCapturer.h"
-#include "platform/Widgets.h"
-#include "platform/desktop/RoomRenderer.h"
-#include "platform/desktop/SimulatedRoom.h"
+#include "platform/core/Log.h"
+#include "platform/desktop/room/RoomRenderer.h"
+#include "platform/desktop/room/SimulatedRoom.h"
+#include "platform/scene/Engine.h"
+#include "platform/services/ScreenshotCapturer.h"
+#include "platform/ui/Widgets.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
 

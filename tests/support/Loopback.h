@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Engine.h"
+#include "platform/scene/Engine.h"
 
 // A real HTTP server on 127.0.0.1 for the network tests, and ways to wait for real work.
 namespace Pelmora::Testing {

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/Texture.h"
+#include "platform/services/Texture.h"
 
 // Pictures made in memory for the decoder and download tests.
 namespace Pelmora::Testing {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Texture.h"
-#include "platform/desktop/RoomRenderer.h"
+#include "platform/desktop/room/RoomRenderer.h"
+#include "platform/services/Texture.h"
 
 namespace Pelmora::Testing {
 

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "app/Utils.h"
-#include "platform/Log.h"
-#include "platform/TextFormat.h"
+#include "platform/core/Log.h"
+#include "platform/text/TextFormat.h"
 
 namespace Pelmora::Tovenhal {
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/desktop/image/TextureDecoder.h"
+#include "platform/services/Http.h"
+
+namespace Pelmora::Platform {
+class MainThreadQueue;
+}
+
+namespace Pelmora::Platform::Desktop {
+
+struct CurlHttpOptions {
+  std::chrono::milliseconds connectTimeout{10'000};
+  std::chrono::milliseconds totalTimeout{60'000};
+  // A larger body (as announced, or as it arrives) fails the request as a network error.
+  std::size_t maxBodyBytes = 64u << 20;
+  // Side and pixel-count limits for texture requests.
+  TextureDecodeOptions texture{};
+  std::string userAgent = "Pelmora desktop host";
+  // Turns a texture request's body into its texture; runs on the client's decoding thread.
+  // Replaceable so that a test can see where and when it runs.
+  std::function<TextureDecodeResult(std::span<const std::uint8_t>, const TextureDecodeOptions&)> decodeTexture =
+      [](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
+        return DecodeTexture(bytes, options);
+      };
+};
+
+// The host's network layer on libcurl. One worker thread drives every transfer through a multi
+// handle and converts text to UTF-8; a second one decodes texture requests, so a large picture
+// holds up no other transfer. The main thread only receives finished responses, posted to
+// `queue` (the engine's), which must outlive the client.
+// TLS peers are always verified. Request header values are never logged nor put in an error
+// text: the authorization header carries the shop's password.
+//
+// Response fields: networkError when there was no usable response (refused, unreachable, timed
+// out, body over the limit, and for a texture request a body that is no decodable picture within
+// the limits); httpError for status 400 and above, with `error` in the form "HTTP/1.1 404 Not
+// Found"; otherwise `error` is curl's text, such as "Couldn't connect to server".
+class CurlHttpClient final : public HttpClient {
+ public:
+  explicit CurlHttpClient(MainThreadQueue& queue, CurlHttpOptions options = {});
+  // Aborts whatever is in flight (no completion is delivered) and joins the worker.
+  ~CurlHttpClient() override;
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  std::unique_ptr<HttpTransfer> Start(const HttpRequestData& request, Finished finished) override;
+
+ private:
+  class Worker;
+  class Transfer;
+  std::shared_ptr<Worker> worker_;
+};
+
+}  // namespace Pelmora::Platform::Desktop

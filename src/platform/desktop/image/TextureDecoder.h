@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/services/Texture.h"
+
+namespace Pelmora::Platform::Desktop {
+
+struct TextureDecodeOptions {
+  // The longest side of a decoded texture; a larger picture is reduced, proportions kept.
+  // Zero or less: no limit.
+  int maxSide = 4096;
+  // A picture with more source pixels than this is refused before any pixel is decoded.
+  std::uint64_t maxSourcePixels = 100'000'000;
+};
+
+struct TextureDecodeResult {
+  std::shared_ptr<const Texture> texture;  // set on success
+  std::string error;                       // set on failure
+};
+
+// Decodes a JPEG, PNG or GIF (its first frame) into an RGBA texture whose longest side is at
+// most `options.maxSide`. The format is told by the file's signature, not by any name. Large
+// JPEGs are decoded directly at a reduced scale. Blocking and CPU-heavy: call it off the main
+// thread.
+TextureDecodeResult DecodeTexture(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options = {});
+
+// The size a width x height picture gets under `maxSide`: unchanged when it fits (or when
+// maxSide is zero or less), else the longest side becomes maxSide and the other follows,
+// rounded, at least 1.
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+PixelSize FitWithin(int width, int height, int maxSide);
+
+}  // namespace Pelmora::Platform::Desktop

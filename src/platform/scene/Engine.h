@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/MainThreadQueue.h"
+#include "platform/core/Task.h"
+#include "platform/scene/Input.h"
+#include "platform/scene/Scene.h"
+#include "platform/services/Services.h"
+
+namespace Pelmora::Platform {
+
+// The host: the scene catalogue, the current scene and the frame loop on the main thread.
+// Each frame, in order: deliver finished background work, apply this frame's input, run the
+// first-frame steps of new components, run every-frame steps, resume tasks whose wait is over,
+// destroy what was marked, then carry out a scene change asked for during the frame.
+class Engine final : public FrameClock {
+ public:
+  explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<SimulatedClock>());
+  ~Engine() override;
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  SceneCatalogue& Catalogue() { return catalogue_; }
+  Scene* CurrentScene() const { return scene_.get(); }
+  std::string CurrentSceneName() const { return scene_ ? scene_->Name() : std::string(); }
+
+  // Destroys every root object of the current scene (logging "Destroying current scene."),
+  // then loads `name` from the catalogue (logging "Loading scene: " and the name). With a
+  // scene running, it is carried out once the current frame's steps are done (or before the
+  // next frame when asked between frames); the first scene loads at once.
+  void LoadScene(std::string name);
+
+  // Runs one frame; false once the app has quit.
+  bool Step();
+  // Runs frames until `done` holds (checked after each frame) or `maxFrames` ran; true when
+  // `done` held.
+  bool RunUntil(const std::function<bool()>& done, int maxFrames);
+  void RunFrames(int frames);
+
+  // Time of the current frame in seconds since the start.
+  double Now() const override { return now_; }
+  std::uint64_t FrameNumber() const override { return frame_; }
+  float Time() const { return static_cast<float>(now_); }
+  bool InFrame() const { return inFrame_; }
+
+  Input& GetInput() { return input_; }
+  MainThreadQueue& Queue() { return queue_; }
+  Services& GetServices() { return services_; }
+
+  // Destroys the object with its subtree: at the end of the frame when asked during one, at
+  // once otherwise.
+  void Destroy(Object& object);
+
+  void Quit() { quit_ = true; }
+  bool QuitRequested() const { return quit_; }
+  // The system browser; the desktop host records what it was asked to open.
+  void OpenURL(std::string url);
+  const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
+
+  // The UI event system's view of the pointer: over an active UI element that takes pointer
+  // input, or pressing on one since its touch began.
+  bool IsPointerOverUI() const;
+  bool IsUISelected() const { return uiPressed_; }
+
+ private:
+  void SwitchScene(const std::string& name);
+  void ForEachComponent(const std::function<void(Component&)>& fn);
+  void UpdateUIPress();
+
+  std::unique_ptr<Clock> clock_;
+  SceneCatalogue catalogue_;
+  std::unique_ptr<Scene> scene_;
+  std::optional<std::string> pendingScene_;
+  std::vector<Handle<Object>> toDestroy_;
+  Input input_;
+  MainThreadQueue queue_;
+  Services services_;
+  double now_ = 0;
+  std::uint64_t frame_ = 0;
+  bool inFrame_ = false;
+  bool quit_ = false;
+  bool uiPressed_ = false;
+  std::vector<std::string> openedUrls_;
+};
+
+}  // namespace Pelmora::Platform

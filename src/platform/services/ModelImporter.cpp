@@ -1,0 +1,47 @@
+#include "platform/services/ModelImporter.h"
+
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+
+namespace Pelmora::Platform {
+
+void ModelDownloader::Download() {
+  if (!HasEngine() || !GetEngine().GetServices().models) {
+    error_ = "No 3D model importer available.";
+    Log::Error(error_);
+    finished_ = true;
+    return;
+  }
+  Handle<ModelDownloader> self(this);
+  GetEngine().GetServices().models->Import(url, extension, [self](ModelResult result) {
+    if (!self) return;  // the downloader went away with its scene
+    self->finished_ = true;
+    if (!result.ok) {
+      self->error_ = result.error;
+      Log::Error("Could not import 3D model: " + result.error);
+      return;
+    }
+    self->Build(result.model);
+  });
+}
+
+void ModelDownloader::Build(const ModelData& model) {
+  Object* root = target.get();
+  if (!root) return;
+  std::vector<Object*> built;
+  for (const auto& part : model.parts) {
+    Object* parent = part.parent >= 0 && part.parent < static_cast<int>(built.size()) ? built[part.parent] : root;
+    Object& node = parent->AddChild(part.name.empty() ? "Node" : part.name);
+    node.localPosition = part.position;
+    node.localRotation = part.rotation;
+    node.localScale = part.scale;
+    for (const auto& mesh : part.meshes) {
+      Object& holder = part.meshes.size() == 1 ? node : node.AddChild(mesh->name.empty() ? "Mesh" : mesh->name);
+      holder.AddComponent<MeshFilter>().mesh = mesh;
+      holder.AddComponent<MeshRenderer>();
+    }
+    built.push_back(&node);
+  }
+}
+
+}  // namespace Pelmora::Platform

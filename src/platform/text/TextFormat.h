@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/text/Culture.h"
+
+namespace Pelmora::Platform {
+
+// The general text form of a single-precision number: at most 7 significant digits, no
+// trailing zeros, no group separators, the culture's decimal separator.
+std::string FormatFloat(float value, const Culture& culture = Culture::Current());
+
+// A vector as "(x, y, z)" with one decimal each.
+std::string FormatVector(Vector3 v);
+
+// Reads a number written in the culture's format: white space around it, a leading sign,
+// group separators, the decimal separator and an exponent are allowed. Empty or unreadable
+// text gives 0.
+float ParseFloat(std::string_view text, const Culture& culture = Culture::Current());
+float ParseFloat(const std::optional<std::string>& text, const Culture& culture = Culture::Current());
+inline float ParseFloat(const char* text, const Culture& culture = Culture::Current()) {
+  return ParseFloat(std::string_view(text), culture);
+}
+inline float ParseFloat(const std::string& text, const Culture& culture = Culture::Current()) {
+  return ParseFloat(std::string_view(text), culture);
+}
+// The same, telling unreadable text apart.
+std::optional<float> TryParseFloat(std::string_view text, const Culture& culture = Culture::Current());
+
+// Composite formatting: "{0}", "{1}"... are replaced by the arguments, "{{" and "}}" give
+// literal braces; anything else is copied as it stands.
+std::string FormatComposite(std::string_view format, const std::vector<std::string>& args);
+
+// Letters, digits and "-", "_", ".", "~" stay; every other byte becomes "%" and two
+// upper-case hexadecimal digits.
+std::string PercentEncode(std::string_view text);
+// "%XX" escapes become bytes (malformed escapes stay as written); with `plusAsSpace`, "+"
+// becomes a blank as in form-encoded text.
+std::string PercentDecode(std::string_view text, bool plusAsSpace);
+
+// One character read from UTF-8 text: its code point and byte length when well formed, else
+// the length of the longest start of a character found there (at least 1), with `valid` false.
+struct Utf8Char {
+  char32_t codePoint = 0;
+  std::size_t length = 1;
+  bool valid = false;
+};
+Utf8Char DecodeUtf8(std::string_view text, std::size_t at);
+void AppendUtf8(std::string& out, char32_t codePoint);
+// The text with every ill-formed sequence replaced by U+FFFD, as a UTF-8 decoder reads it.
+std::string ValidUtf8(std::string_view text);
+
+// UTF-8 text to ISO-8859-1 bytes, one per character; characters outside the set become "?".
+std::string EncodeLatin1(std::string_view utf8);
+// Standard Base64 with padding.
+std::string Base64Encode(std::string_view bytes);
+
+}  // namespace Pelmora::Platform

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Math.h"
+#include "platform/scene/ActionList.h"
+#include "platform/scene/Component.h"
+#include "platform/services/Texture.h"
+
+namespace Pelmora::Platform {
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool Contains(Vector2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+};
+
+// Plain models of UI widgets: they hold the state that the runner reports or draws. An
+// element with a screen rectangle takes pointer input there (the pointer-over-UI query).
+class UiElement : public Component {
+ public:
+  PELMORA_CLONEABLE(UiElement)
+  std::optional<Rect> screenRect;
+  bool raycastTarget = true;
+};
+
+class Text : public UiElement {
+ public:
+  PELMORA_CLONEABLE(Text)
+  std::string text;
+};
+
+class Button : public UiElement {
+ public:
+  PELMORA_CLONEABLE(Button)
+  ActionList onClick;
+  bool interactable = true;
+
+  // A tap on the button: runs its actions when it is interactable, active and enabled.
+  bool Tap();
+  void Remap(const RemapTable& table) override { onClick.Remap(table); }
+};
+
+class Image : public UiElement {
+ public:
+  PELMORA_CLONEABLE(Image)
+  std::shared_ptr<const Texture> sprite;
+};
+
+class RawImage : public UiElement {
+ public:
+  PELMORA_CLONEABLE(RawImage)
+  std::shared_ptr<const Texture> texture;
+};
+
+class AspectRatioFitter : public Component {
+ public:
+  PELMORA_CLONEABLE(AspectRatioFitter)
+  enum class Mode { None, WidthControlsHeight, HeightControlsWidth, FitInParent, EnvelopeParent };
+  Mode mode = Mode::None;
+  float aspectRatio = 1;
+};
+
+class GridLayout : public UiElement {
+ public:
+  PELMORA_CLONEABLE(GridLayout)
+  Vector2 cellSize{100, 100};
+  Vector2 spacing;
+  int constraintCount = 0;
+};
+
+class Rectangle : public UiElement {
+ public:
+  PELMORA_CLONEABLE(Rectangle)
+  Vector2 size{100, 100};
+};
+
+// The root of a screen's UI.
+class Canvas : public Component {
+ public:
+  PELMORA_CLONEABLE(Canvas)
+};
+
+struct Material {
+  std::shared_ptr<const Texture> mainTexture;
+};
+
+// Draws the object's flat one-metre mesh (or an imported mesh) with its own material.
+class MeshRenderer : public Component {
+ public:
+  PELMORA_CLONEABLE(MeshRenderer)
+  Material material;
+};
+
+}  // namespace Pelmora::Platform

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/scene/Engine.h"
+#include "platform/scene/Object.h"
+
+namespace Pelmora::Platform {
+namespace {
+
+class TaskOwner : public Component {
+ public:
+  std::vector<std::string> journal;
+  std::vector<double> resumedAt;
+};
+
+struct Fixture : ::testing::Test {
+  Fixture() {
+    engine.Catalogue().Add("S", [this](Scene& scene) { owner = &scene.CreateRoot("owner").AddComponent<TaskOwner>(); });
+    engine.Catalogue().Add("Other", [](Scene&) {});
+    engine.LoadScene("S");
+  }
+  Engine engine;  // 60 frames a second
+  TaskOwner* owner = nullptr;
+};
+
+Task WaitThenNote(TaskOwner& owner, double seconds) {
+  owner.journal.push_back("begin");
+  co_await WaitSeconds{seconds};
+  owner.resumedAt.push_back(owner.GetEngine().Now());
+  owner.journal.push_back("end");
+}
+
+TEST_F(Fixture, TaskRunsAtOnceUpToItsFirstWait) {
+  owner->StartTask(WaitThenNote(*owner, 1));
+  EXPECT_EQ(owner->journal, std::vector<std::string>{"begin"});
+  EXPECT_EQ(owner->RunningTasks(), 1u);
+}
+
+TEST_F(Fixture, HalfSecondWaitResumesOnTheFirstFrameAfterHalfASecond) {
+  engine.Step();  // t = 1/60
+  const double start = engine.Now();
+  owner->StartTask(WaitThenNote(*owner, 0.5));
+  int frames = 0;
+  while (owner->resumedAt.empty() && frames < 100) {
+    engine.Step();
+    ++frames;
+  }
+  ASSERT_EQ(owner->resumedAt.size(), 1u);
+  EXPECT_EQ(frames, 30);
+  EXPECT_GE(owner->resumedAt[0] - start, 0.5 - 1e-9);
+  EXPECT_LT(owner->resumedAt[0] - start, 0.5 + 1.0 / 60);
+}
+
+TEST_F(Fixture, ZeroSecondWaitResumesOnTheNextFrame) {
+  owner->StartTask(WaitThenNote(*owner, 0));
+  EXPECT_TRUE(owner->resumedAt.empty());
+  engine.Step();
+  EXPECT_EQ(owner->resumedAt.size(), 1u);
+}
+
+Task Inner(TaskOwner& owner) {
+  owner.journal.push_back("inner begin");
+  co_await WaitSeconds{0};
+  owner.journal.push_back("inner end");
+}
+
+Task Outer(TaskOwner& owner) {
+  owner.journal.push_back("outer begin");
+  co_await Inner(owner);
+  owner.journal.push_back("outer after inner");
+}
+
+TEST_F(Fixture, AwaitingATaskRunsItToItsEnd) {
+  owner->StartTask(Outer(*owner));
+  EXPECT_EQ(owner->journal, (std::vector<std::string>{"outer begin", "inner begin"}));
+  engine.Step();
+  EXPECT_EQ(owner->journal, (std::vector<std::string>{"outer begin", "inner begin", "inner end", "outer after inner"}));
+  EXPECT_EQ(owner->RunningTasks(), 0u);
+}
+
+Task AwaitCompletion(TaskOwner& owner, Completion done) {
+  co_await done;
+  owner.journal.push_back("completed");
+}
+
+TEST_F(Fixture, CompletionIsAwaitedAndResumedByTheFrameLoop) {
+  Completion done;
+  owner->StartTask(AwaitCompletion(*owner, done));
+  engine.Step();
+  EXPECT_TRUE(owner->journal.empty());
+  engine.Queue().Post([done] { done.Complete(); });  // as a worker thread would
+  EXPECT_TRUE(owner->journal.empty());
+  engine.Step();
+  EXPECT_EQ(owner->journal, std::vector<std::string>{"completed"});
+}
+
+// Stands for a resource held by a task, such as a request in flight.
+struct Held {
+  explicit Held(bool* released) : released(released) {}
+  ~Held() { *released = true; }
+  bool* released;
+};
+
+Task HoldForever(std::shared_ptr<bool> reached, bool* released) {
+  Held held(released);
+  co_await WaitSeconds{1000};
+  *reached = true;
+}
+
+TEST_F(Fixture, TaskIsDestroyedWithItsComponentsScene) {
+  bool released = false;
+  auto reached = std::make_shared<bool>(false);
+  owner->StartTask(HoldForever(reached, &released));
+  engine.Step();
+  EXPECT_FALSE(released);
+  engine.LoadScene("Other");
+  engine.Step();
+  EXPECT_TRUE(released);
+  EXPECT_FALSE(*reached);
+}
+
+}  // namespace
+}  // namespace Pelmora::Platform

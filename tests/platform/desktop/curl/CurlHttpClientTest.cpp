@@ -1,0 +1,449 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "platform/desktop/curl/CurlHttpClient.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Object.h"
+#include "support/Loopback.h"
+#include "support/PictureFiles.h"
+
+namespace Pelmora::Platform::Desktop {
+namespace {
+
+using namespace Pelmora::Testing;
+using namespace std::chrono_literals;
+
+// An authorization value made fresh for each run, so that no credential is written down
+// anywhere; it must never show up in an error text.
+const std::string& Authorization() {
+  static const std::string value = [] {
+    std::random_device random;
+    std::string token = "Basic ";
+    for (int i = 0; i < 24; ++i)
+      token += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"[random() % 62];
+    return token;
+  }();
+  return value;
+}
+
+class Requester : public Component {};
+
+using Slot = std::shared_ptr<std::optional<HttpResponse>>;
+
+Task FetchTask(std::shared_ptr<HttpRequest> request, HttpClient& client, Slot out) {
+  co_await request->Send(client);
+  *out = request->Response();
+}
+
+class CurlHttpClientTest : public ::testing::Test {
+ protected:
+  CurlHttpClientTest() {
+    auto& s = loopback.server;
+    s.Get("/echo", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      seen = req.headers;
+      res.set_content("hello", "text/plain");
+    });
+    s.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = std::stoi(req.matches[1]);
+      res.set_content("status body", "text/plain");
+    });
+    s.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo"); });
+    s.Get("/serve", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      res.set_content(servedBody, servedType.c_str());
+    });
+    s.Get("/chunked", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      res.set_chunked_content_provider("text/plain", [body = servedBody](size_t offset, httplib::DataSink& sink) {
+        if (offset < body.size()) sink.write(body.data() + offset, std::min<size_t>(1000, body.size() - offset));
+        if (offset + 1000 >= body.size()) sink.done();
+        return true;
+      });
+    });
+    s.Get("/headers", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("X-WP-TotalPages", "7");
+      res.set_header("X-WP-Total", "65");
+      res.set_content("[]", "application/json");
+    });
+    s.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
+      hold.Arrive();
+      res.set_content("late", "text/plain");
+    });
+    loopback.Start();
+    engine.Catalogue().Add(
+        "S", [this](Scene& scene) { requester = &scene.CreateRoot("Requester").AddComponent<Requester>(); });
+    engine.Catalogue().Add("Other", [](Scene&) {});
+    engine.LoadScene("S");
+    UseClient();
+  }
+  ~CurlHttpClientTest() override { hold.Open(); }
+
+  // The engine owns the client, as in a run; the fixture only points at it.
+  void UseClient(CurlHttpOptions options = {}) {
+    auto owned = std::make_shared<CurlHttpClient>(engine.Queue(), std::move(options));
+    client = owned.get();
+    engine.GetServices().http = std::move(owned);
+  }
+
+  void Serve(std::string type, std::string body) {
+    std::lock_guard lock(mutex);
+    servedType = std::move(type);
+    servedBody = std::move(body);
+  }
+
+  Slot Begin(std::shared_ptr<HttpRequest> request) {
+    auto slot = std::make_shared<std::optional<HttpResponse>>();
+    requester->StartTask(FetchTask(std::move(request), *client, slot));
+    return slot;
+  }
+
+  HttpResponse Fetch(std::shared_ptr<HttpRequest> request) {
+    Slot slot = Begin(std::move(request));
+    EXPECT_TRUE(StepUntil(engine, [&] { return slot->has_value(); })) << "no completion";
+    return slot->value_or(HttpResponse{});
+  }
+  HttpResponse Fetch(const std::string& path) { return Fetch(HttpRequest::Get(loopback.Url(path))); }
+
+  // The completion of a request that was started last, so earlier ones had every chance to call back.
+  void RunUntilAFreshRequestCompletes() { EXPECT_FALSE(Fetch("/echo").Failed()); }
+
+  LoopbackServer loopback;  // declared first: it stops after the engine let go of every transfer
+  Gate hold;
+  std::mutex mutex;
+  httplib::Headers seen;
+  std::string servedType, servedBody;
+
+  Engine engine;
+  Requester* requester = nullptr;
+  CurlHttpClient* client = nullptr;
+};
+
+// --- Requests and responses ---
+
+TEST_F(CurlHttpClientTest, RequestHeadersReachTheServerAsSet) {
+  auto request = HttpRequest::Get(loopback.Url("/echo"));
+  request->SetRequestHeader("AUTHORIZATION", Authorization());
+  request->SetRequestHeader("X-Spaces", "a  b ,c");
+  const HttpResponse response = Fetch(request);
+
+  EXPECT_FALSE(response.Failed()) << response.error;
+  EXPECT_EQ(response.responseCode, 200);
+  EXPECT_EQ(response.text, "hello");
+  EXPECT_EQ(response.error, "");
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(seen.count("AUTHORIZATION"), 1u);
+  EXPECT_EQ(seen.find("AUTHORIZATION")->first, "AUTHORIZATION");  // the name's case is kept too
+  EXPECT_EQ(seen.find("AUTHORIZATION")->second, Authorization());
+  EXPECT_EQ(seen.find("X-Spaces")->second, "a  b ,c");
+  EXPECT_EQ(seen.find("User-Agent")->second, CurlHttpOptions{}.userAgent);
+}
+
+TEST_F(CurlHttpClientTest, StatusDecidesBetweenSuccessAndHttpError) {
+  struct Case {
+    const char* path;
+    long code;
+    bool httpError;
+    const char* error;
+    const char* text;
+  } cases[] = {
+      {"/status/200", 200, false, "", "status body"},
+      {"/status/404", 404, true, "HTTP/1.1 404 Not Found", "status body"},
+      {"/status/500", 500, true, "HTTP/1.1 500 Internal Server Error", "status body"},
+      {"/status/403", 403, true, "HTTP/1.1 403 Forbidden", "status body"},
+      {"/moved", 200, false, "", "hello"},  // redirects are followed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const HttpResponse response = Fetch(c.path);
+    EXPECT_EQ(response.responseCode, c.code);
+    EXPECT_EQ(response.httpError, c.httpError);
+    EXPECT_FALSE(response.networkError);
+    EXPECT_EQ(response.error, c.error);
+    EXPECT_EQ(response.text, c.text);
+  }
+}
+
+TEST_F(CurlHttpClientTest, RefusedConnectionIsANetworkErrorWithoutTheHeaderValues) {
+  RefusingPort nobody;
+  auto request = HttpRequest::Get(nobody.Url("/products/1"));
+  request->SetRequestHeader("AUTHORIZATION", Authorization());
+  const HttpResponse response = Fetch(request);
+
+  EXPECT_TRUE(response.networkError);
+  EXPECT_FALSE(response.httpError);
+  EXPECT_EQ(response.responseCode, 0);
+  EXPECT_NE(response.error.find("Couldn't connect to server"), std::string::npos) << response.error;
+  EXPECT_EQ(response.error.find(Authorization().substr(6)), std::string::npos) << response.error;
+}
+
+TEST_F(CurlHttpClientTest, AMalformedHeaderFailsTheRequestWithoutShowingTheValue) {
+  auto request = HttpRequest::Get(loopback.Url("/echo"));
+  request->SetRequestHeader("AUTHORIZATION", Authorization() + "\r\nX-Injected: 1");
+  const HttpResponse response = Fetch(request);
+  EXPECT_TRUE(response.networkError);
+  EXPECT_FALSE(response.error.empty());
+  EXPECT_EQ(response.error.find(Authorization().substr(6)), std::string::npos) << response.error;
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(seen.count("X-Injected"), 0u);
+}
+
+TEST_F(CurlHttpClientTest, BodyTextIsConvertedToUtf8FromItsDeclaredCharacterSet) {
+  struct Case {
+    const char* contentType;
+    std::string body;
+    HttpRequestKind kind;
+    std::string expected;
+  } cases[] = {
+      {"text/plain; charset=ISO-8859-1", "caf\xE9 \xA3", HttpRequestKind::Text, "caf\xC3\xA9 \xC2\xA3"},
+      {"application/json; Charset=\"iso-8859-1\"", "\"\xE9t\xE9\"", HttpRequestKind::Text, "\"\xC3\xA9t\xC3\xA9\""},
+      {"text/html; charset=windows-1252; x=y", "\x80", HttpRequestKind::Text, "\xE2\x82\xAC"},
+      {"text/plain", "caf\xC3\xA9", HttpRequestKind::Text, "caf\xC3\xA9"},  // none declared: UTF-8
+      {"text/plain; charset=utf-8", "caf\xC3\xA9", HttpRequestKind::Text, "caf\xC3\xA9"},
+      {"text/plain; charset=us-ascii",
+       "a\xFF"
+       "b",
+       HttpRequestKind::Text,
+       "a\xEF\xBF\xBD"
+       "b"},                                                                              // invalid byte
+      {"application/json", "\"caf\xE9\"", HttpRequestKind::Text, "\"caf\xEF\xBF\xBD\""},  // no set: UTF-8, mended
+      {"text/plain; charset=UTF-8", "ab\xC3", HttpRequestKind::Text, "ab\xEF\xBF\xBD"},   // cut off at the end
+      {"text/plain; charset=ISO-8859-1", "caf\xE9", HttpRequestKind::Bytes, "caf\xE9"},   // raw, untouched
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contentType);
+    Serve(c.contentType, c.body);
+    auto request = HttpRequest::Get(loopback.Url("/serve"));
+    if (c.kind == HttpRequestKind::Bytes)
+      request = std::make_shared<HttpRequest>(HttpRequestData{loopback.Url("/serve"), {}, HttpRequestKind::Bytes});
+    const HttpResponse response = Fetch(request);
+    EXPECT_FALSE(response.Failed()) << response.error;
+    EXPECT_EQ(response.text, c.expected);
+  }
+}
+
+TEST_F(CurlHttpClientTest, BodyOverTheLimitFailsWithTheLimitInItsText) {
+  UseClient({.maxBodyBytes = 4000});
+  Serve("text/plain", std::string(4001, 'x'));
+  for (const char* path : {"/serve", "/chunked"}) {  // size announced up front, and not
+    SCOPED_TRACE(path);
+    const HttpResponse response = Fetch(path);
+    EXPECT_TRUE(response.networkError);
+    EXPECT_FALSE(response.httpError);
+    EXPECT_EQ(response.error, "Response body exceeds the limit of 4000 bytes.");
+    EXPECT_EQ(response.text, "");
+  }
+  Serve("text/plain", std::string(4000, 'x'));
+  EXPECT_EQ(Fetch("/chunked").text.size(), 4000u);
+}
+
+TEST_F(CurlHttpClientTest, ResponseHeadersAreReadableByName) {
+  const HttpResponse response = Fetch("/headers");
+  EXPECT_EQ(response.Header("X-WP-TotalPages"), "7");
+  EXPECT_EQ(response.Header("x-wp-total"), "65");
+  EXPECT_EQ(response.Header("Content-Type"), "application/json");
+  EXPECT_EQ(response.Header("X-Absent"), std::nullopt);
+}
+
+TEST_F(CurlHttpClientTest, AnswerLaterThanTheTotalTimeOutFails) {
+  UseClient({.totalTimeout = 300ms});
+  const HttpResponse response = Fetch("/hold");
+  EXPECT_TRUE(response.networkError);
+  EXPECT_NE(response.error.find("timed out"), std::string::npos) << response.error;
+}
+
+// --- Aborting ---
+
+TEST_F(CurlHttpClientTest, DestroyedTransferNeverCallsBack) {
+  int calls = 0;
+  auto transfer = client->Start({loopback.Url("/hold"), {}, HttpRequestKind::Text}, [&](HttpResponse) { ++calls; });
+  ASSERT_TRUE(hold.WaitForArrival());
+  transfer.reset();
+  hold.Open();
+  RunUntilAFreshRequestCompletes();
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(CurlHttpClientTest, TransferDestroyedAfterItsCompletionWasPostedNeverCallsBack) {
+  int calls = 0;
+  auto transfer = client->Start({loopback.Url("/echo"), {}, HttpRequestKind::Text}, [&](HttpResponse) { ++calls; });
+  // Without running a frame, wait until the worker has posted the completion to the queue.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (engine.Queue().Empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_FALSE(engine.Queue().Empty());
+  transfer.reset();
+  engine.Step();
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(CurlHttpClientTest, DestroyingTheTaskThatHoldsTheRequestIsSafe) {
+  Slot slot = Begin(HttpRequest::Get(loopback.Url("/hold")));
+  ASSERT_TRUE(hold.WaitForArrival());
+  engine.LoadScene("Other");  // destroys the requester, its task and the request in it
+  engine.Step();
+  hold.Open();
+  engine.LoadScene("S");
+  engine.Step();
+  RunUntilAFreshRequestCompletes();
+  EXPECT_FALSE(slot->has_value());
+}
+
+TEST_F(CurlHttpClientTest, DestroyingTheClientAbortsWhatIsInFlight) {
+  int calls = 0;
+  auto transfer = client->Start({loopback.Url("/hold"), {}, HttpRequestKind::Text}, [&](HttpResponse) { ++calls; });
+  ASSERT_TRUE(hold.WaitForArrival());
+  engine.GetServices().http.reset();
+  client = nullptr;
+  hold.Open();
+  engine.RunFrames(3);
+  transfer.reset();  // outliving its client is allowed
+  EXPECT_EQ(calls, 0);
+}
+
+// --- Textures ---
+
+TEST_F(CurlHttpClientTest, PicturesArriveDecodedToTheirSizeAndPixels) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    int tolerance;
+  } cases[] = {
+      {"png", EncodePng(Quadrants(64, 48)), 0},
+      {"jpeg", EncodeJpeg(Quadrants(64, 48)), 6},
+      {"gif", QuadrantsGif(64, 48), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve("image/whatever", std::string(c.bytes.begin(), c.bytes.end()));
+    auto request = HttpRequest::GetTexture(loopback.Url("/serve"));
+    request->SetRequestHeader("Accept", "image/*");
+    const HttpResponse response = Fetch(request);
+    ASSERT_FALSE(response.Failed()) << response.error;
+    ASSERT_TRUE(response.texture);
+    EXPECT_EQ(response.texture->width, 64);
+    EXPECT_EQ(response.texture->height, 48);
+    EXPECT_TRUE(HasQuadrants(*response.texture, c.tolerance));
+  }
+}
+
+TEST_F(CurlHttpClientTest, LargeJpegArrivesWithinTheMaxSideWithItsProportions) {
+  const auto jpeg = EncodeJpeg(Quadrants(6000, 4000), 80);
+  Serve("image/jpeg", std::string(jpeg.begin(), jpeg.end()));
+  const HttpResponse response = Fetch(HttpRequest::GetTexture(loopback.Url("/serve")));
+  ASSERT_TRUE(response.texture) << response.error;
+  const Texture& t = *response.texture;
+  EXPECT_LE(std::max(t.width, t.height), 4096);
+  EXPECT_GE(std::max(t.width, t.height), 2048);  // reduced, not thrown away
+  EXPECT_NEAR(t.height, t.width * 4000.0 / 6000.0, 1.0);
+  EXPECT_TRUE(HasQuadrants(t, 6));
+}
+
+TEST_F(CurlHttpClientTest, BodyThatIsNoPictureFailsTheTextureRequest) {
+  Serve("image/png", "<html>not a picture</html>");
+  const HttpResponse corrupt = Fetch(HttpRequest::GetTexture(loopback.Url("/serve")));
+  EXPECT_TRUE(corrupt.networkError);
+  EXPECT_FALSE(corrupt.httpError);
+  EXPECT_EQ(corrupt.responseCode, 200);
+  EXPECT_FALSE(corrupt.texture);
+  EXPECT_NE(corrupt.error.find("Unsupported picture format"), std::string::npos) << corrupt.error;
+
+  const HttpResponse missing = Fetch(HttpRequest::GetTexture(loopback.Url("/status/404")));
+  EXPECT_TRUE(missing.httpError);
+  EXPECT_FALSE(missing.networkError);
+  EXPECT_EQ(missing.error, "HTTP/1.1 404 Not Found");
+  EXPECT_FALSE(missing.texture);
+}
+
+TEST_F(CurlHttpClientTest, PictureIsDecodedOnTheWorkerBeforeCompletionIsDelivered) {
+  struct Record {
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+  };
+  auto record = std::make_shared<Record>();
+  CurlHttpOptions options;
+  options.decodeTexture = [record](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+    {
+      std::lock_guard lock(record->mutex);
+      record->threads.push_back(std::this_thread::get_id());
+    }
+    return DecodeTexture(bytes, limits);
+  };
+  UseClient(std::move(options));
+  const auto png = EncodePng(Quadrants(32, 32));
+  Serve("image/png", std::string(png.begin(), png.end()));
+
+  std::size_t decodesAtCompletion = 0;
+  std::shared_ptr<const Texture> texture;
+  auto transfer = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture}, [&](HttpResponse response) {
+    std::lock_guard lock(record->mutex);
+    decodesAtCompletion = record->threads.size();
+    texture = response.texture;
+  });
+  ASSERT_TRUE(StepUntil(engine, [&] { return texture != nullptr; }));
+
+  EXPECT_EQ(decodesAtCompletion, 1u);
+  std::lock_guard lock(record->mutex);
+  ASSERT_EQ(record->threads.size(), 1u);
+  EXPECT_NE(record->threads[0], std::this_thread::get_id());  // this thread runs the frame loop
+}
+
+TEST_F(CurlHttpClientTest, TransfersGoOnWhileAPictureIsBeingDecoded) {
+  auto decoding = std::make_shared<Gate>();
+  CurlHttpOptions options;
+  options.decodeTexture = [decoding](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+    decoding->Arrive();  // held here until the text answer has come in
+    return DecodeTexture(bytes, limits);
+  };
+  UseClient(std::move(options));
+  const auto png = EncodePng(Quadrants(16, 16));
+  Serve("image/png", std::string(png.begin(), png.end()));
+
+  std::shared_ptr<const Texture> texture;
+  auto picture = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture},
+                               [&](HttpResponse response) { texture = response.texture; });
+  ASSERT_TRUE(decoding->WaitForArrival());
+  EXPECT_EQ(Fetch("/echo").text, "hello");
+  EXPECT_FALSE(texture);
+
+  decoding->Open();
+  ASSERT_TRUE(StepUntil(engine, [&] { return texture != nullptr; }));
+  EXPECT_EQ(texture->width, 16);
+}
+
+TEST_F(CurlHttpClientTest, AbortedPictureIsNotDecoded) {
+  auto decodes = std::make_shared<std::atomic<int>>(0);
+  auto first = std::make_shared<Gate>();
+  CurlHttpOptions options;
+  options.decodeTexture = [decodes, first](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+    if (++*decodes == 1) first->Arrive();
+    return DecodeTexture(bytes, limits);
+  };
+  UseClient(std::move(options));
+  const auto png = EncodePng(Quadrants(16, 16));
+  Serve("image/png", std::string(png.begin(), png.end()));
+
+  // The first picture holds the decoder while the second one arrives and is dropped.
+  auto held = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture}, [](HttpResponse) {});
+  ASSERT_TRUE(first->WaitForArrival());
+  bool secondDelivered = false;
+  auto dropped = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture},
+                               [&](HttpResponse) { secondDelivered = true; });
+  // Aborted once its body is most likely queued for decoding; if it is still in transfer, the
+  // network thread drops it instead. Either way it is never decoded nor delivered.
+  RunUntilAFreshRequestCompletes();
+  dropped.reset();
+  first->Open();
+  bool thirdDelivered = false;
+  auto third = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture},
+                             [&](HttpResponse) { thirdDelivered = true; });
+  ASSERT_TRUE(StepUntil(engine, [&] { return thirdDelivered; }));
+  EXPECT_FALSE(secondDelivered);
+  EXPECT_EQ(decodes->load(), 2);  // the first and the third
+}
+
+}  // namespace
+}  // namespace Pelmora::Platform::Desktop

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/desktop/image/TextureDecoder.h"
+#include "support/PictureFiles.h"
+
+namespace Pelmora::Platform::Desktop {
+namespace {
+
+using namespace Pelmora::Testing;
+using Encoder = std::function<std::vector<std::uint8_t>(int width, int height)>;
+
+std::vector<std::uint8_t> Png(int w, int h) { return EncodePng(Quadrants(w, h)); }
+std::vector<std::uint8_t> Jpeg(int w, int h) { return EncodeJpeg(Quadrants(w, h)); }
+std::vector<std::uint8_t> Gif(int w, int h) { return QuadrantsGif(w, h); }
+std::vector<std::uint8_t> InterlacedGif(int w, int h) { return QuadrantsGif(w, h, true); }
+
+struct SizeCase {
+  const char* name;
+  Encoder encode;
+  int width, height, maxSide;
+  int expectedWidth, expectedHeight;
+  int tolerance;  // per channel; JPEG is lossy
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class DecodedSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(DecodedSize, PictureDecodesToTheExpectedSizeWithItsQuadrantsInPlace) {
+  const SizeCase& c = GetParam();
+  const auto result = DecodeTexture(c.encode(c.width, c.height), {.maxSide = c.maxSide});
+  ASSERT_TRUE(result.texture) << result.error;
+  EXPECT_EQ(result.texture->width, c.expectedWidth);
+  EXPECT_EQ(result.texture->height, c.expectedHeight);
+  EXPECT_EQ(result.texture->rgba.size(), std::size_t(c.expectedWidth) * c.expectedHeight * 4);
+  EXPECT_TRUE(HasQuadrants(*result.texture, c.tolerance));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DecodedSize,
+                         ::testing::Values(SizeCase{"Png", Png, 40, 30, 4096, 40, 30, 0},
+                                           SizeCase{"Jpeg", Jpeg, 40, 32, 4096, 40, 32, 6},
+                                           SizeCase{"Gif", Gif, 40, 30, 4096, 40, 30, 0},
+                                           SizeCase{"InterlacedGif", InterlacedGif, 40, 30, 4096, 40, 30, 0},
+                                           // Larger than the side limit: reduced with proportions kept.
+                                           SizeCase{"PngReduced", Png, 300, 200, 100, 100, 67, 0},
+                                           SizeCase{"GifReducedPortrait", Gif, 200, 300, 100, 67, 100, 0},
+                                           // JPEG decodes straight at the largest of 1/2, 1/4, 1/8 that fits.
+                                           SizeCase{"JpegScaledHalf", Jpeg, 6000, 4000, 4096, 3000, 2000, 6},
+                                           SizeCase{"JpegScaledQuarter", Jpeg, 6000, 4000, 2999, 1500, 1000, 6},
+                                           // Even 1/8 is too large (125 x 63): decoded at 1/8, then reduced.
+                                           SizeCase{"JpegBeyondSmallestScale", Jpeg, 1000, 504, 100, 100, 50, 6},
+                                           SizeCase{"NoLimit", Png, 300, 200, 0, 300, 200, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextureDecoder, TransparencySurvivesInPngAndGif) {
+  Texture source = Quadrants(8, 8);
+  source.rgba[3] = 0;        // pixel (0,0) fully transparent
+  source.rgba[4 + 3] = 128;  // pixel (1,0) half
+  auto png = DecodeTexture(EncodePng(source));
+  ASSERT_TRUE(png.texture) << png.error;
+  EXPECT_EQ(PixelAt(*png.texture, 0, 0)[3], 0);
+  EXPECT_EQ(PixelAt(*png.texture, 1, 0)[3], 128);
+
+  std::vector<std::uint8_t> indices(16, 1);
+  indices[0] = 0;
+  auto gif = DecodeTexture(EncodeGif(4, 4, {kTopLeft, kTopRight}, indices, /*transparent=*/0));
+  ASSERT_TRUE(gif.texture) << gif.error;
+  EXPECT_EQ(PixelAt(*gif.texture, 0, 0)[3], 0);
+  EXPECT_EQ(PixelAt(*gif.texture, 1, 0), kTopRight);
+}
+
+TEST(TextureDecoder, ReducingDoesNotBleedTransparentColourIntoTheEdge) {
+  // Left half opaque red, right half transparent with a green colour nobody should see.
+  Texture source{4, 2, std::vector<std::uint8_t>(4 * 2 * 4)};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const Rgba c = x < 2 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 0};
+      std::memcpy(&source.rgba[(y * 4 + x) * 4], c.data(), 4);
+    }
+  source.rgba[(0 * 4 + 1) * 4 + 3] = 0;  // and one transparent pixel in the red half
+  const auto result = DecodeTexture(EncodePng(source), {.maxSide = 2});
+  ASSERT_TRUE(result.texture) << result.error;
+  ASSERT_EQ(result.texture->width, 2);
+  ASSERT_EQ(result.texture->height, 1);
+  EXPECT_EQ(PixelAt(*result.texture, 0, 0), (Rgba{255, 0, 0, 191}));
+  EXPECT_EQ(PixelAt(*result.texture, 1, 0)[3], 0);
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<std::vector<std::uint8_t>()> bytes;
+  std::uint64_t maxSourcePixels;
+  const char* errorFragment;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class DecodeFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(DecodeFailure, GivesNoTextureAndSaysWhy) {
+  const FailureCase& c = GetParam();
+  const auto result = DecodeTexture(c.bytes(), {.maxSourcePixels = c.maxSourcePixels});
+  EXPECT_FALSE(result.texture);
+  EXPECT_NE(result.error.find(c.errorFragment), std::string::npos) << result.error;
+}
+
+std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> bytes, std::size_t keep) {
+  bytes.resize(keep);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeFailure,
+    ::testing::Values(
+        FailureCase{"Empty", [] { return std::vector<std::uint8_t>{}; }, 100'000'000, "empty"},
+        FailureCase{"NotAPicture", [] { return std::vector<std::uint8_t>{'<', 'h', 't', 'm', 'l', '>'}; }, 100'000'000,
+                    "Unsupported picture format"},
+        FailureCase{"JpegHeaderGarbage", [] { return std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0x00, 0x12, 0x34}; },
+                    100'000'000, "Could not decode JPEG picture"},
+        FailureCase{"TruncatedPng", [] { return Truncated(Png(64, 64), 60); }, 100'000'000,
+                    "Could not decode PNG picture"},
+        FailureCase{"TruncatedGif", [] { return Truncated(Gif(64, 64), 30); }, 100'000'000,
+                    "Could not decode GIF picture"},
+        FailureCase{"PngOverPixelLimit", [] { return Png(200, 100); }, 19'999,
+                    "200 x 100 pixels exceeds the limit of 19999"},
+        FailureCase{"JpegOverPixelLimit", [] { return Jpeg(200, 100); }, 19'999, "exceeds the limit of 19999 pixels"},
+        FailureCase{"GifOverPixelLimit", [] { return Gif(200, 100); }, 19'999, "exceeds the limit of 19999 pixels"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextureDecoder, FitWithinKeepsProportionsAndNeverGoesBelowOnePixel) {
+  struct Case {
+    int w, h, max;
+    PixelSize expected;
+  } cases[] = {
+      {4096, 4096, 4096, {4096, 4096}}, {4097, 10, 4096, {4096, 10}},     {10000, 1, 4096, {4096, 1}},
+      {1, 10000, 4096, {1, 4096}},      {6000, 4000, 4096, {4096, 2731}}, {100, 50, 0, {100, 50}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitWithin(c.w, c.h, c.max), c.expected) << c.w << "x" << c.h << " in " << c.max;
+}
+
+}  // namespace
+}  // namespace Pelmora::Platform::Desktop
