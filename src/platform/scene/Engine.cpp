@@ -53,6 +53,7 @@ bool Engine::Step() {
   now_ = clock_->NextFrameTime();
   ++frame_;
 
+  OnBeforeFrame.Raise();
   queue_.Drain();
   input_.ApplyQueued();
   UpdateUIPress();
@@ -73,6 +74,7 @@ bool Engine::Step() {
   for (auto& handle : marked)
     if (Object* o = handle.get()) Destroy(*o);
   if (pendingScene_ && !quit_) SwitchScene(*pendingScene_);
+  OnAfterFrame.Raise();
   return !quit_;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Event.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/core/Task.h"
 #include "platform/scene/Input.h"
@@ -17,9 +18,10 @@
 namespace Pelmora::Platform {
 
 // The host: the scene catalogue, the current scene and the frame loop on the main thread.
-// Each frame, in order: deliver finished background work, apply this frame's input, run the
+// Each frame, in order: the before-frame hook, deliver finished background work, apply this frame's input, run the
 // first-frame steps of new components, run every-frame steps, resume tasks whose wait is over,
-// destroy what was marked, then carry out a scene change asked for during the frame.
+// destroy what was marked, carry out a scene change asked for during the frame, then the
+// after-frame hook.
 class Engine final : public FrameClock {
  public:
   explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<SimulatedClock>());
@@ -49,6 +51,12 @@ class Engine final : public FrameClock {
   std::uint64_t FrameNumber() const override { return frame_; }
   float Time() const { return static_cast<float>(now_); }
   bool InFrame() const { return inFrame_; }
+
+  // Raised at the start of each frame, ahead of delivering finished work: where a host drains
+  // its toolkit's main context and pulls camera frames, so what they yield is seen this frame.
+  Event<> OnBeforeFrame;
+  // Raised once the frame's steps, destruction and scene change are done: where a window draws.
+  Event<> OnAfterFrame;
 
   Input& GetInput() { return input_; }
   MainThreadQueue& Queue() { return queue_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <set>
 #include <vector>
 
@@ -17,8 +18,10 @@ struct Touch {
 
 enum class Key { Back, Space, Return };
 
-// What the frame sees of touches and keys. The runner and the tests queue what the next
-// frame will see; a frame with nothing queued has no touches and no key changes.
+// What the frame sees of touches and keys. The host reports what each finger does, in order,
+// whenever it learns of it; a finger stays down across frames until it is released. Each frame
+// applies at most one phase change a finger, so a press and a release that arrive between two
+// frames still give Began, then Ended; a finger held still reads as Stationary.
 class Input {
  public:
   int TouchCount() const { return static_cast<int>(touches_.size()); }
@@ -26,7 +29,14 @@ class Input {
   bool GetKeyDown(Key key) const { return down_.count(key) != 0; }
   bool GetKeyUp(Key key) const { return up_.count(key) != 0; }
 
-  void QueueTouches(std::vector<Touch> touches) { queuedTouches_ = std::move(touches); }
+  void Press(int fingerId, Vector2 position) { queued_.push_back({fingerId, position, TouchPhase::Began}); }
+  void MoveTo(int fingerId, Vector2 position) { queued_.push_back({fingerId, position, TouchPhase::Moved}); }
+  void Release(int fingerId, Vector2 position) { queued_.push_back({fingerId, position, TouchPhase::Ended}); }
+  void Cancel(int fingerId) { queued_.push_back({fingerId, {}, TouchPhase::Canceled}); }
+  // Each touch as what its finger did: Began presses, Moved moves, Ended releases, Canceled
+  // cancels; Stationary changes nothing.
+  void QueueTouches(const std::vector<Touch>& touches);
+
   void QueueKeyDown(Key key) { queuedDown_.insert(key); }
   void QueueKeyUp(Key key) { queuedUp_.insert(key); }
 
@@ -34,7 +44,8 @@ class Input {
   void ApplyQueued();
 
  private:
-  std::vector<Touch> touches_, queuedTouches_;
+  std::vector<Touch> touches_;
+  std::deque<Touch> queued_;
   std::set<Key> down_, up_, queuedDown_, queuedUp_;
 };
 

@@ -226,6 +226,10 @@ TEST(SceneTree, PointerOverUiFollowsActiveElementsWithAScreenRectangle) {
   EXPECT_FALSE(engine.IsPointerOverUI());
   EXPECT_TRUE(engine.IsUISelected());  // the touch began on the button
   engine.Step();
+  EXPECT_TRUE(engine.IsUISelected());  // held still, still the same touch
+  engine.GetInput().QueueTouches({{0, {500, 500}, TouchPhase::Ended}});
+  engine.Step();
+  engine.Step();
   EXPECT_FALSE(engine.IsUISelected());
   engine.CurrentScene()->FindRoot("button")->SetActive(false);
   engine.GetInput().QueueTouches({{0, {50, 50}, TouchPhase::Began}});
