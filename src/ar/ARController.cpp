@@ -37,15 +37,9 @@ void ARController::OnStart() {
     Log::Error("No DynamicContent set.");
     return;
   }
-  // The loader lives in the same scene, but a handle keeps a late event from reaching a
-  // controller that is already gone.
-  Platform::Handle<ARController> self(this);
-  dynamicContent->OnLoad.Subscribe([self](const ContentPtr& loaded) {
-    if (self) self->ContentLoaded(loaded);
-  });
-  dynamicContent->OnError.Subscribe([self](const std::string& error) {
-    if (self) self->ContentError(error);
-  });
+  // The connections go with the controller, and either side may be torn down first.
+  contentLoaded_ = dynamicContent->OnLoad.Subscribe([this](const ContentPtr& loaded) { ContentLoaded(loaded); });
+  contentError_ = dynamicContent->OnError.Subscribe([this](const std::string& error) { ContentError(error); });
   if (loadID) {
     Log::Info("Scene loaded with ID/VariantID: " + *loadID + "/" + loadVariationID.value_or(""));
     LoadContent(loadID, loadVariationID, loadDimensions);

@@ -74,6 +74,8 @@ class ARController : public Platform::Component {
   std::int32_t touchesWithoutPlacement = 0;
   bool loading = false;
   std::vector<Platform::ARRaycastHit> hits;
+  Platform::ScopedConnection contentLoaded_;
+  Platform::ScopedConnection contentError_;
 };
 
 }  // namespace Pelmora

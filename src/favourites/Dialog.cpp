@@ -6,7 +6,7 @@ namespace Pelmora {
 
 void Dialog::Show(CallBack callback) {
   GetObject().SetActive(true);
-  OnAnswer.Subscribe(std::move(callback));
+  shown_.push_back(OnAnswer.Subscribe(std::move(callback)));
 }
 
 void Dialog::ProvideAnswer(const std::string& answer) {
@@ -15,6 +15,7 @@ void Dialog::ProvideAnswer(const std::string& answer) {
   // A subscriber destroyed the dialog: there is nothing left to hide.
   if (!self) return;
   OnAnswer.Clear();
+  shown_.clear();
   GetObject().SetActive(false);
 }
 

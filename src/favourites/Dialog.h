@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Event.h"
 #include "platform/scene/Component.h"
@@ -29,6 +30,9 @@ class Dialog : public Platform::Component {
   void ProvideAnswer(const std::string& answer);
   void RespondYes();
   void RespondNo();
+
+ private:
+  std::vector<Platform::ScopedConnection> shown_;
 };
 
 }  // namespace Pelmora

@@ -12,8 +12,8 @@ void FavouriteButton::SetContent(ContentPtr newContent) {
 void FavouriteButton::OnStart() {
   ToggleButton::OnStart();
   // The events are this component's own members, so the listeners go with it.
-  OnStateON.AddListener([this] { AddFavourite(); });
-  OnStateOFF.AddListener([this] { RemoveFavourite(); });
+  storeON_ = OnStateON.AddListener([this] { AddFavourite(); });
+  storeOFF_ = OnStateOFF.AddListener([this] { RemoveFavourite(); });
 }
 
 void FavouriteButton::AddFavourite() {

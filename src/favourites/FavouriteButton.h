@@ -23,6 +23,8 @@ class FavouriteButton : public ToggleButton {
 
  private:
   void AddFavourite();
+  Platform::ScopedConnection storeON_;
+  Platform::ScopedConnection storeOFF_;
   void RemoveFavourite();
 };
 

@@ -29,19 +29,6 @@ void DestroyDialog(const Platform::Handle<Platform::Object>& dialog) {
 
 }  // namespace
 
-void ToggleButton::TapListener::Connect(Platform::Button* button, std::function<void()> onTap) {
-  Disconnect();
-  if (!button) return;
-  button_ = button;
-  connection_ = button->onClick.AddListener(std::move(onTap));
-}
-
-void ToggleButton::TapListener::Disconnect() {
-  if (Platform::Button* button = button_.get(); button && connection_) button->onClick.RemoveListener(connection_);
-  button_.reset();
-  connection_ = {};
-}
-
 void ToggleButton::SetState(bool on, bool notify) {
   if (stateON) stateON->GetObject().SetActive(on);
   if (stateOFF) stateOFF->GetObject().SetActive(!on);
@@ -59,8 +46,8 @@ void ToggleButton::Remap(const Platform::RemapTable& table) {
 
 void ToggleButton::OnStart() {
   SetState(state, true);
-  tapON_.Connect(stateON.get(), [this] { OnClickOFF(); });
-  tapOFF_.Connect(stateOFF.get(), [this] { OnClickON(); });
+  if (stateON) tapON_ = stateON->onClick.AddListener([this] { OnClickOFF(); });
+  if (stateOFF) tapOFF_ = stateOFF->onClick.AddListener([this] { OnClickON(); });
 }
 
 void ToggleButton::OnDestroy() {

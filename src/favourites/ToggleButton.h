@@ -44,22 +44,6 @@ class ToggleButton : public Platform::Component {
   void OnDestroy() override;
 
  private:
-  // A listener on a button's taps. It never outlives the toggle, and a copied toggle starts
-  // without one: the copy subscribes itself when it starts.
-  class TapListener {
-   public:
-    TapListener() = default;
-    TapListener(const TapListener&) {}
-    TapListener& operator=(const TapListener&) = delete;
-    ~TapListener() { Disconnect(); }
-    void Connect(Platform::Button* button, std::function<void()> onTap);
-    void Disconnect();
-
-   private:
-    Platform::Handle<Platform::Button> button_;
-    Platform::Connection connection_;
-  };
-
   void OnClickON();
   void OnClickOFF();
   // Switches to `on`, first asking in a dialog made from `confirm` when it is set.
@@ -69,8 +53,10 @@ class ToggleButton : public Platform::Component {
   // A copy of the template under the canvas, keeping its local placement; none without a canvas.
   Dialog* InstantiateDialog(const Platform::Object& dialog);
 
-  TapListener tapON_;
-  TapListener tapOFF_;
+  // Listeners on the visuals' taps; a copied toggle starts without them and subscribes when
+  // it starts.
+  Platform::ScopedConnection tapON_;
+  Platform::ScopedConnection tapOFF_;
 };
 
 }  // namespace Pelmora

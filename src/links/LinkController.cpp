@@ -38,17 +38,12 @@ void LinkController::OnCreate() {
 }
 
 void LinkController::OnStart() {
-  Platform::Handle<LinkController> self(this);
-  deepLinks_ = Platform::DeepLinkReceiver::Subscribe([self](const Platform::QueryParameters& link) {
-    if (self) self->DeepLinkActivated(link);
-  });
+  deepLinks_ =
+      Platform::DeepLinkReceiver::Subscribe([this](const Platform::QueryParameters& link) { DeepLinkActivated(link); });
   if (debugUrl && !debugUrl->empty()) HandleLink(ParseUrl(*debugUrl));
 }
 
-void LinkController::OnDestroy() {
-  if (deepLinks_) Platform::DeepLinkReceiver::Unsubscribe(deepLinks_);
-  deepLinks_ = {};
-}
+void LinkController::OnDestroy() { deepLinks_.Disconnect(); }
 
 Platform::QueryParameters LinkController::ParseUrl(const std::string& url) {
   Platform::QueryParameters parameters;

@@ -48,7 +48,7 @@ class LinkController : public Platform::Component {
   void OnDestroy() override;
 
  private:
-  Platform::Connection deepLinks_;
+  Platform::ScopedConnection deepLinks_;
 };
 
 }  // namespace Pelmora

@@ -93,12 +93,14 @@ class ShopFixture : public Testing::AppTest {
       loader->shopBaseUrl = shop.Url("");
       loader->authName = "shop-user";
       loader->authPass = "s3cret";
-      loader->OnStartLoading.Subscribe([this](const OptionalText&, const OptionalText&) { events.push_back("start"); });
-      loader->OnLoad.Subscribe([this](const ContentPtr& c) {
+      connections.push_back(loader->OnStartLoading.Subscribe(
+          [this](const OptionalText&, const OptionalText&) { events.push_back("start"); }));
+      connections.push_back(loader->OnLoad.Subscribe([this](const ContentPtr& c) {
         events.push_back("load");
         loaded = c;
-      });
-      loader->OnError.Subscribe([this](const std::string& e) { events.push_back("error " + e); });
+      }));
+      connections.push_back(
+          loader->OnError.Subscribe([this](const std::string& e) { events.push_back("error " + e); }));
     });
     engine.LoadScene("Content");
   }
@@ -131,6 +133,7 @@ class ShopFixture : public Testing::AppTest {
   std::vector<SeenRequest> seen;
   Tovenhal::TovenhalDynamicContent* loader = nullptr;
   std::vector<std::string> events;
+  std::vector<Platform::ScopedConnection> connections;
   ContentPtr loaded;
 };
 

@@ -103,7 +103,7 @@ TEST_F(MappingTest, VariationIsLaidOverWhatItGives) {
 TEST_F(MappingTest, UnreadableAnswerRaisesInvalidServerResponseAndChangesNothing) {
   OpenLoader loader;
   std::vector<std::string> errors;
-  loader.OnError.Subscribe([&](const std::string& e) { errors.push_back(e); });
+  const auto onError = loader.OnError.Subscribe([&](const std::string& e) { errors.push_back(e); });
   Content record;
   record.id = "7";
   loader.ProcessResponse("<html>oops</html>", record);

@@ -65,7 +65,7 @@ TEST_F(MessagesTest, HideMessagesHidesOnlyWhatIsShown) {
   PanelOf("Warning").Hide();
   warningHides = 0;
   std::vector<std::string> raised;
-  messages->OnHide.Subscribe([&](Message& m) { raised.push_back(m.GetObject().name); });
+  const auto hides = messages->OnHide.Subscribe([&](Message& m) { raised.push_back(m.GetObject().name); });
   messages->HideMessages();
   EXPECT_EQ(errorHides, 1);
   EXPECT_EQ(warningHides, 0);

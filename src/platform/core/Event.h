@@ -8,11 +8,51 @@
 
 namespace Pelmora::Platform {
 
-// Identifies one subscription; unsubscribing with it is safe at any time, also from inside
-// the subscriber while the event is being raised.
-struct Connection {
-  std::size_t id = 0;
-  explicit operator bool() const { return id != 0; }
+namespace Detail {
+
+// What a connection needs of an event's subscriber list, whatever the event's arguments.
+class EventSlots {
+ public:
+  virtual ~EventSlots() = default;
+  virtual void Remove(std::size_t id) = 0;
+};
+
+}  // namespace Detail
+
+// The one handle to a subscription: it unsubscribes when it goes or on Disconnect, and holds
+// only a weak reference to the event's subscriber list, so the event may go first. Safe at
+// any time, also from inside the subscriber while the event is being raised. A copy starts
+// unsubscribed, as a copied event starts without subscribers, so components that hold one
+// stay copyable.
+class [[nodiscard]] ScopedConnection {
+ public:
+  ScopedConnection() = default;
+  ScopedConnection(std::weak_ptr<Detail::EventSlots> slots, std::size_t id) : slots_(std::move(slots)), id_(id) {}
+  ScopedConnection(const ScopedConnection&) : ScopedConnection() {}
+  ScopedConnection& operator=(const ScopedConnection&) = delete;
+  ScopedConnection(ScopedConnection&& other) noexcept
+      : slots_(std::move(other.slots_)), id_(std::exchange(other.id_, 0)) {}
+  ScopedConnection& operator=(ScopedConnection&& other) noexcept {
+    if (this != &other) {
+      Disconnect();
+      slots_ = std::move(other.slots_);
+      id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+  }
+  ~ScopedConnection() { Disconnect(); }
+
+  void Disconnect() {
+    if (auto slots = slots_.lock(); slots && id_ != 0) slots->Remove(id_);
+    slots_.reset();
+    id_ = 0;
+  }
+  // Subscribed to an event that still exists.
+  bool Connected() const { return id_ != 0 && !slots_.expired(); }
+
+ private:
+  std::weak_ptr<Detail::EventSlots> slots_;
+  std::size_t id_ = 0;
 };
 
 // A subscriber list called synchronously in subscription order. Slots emptied during a raise
@@ -29,21 +69,16 @@ class Event {
   Event(const Event&) : Event() {}
   Event& operator=(const Event&) { return *this; }
 
-  Connection Subscribe(Handler handler) {
+  // The subscription lasts as long as the returned connection.
+  [[nodiscard]] ScopedConnection Subscribe(Handler handler) {
     const std::size_t id = ++state_->lastId;
     state_->slots.push_back({id, std::move(handler)});
-    return {id};
-  }
-
-  void Unsubscribe(Connection connection) {
-    for (auto& slot : state_->slots)
-      if (slot.id == connection.id) slot.handler = nullptr;
-    Compact();
+    return ScopedConnection(state_, id);
   }
 
   void Clear() {
     for (auto& slot : state_->slots) slot.handler = nullptr;
-    Compact();
+    state_->Compact();
   }
 
   bool Empty() const {
@@ -72,54 +107,30 @@ class Event {
       if (handler) handler(args...);
     }
     --state->raising;
-    CompactState(*state);
+    state->Compact();
   }
 
   struct Slot {
     std::size_t id;
     Handler handler;
   };
-  struct State {
+  struct State final : Detail::EventSlots {
     std::vector<Slot> slots;
     std::size_t lastId = 0;
     int raising = 0;
+
+    void Remove(std::size_t id) override {
+      for (auto& slot : slots)
+        if (slot.id == id) slot.handler = nullptr;
+      Compact();
+    }
+    void Compact() {
+      if (raising > 0) return;
+      std::erase_if(slots, [](const Slot& s) { return !s.handler; });
+    }
   };
 
-  static void CompactState(State& state) {
-    if (state.raising > 0) return;
-    std::erase_if(state.slots, [](const Slot& s) { return !s.handler; });
-  }
-  void Compact() { CompactState(*state_); }
-
   std::shared_ptr<State> state_ = std::make_shared<State>();
-};
-
-// Unsubscribes when it goes out of scope, so a destroyed component never stays subscribed.
-template <class... Args>
-class ScopedConnection {
- public:
-  ScopedConnection() = default;
-  ScopedConnection(Event<Args...>& event, Connection connection) : event_(&event), connection_(connection) {}
-  ScopedConnection(const ScopedConnection&) = delete;
-  ScopedConnection& operator=(const ScopedConnection&) = delete;
-  ScopedConnection(ScopedConnection&& other) noexcept { *this = std::move(other); }
-  ScopedConnection& operator=(ScopedConnection&& other) noexcept {
-    Disconnect();
-    event_ = std::exchange(other.event_, nullptr);
-    connection_ = std::exchange(other.connection_, {});
-    return *this;
-  }
-  ~ScopedConnection() { Disconnect(); }
-
-  void Disconnect() {
-    if (event_ && connection_) event_->Unsubscribe(connection_);
-    event_ = nullptr;
-    connection_ = {};
-  }
-
- private:
-  Event<Args...>* event_ = nullptr;
-  Connection connection_;
 };
 
 }  // namespace Pelmora::Platform

@@ -24,8 +24,10 @@ class ActionList {
     actions_.push_back({Handle<Component>(&target), [call](Component& c) { call(static_cast<T&>(c)); }});
   }
 
-  Connection AddListener(std::function<void()> listener) { return runtime_.Subscribe(std::move(listener)); }
-  void RemoveListener(Connection connection) { runtime_.Unsubscribe(connection); }
+  // The listener stays while the returned connection does.
+  [[nodiscard]] ScopedConnection AddListener(std::function<void()> listener) {
+    return runtime_.Subscribe(std::move(listener));
+  }
   void RemoveAllListeners() { runtime_.Clear(); }
 
   // Actions whose target was destroyed are skipped.

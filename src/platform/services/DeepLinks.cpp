@@ -42,8 +42,8 @@ std::optional<std::string_view> QueryOfAbsoluteUrl(std::string_view url) {
   return beforeFragment.substr(question + 1);
 }
 
-Connection DeepLinkReceiver::Subscribe(Handler handler) {
-  const Connection connection = linkActivated.Subscribe(handler);
+ScopedConnection DeepLinkReceiver::Subscribe(Handler handler) {
+  ScopedConnection connection = linkActivated.Subscribe(handler);
   if (pending) {
     const QueryParameters link = std::move(*pending);
     pending.reset();
@@ -51,8 +51,6 @@ Connection DeepLinkReceiver::Subscribe(Handler handler) {
   }
   return connection;
 }
-
-void DeepLinkReceiver::Unsubscribe(Connection connection) { linkActivated.Unsubscribe(connection); }
 
 void DeepLinkReceiver::Activate(const std::string& url) {
   QueryParameters parameters;

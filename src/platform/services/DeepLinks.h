@@ -29,8 +29,7 @@ class DeepLinkReceiver {
  public:
   using Handler = std::function<void(const QueryParameters&)>;
 
-  static Connection Subscribe(Handler handler);
-  static void Unsubscribe(Connection connection);
+  [[nodiscard]] static ScopedConnection Subscribe(Handler handler);
   // The operating system hands over a link (main thread).
   static void Activate(const std::string& url);
   static void ResetProcessState();
