@@ -52,13 +52,16 @@ std::string CharsetOf(std::string_view contentType) {
   return {};
 }
 
-// The body as UTF-8 (the declared set, else UTF-8). A byte that is not valid in that set
-// becomes U+FFFD, so one stray byte in a description cannot make the whole answer unreadable;
-// a set that iconv does not know leaves the body as it came.
-std::string ToUtf8(std::string body, const std::optional<std::string>& contentType) {
-  const std::string charset = contentType ? CharsetOf(*contentType) : std::string();
-  if (charset.empty() || EqualsIgnoreCase(charset, "utf-8") || EqualsIgnoreCase(charset, "utf8"))
-    return ValidUtf8(body);
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Some sites put a byte-order mark before their JSON; no JSON reader takes one.
+std::string WithoutByteOrderMark(std::string text) {
+  if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
+  return text;
+}
+
+// The body in that set as UTF-8.
+std::string DecodeFrom(const std::string& charset, std::string body) {
   iconv_t cd = iconv_open("UTF-8", charset.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return body;
 
@@ -85,6 +88,16 @@ std::string ToUtf8(std::string body, const std::optional<std::string>& contentTy
   iconv_close(cd);
   out.resize(used);
   return out;
+}
+
+// The body as UTF-8 (the declared set, else UTF-8), without a leading byte-order mark. A byte
+// that is not valid in that set becomes U+FFFD, so one stray byte in a description cannot make
+// the whole answer unreadable; a set that iconv does not know leaves the body as it came.
+std::string ToUtf8(std::string body, const std::optional<std::string>& contentType) {
+  const std::string charset = contentType ? CharsetOf(*contentType) : std::string();
+  if (charset.empty() || EqualsIgnoreCase(charset, "utf-8") || EqualsIgnoreCase(charset, "utf8"))
+    return WithoutByteOrderMark(ValidUtf8(body));
+  return WithoutByteOrderMark(DecodeFrom(charset, std::move(body)));
 }
 
 // --- Error texts ---

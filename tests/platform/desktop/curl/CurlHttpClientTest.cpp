@@ -213,6 +213,11 @@ TEST_F(CurlHttpClientTest, BodyTextIsConvertedToUtf8FromItsDeclaredCharacterSet)
       {"application/json", "\"caf\xE9\"", HttpRequestKind::Text, "\"caf\xEF\xBF\xBD\""},  // no set: UTF-8, mended
       {"text/plain; charset=UTF-8", "ab\xC3", HttpRequestKind::Text, "ab\xEF\xBF\xBD"},   // cut off at the end
       {"text/plain; charset=ISO-8859-1", "caf\xE9", HttpRequestKind::Bytes, "caf\xE9"},   // raw, untouched
+      // A leading byte-order mark goes, whatever the set; one further on is text.
+      {"application/json", "\xEF\xBB\xBF{\"a\": 1}", HttpRequestKind::Text, "{\"a\": 1}"},
+      {"application/json; charset=utf-8", "\xEF\xBB\xBF[\xEF\xBB\xBF]", HttpRequestKind::Text, "[\xEF\xBB\xBF]"},
+      {"application/json; charset=UTF-16LE", std::string("\xFF\xFE[\0]\0", 6), HttpRequestKind::Text, "[]"},
+      {"application/json", "\xEF\xBB\xBF{}", HttpRequestKind::Bytes, "\xEF\xBB\xBF{}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.contentType);
