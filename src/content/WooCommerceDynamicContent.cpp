@@ -1,6 +1,7 @@
 #include "content/WooCommerceDynamicContent.h"
 
 #include "messages/Dict.h"
+#include "platform/text/Culture.h"
 #include "platform/text/JsonMapper.h"
 #include "platform/text/TextFormat.h"
 
@@ -10,7 +11,11 @@ std::string WooCommerceDynamicContent::WooCommerceProduct::GetDescription() cons
   return Content::StripTags(description);
 }
 
-float WooCommerceDynamicContent::WooCommerceProduct::GetPrice() const { return Platform::ParseFloat(price); }
+// The REST API writes prices as machine decimals ("249.00") whatever the shop's language; only
+// their display follows the visitor's culture.
+float WooCommerceDynamicContent::WooCommerceProduct::GetPrice() const {
+  return Platform::ParseFloat(price, Platform::Culture::Invariant());
+}
 
 std::string WooCommerceDynamicContent::WooCommerceProduct::GetAttribute(const std::string& attribute) const {
   for (const auto& a : attributes) {
@@ -50,7 +55,7 @@ void WooCommerceDynamicContent::ProcessWooCommerceObject(const WooCommerceProduc
   if (!product.images.empty()) record.src = product.images.front().src;
   record.title = product.name;
   record.description = product.GetDescription();
-  record.price = Platform::ParseFloat(product.price);
+  record.price = product.GetPrice();
   record.webPage = product.permalink;
 }
 
@@ -59,9 +64,14 @@ void WooCommerceDynamicContent::ProcessWooCommerceVariation(const WooCommercePro
   if (!variation.sku.empty()) record.articleCode = variation.sku;
   if (!variation.name.empty()) record.title = variation.name;
   if (!variation.description.empty()) record.description = variation.description;
-  if (!variation.price.empty()) record.price = Platform::ParseFloat(variation.price);
+  if (!variation.price.empty()) record.price = variation.GetPrice();
   if (!variation.permalink.empty()) record.webPage = variation.permalink;
-  if (!variation.images.empty()) record.src = variation.images.front().src;
+  // The API gives a variation one `image` (or null); a list of `images` is still read where an
+  // answer has one.
+  if (!variation.image.src.empty())
+    record.src = variation.image.src;
+  else if (!variation.images.empty())
+    record.src = variation.images.front().src;
 }
 
 }  // namespace Pelmora

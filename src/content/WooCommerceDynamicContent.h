@@ -39,6 +39,7 @@ class WooCommerceDynamicContent : public DynamicContent {
     std::string price;
     std::string description;
     std::vector<Image> images;
+    Image image;  // a variation's one picture
     std::string sku;
     std::vector<WooCommerceAttribute> attributes;
 
@@ -50,11 +51,13 @@ class WooCommerceDynamicContent : public DynamicContent {
       f.Field("price", price);
       f.Field("description", description);
       f.Field("images", images);
+      f.Field("image", image);
       f.Field("sku", sku);
       f.Field("attributes", attributes);
     }
 
     std::string GetDescription() const;
+    // The price text as the API writes it, a full stop before the decimals; 0 when unreadable.
     float GetPrice() const;
     // The value of the first attribute of that exact name that has one: its option, else the
     // first of its options; "" when none has.

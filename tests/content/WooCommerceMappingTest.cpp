@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "content/shop/TovenhalDynamicContent.h"
 #include "platform/text/Culture.h"
+#include "support/RealAnswers.h"
 
 namespace Pelmora {
 namespace {
@@ -85,6 +86,26 @@ TEST_F(MappingTest, VariationIsLaidOverWhatItGives) {
        "SV",
        12.5f,
        {0.5f, 0.7f, 0}},
+      // The shape the API gives a variation: one `image`, which wins over a list; null keeps the product's.
+      {R"json({"id": 7, "image": {"id": 3, "src": "v7.jpg"}, "images": [{"src": "list.jpg"}]})json",
+       "7",
+       "P",
+       "d",
+       "https://p",
+       "v7.jpg",
+       "S",
+       10,
+       {0.3f, 0.4f, 0}},
+      {R"json({"id": 8, "image": null})json", "8", "P", "d", "https://p", "p.jpg", "S", 10, {0.3f, 0.4f, 0}},
+      {R"json({"id": 9, "image": {"src": ""}, "images": [{"src": "list.jpg"}]})json",
+       "9",
+       "P",
+       "d",
+       "https://p",
+       "list.jpg",
+       "S",
+       10,
+       {0.3f, 0.4f, 0}},
   };
   for (const auto& c : cases) {
     Content layered = record;
@@ -113,14 +134,35 @@ TEST_F(MappingTest, UnreadableAnswerRaisesInvalidServerResponseAndChangesNothing
   EXPECT_EQ(log.Texts(Platform::LogLevel::Error), errors);
 }
 
-TEST_F(MappingTest, PricesAndSizesAreReadInTheDevicesCulture) {
-  Platform::Culture::SetCurrent(Platform::Culture::DecimalComma());
+TEST_F(MappingTest, RealVariationAnswerGivesItsOwnPicture) {
+  const auto answer = Testing::RealAnswer("variation.json");
+  if (!answer) GTEST_SKIP() << "no real answers on this machine";
   OpenLoader loader;
   Content record;
-  loader.ProcessResponse(R"json({"price": "49,95", "attributes": [{"name": "Breedte (cm)", "options": ["70,5"]}]})json",
-                         record);
-  EXPECT_FLOAT_EQ(record.price, 49.95f);
-  EXPECT_FLOAT_EQ(record.dimensions.x, 0.705f);
+  record.src = "product.jpg";
+  loader.ProcessVariationResponse(*answer, record);
+  EXPECT_EQ(record.src, "https://example.com/wp-content/uploads/2016/10/T_4_front-12.jpg");
+  EXPECT_EQ(record.variationID, "732");
+  EXPECT_FLOAT_EQ(record.price, 9);
+}
+
+// Prices are the API's machine decimals in any culture; sizes are text the shop typed, read in
+// the device's.
+TEST_F(MappingTest, PricesAreMachineDecimalsAndSizesFollowTheDevicesCulture) {
+  for (const auto& culture : {Platform::Culture::DecimalComma(), Platform::Culture::Invariant()}) {
+    Platform::Culture::SetCurrent(culture);
+    SCOPED_TRACE(culture.decimalSeparator);
+    OpenLoader loader;
+    Content record;
+    const std::string size = culture.decimalSeparator == "," ? "70,5" : "70.5";
+    loader.ProcessResponse(R"json({"price": "249.00", "attributes": [{"name": "Breedte (cm)", "options": [")json" +
+                               size + R"json("]}]})json",
+                           record);
+    EXPECT_FLOAT_EQ(record.price, 249);
+    EXPECT_FLOAT_EQ(record.dimensions.x, 0.705f);
+    loader.ProcessVariationResponse(R"json({"id": 3, "price": "24.5"})json", record);
+    EXPECT_FLOAT_EQ(record.price, 24.5f);
+  }
 }
 
 }  // namespace

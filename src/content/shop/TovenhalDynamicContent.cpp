@@ -81,7 +81,7 @@ TovenhalDynamicContent::MatchResult TovenhalDynamicContent::ProcessVariationsRes
     if (height != target.y || width != target.x) continue;
     Log::Info("Matched Variation: id " + variation.id + " (price: " + variation.price + ")");
     record.variationID = variation.id;
-    if (!variation.price.empty()) record.price = Platform::ParseFloat(variation.price);
+    if (!variation.price.empty()) record.price = variation.GetPrice();
     record.webPage = variation.permalink;
     return MatchResult::Matched;
   }
