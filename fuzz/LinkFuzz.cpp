@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "links/LinkController.h"
-#include "platform/services/DeepLinks.h"
+#include "platform/text/LinkQuery.h"
 #include "platform/text/TextFormat.h"
 
 using namespace Pelmora;
@@ -16,7 +15,7 @@ using namespace Pelmora;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
 
-  const Platform::QueryParameters parameters = LinkController::ParseUrl(text);
+  const Platform::QueryParameters parameters = Platform::ParseLinkQuery(text);
   if (!Platform::QueryOfAbsoluteUrl(text)) FUZZ_CHECK(parameters.empty());
   // Names that differ only in letter case were collected into one.
   std::set<std::string> lowered;

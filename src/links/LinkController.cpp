@@ -1,27 +1,14 @@
 #include "links/LinkController.h"
 
-#include <algorithm>
-#include <cctype>
-#include <vector>
-
 #include "app/Utils.h"
-#include "links/HtmlEntities.h"
 #include "messages/Dict.h"
 #include "platform/core/Log.h"
+#include "platform/text/LinkQuery.h"
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora {
 
 using Platform::Log;
-
-namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-}  // namespace
 
 void LinkController::ResetProcessState() {
   IdParameter.reset();
@@ -45,23 +32,7 @@ void LinkController::OnStart() {
 
 void LinkController::OnDestroy() { deepLinks_.Disconnect(); }
 
-Platform::QueryParameters LinkController::ParseUrl(const std::string& url) {
-  Platform::QueryParameters parameters;
-  const auto query = Platform::QueryOfAbsoluteUrl(url);
-  if (!query) return parameters;
-  // Names are collected case-insensitively; the first spelling stays, values join with ",".
-  std::vector<std::pair<std::string, std::string>> collected;
-  for (auto& [name, value] : Platform::ParseFormQuery(DecodeEntities(*query))) {
-    const std::string key = Lower(name);
-    auto it = std::find_if(collected.begin(), collected.end(), [&](const auto& e) { return Lower(e.first) == key; });
-    if (it == collected.end())
-      collected.emplace_back(name, value);
-    else
-      it->second += "," + value;
-  }
-  for (auto& [name, value] : collected) parameters.emplace(name, value);
-  return parameters;
-}
+Platform::QueryParameters LinkController::ParseUrl(const std::string& url) { return Platform::ParseLinkQuery(url); }
 
 void LinkController::HandleLink(const Platform::QueryParameters& parameters) {
   const auto idName = Utils::GetFirstDefined(IdParameter, idParameter, overrideGlobals);

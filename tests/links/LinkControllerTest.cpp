@@ -11,32 +11,12 @@ namespace {
 using Platform::LogLevel;
 using Platform::QueryParameters;
 
-TEST(ParseUrl, QueryRulesOfFormEncodedLinks) {
-  struct Case {
-    const char* url;
-    QueryParameters expected;
-  } cases[] = {
-      {"https://ar.shop.example/?id=123&variationID=456&height=50&width=70",
-       {{"id", "123"}, {"variationID", "456"}, {"height", "50"}, {"width", "70"}}},
-      {"https://ar.shop.example/?id=1&id=2", {{"id", "1,2"}}},
-      {"https://ar.shop.example/?id=1&ID=2&Id=3", {{"id", "1,2,3"}}},
-      {"https://ar.shop.example/?ID=5", {{"ID", "5"}}},
-      {"https://ar.shop.example/?id=%31%32%33", {{"id", "123"}}},
-      {"https://ar.shop.example/?id=12#width=70", {{"id", "12"}}},
-      {"https://ar.shop.example/?id=12&amp;width=70", {{"id", "12"}, {"width", "70"}}},
-      {"https://ar.shop.example/?id=a+b&x=%C3%A9", {{"id", "a b"}, {"x", "é"}}},
-      {"https://ar.shop.example/?x=%E9&y=%C3", {{"x", "\uFFFD"}, {"y", "\uFFFD"}}},  // no UTF-8: replaced
-      {"https://ar.shop.example/?title=Caf&eacute;&amp;prijs=&euro;5&amp;n=&Ntilde;",
-       {{"title", "Café"}, {"prijs", "€5"}, {"n", "Ñ"}}},
-      {"https://ar.shop.example/?id=1&bogus;", {{"id", "1"}, {"bogus;", ""}}},  // unknown: stays
-      {"https://ar.shop.example/page", {}},
-      {"pelmora://open?id=9", {{"id", "9"}}},
-      {"not a url?id=9", {}},
-      {"", {}},
-      {"https://ar.shop.example/?=novalue&&flag&id=", {{"flag", ""}, {"id", ""}}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(LinkController::ParseUrl(c.url), c.expected) << c.url;
-}
+// A link and the content request it makes.
+struct RequestCase {
+  const char* url;
+  std::optional<std::string> id, variationID;
+  Platform::Vector3 dimensions;
+};
 
 struct LinkTest : Testing::AppTest {
   LinkTest() {
@@ -49,6 +29,7 @@ struct LinkTest : Testing::AppTest {
       links.appController = &app;
       links.overrideGlobals = overrideNames;
       if (otherIdName) links.idParameter = otherIdName;
+      links.debugUrl = debugUrl;
     });
     engine.Catalogue().Add("Content", [](Platform::Scene& scene) { Testing::BuildAppScene(scene); });
   }
@@ -57,18 +38,63 @@ struct LinkTest : Testing::AppTest {
     engine.LoadScene("Start");
     engine.Step();
   }
+  // Runs the frame that carries out the request, then checks it.
+  void ExpectRequest(const RequestCase& c, const std::string& how) {
+    engine.Step();
+    EXPECT_EQ(engine.CurrentSceneName(), c.id ? "Content" : "Start") << c.url << " " << how;
+    EXPECT_EQ(ARController::loadID, c.id) << c.url << " " << how;
+    EXPECT_EQ(ARController::loadVariationID, c.variationID) << c.url << " " << how;
+    EXPECT_EQ(ARController::loadDimensions, c.dimensions) << c.url << " " << how;
+  }
 
   Language language = Language::EN;
   bool overrideNames = false;
   std::optional<std::string> otherIdName;
+  std::optional<std::string> debugUrl;
 };
 
+// Every way a link comes in reads it alike: by hand (the browser and the scanner), as a deep
+// link to a running handler, as a deep link kept until a handler starts, and as the
+// scene's own debug link.
+TEST_F(LinkTest, EveryWayInGivesTheSameRequest) {
+  const RequestCase cases[] = {
+      {"https://ar.shop.example/?id=123&variationID=456&height=50&width=70", "123", "456", {0.7f, 0.5f, 0}},
+      {"https://ar.shop.example/?id=12&amp;variationID=3&amp;width=40", "12", "3", {0.4f, 0, 0}},
+      {"pelmora://open?id=7&Width=45&ID=8&WIDTH=1", "7,8", std::nullopt, {0, 0, 0}},
+      {"https://ar.shop.example/?Id=5&id=6", std::nullopt, std::nullopt, {0, 0, 0}},
+      {"https://ar.shop.example/?id=Caf&eacute;+%31&height=%35%30#width=70", "Café 1", std::nullopt, {0, 0.5f, 0}},
+  };
+  enum class Way { HandleLink, DeepLinkToARunningHandler, DeepLinkBeforeAHandler, DebugUrl };
+  for (const auto& c : cases) {
+    for (const Way way :
+         {Way::HandleLink, Way::DeepLinkToARunningHandler, Way::DeepLinkBeforeAHandler, Way::DebugUrl}) {
+      ResetProcessState();
+      debugUrl.reset();
+      switch (way) {
+        case Way::HandleLink:
+          Start();
+          Links().HandleLink(std::string(c.url));
+          break;
+        case Way::DeepLinkToARunningHandler:
+          Start();
+          Platform::DeepLinkReceiver::Activate(c.url);
+          break;
+        case Way::DeepLinkBeforeAHandler:
+          Platform::DeepLinkReceiver::Activate(c.url);
+          Start();
+          break;
+        case Way::DebugUrl:
+          debugUrl = c.url;
+          Start();
+          break;
+      }
+      ExpectRequest(c, "way " + std::to_string(static_cast<int>(way)));
+    }
+  }
+}
+
 TEST_F(LinkTest, LinkBecomesAContentRequestInMetres) {
-  struct Case {
-    const char* url;
-    std::optional<std::string> id, variationID;
-    Platform::Vector3 dimensions;
-  } cases[] = {
+  const RequestCase cases[] = {
       {"https://ar.shop.example/?id=123&variationID=456&height=50&width=70", "123", "456", {0.7f, 0.5f, 0}},
       {"https://ar.shop.example/?id=123", "123", std::nullopt, {0, 0, 0}},
       {"https://ar.shop.example/?id=%31%32%33&height=hoog&width=30", "123", std::nullopt, {0.3f, 0, 0}},
@@ -82,11 +108,7 @@ TEST_F(LinkTest, LinkBecomesAContentRequestInMetres) {
       Platform::Culture::SetCurrent(culture);
       Start();
       Links().HandleLink(std::string(c.url));
-      engine.Step();
-      EXPECT_EQ(engine.CurrentSceneName(), "Content") << c.url;
-      EXPECT_EQ(ARController::loadID, c.id) << c.url;
-      EXPECT_EQ(ARController::loadVariationID, c.variationID) << c.url;
-      EXPECT_EQ(ARController::loadDimensions, c.dimensions) << c.url << " " << culture.decimalSeparator;
+      ExpectRequest(c, "decimal separator " + culture.decimalSeparator);
     }
   }
 }

@@ -1,10 +1,10 @@
-#include "links/HtmlEntities.h"
+#include "platform/text/HtmlEntities.h"
 
 #include <utility>
 
 #include "platform/text/TextFormat.h"
 
-namespace Pelmora {
+namespace Pelmora::Platform {
 namespace {
 
 // The named references of HTML 4 outside the Latin-1 range 160..255, which follows in order.
@@ -73,10 +73,10 @@ std::string DecodeEntities(std::string_view text) {
       out += text[i];
       continue;
     }
-    Platform::AppendUtf8(out, codePoint);
+    AppendUtf8(out, codePoint);
     i = semicolon;
   }
   return out;
 }
 
-}  // namespace Pelmora
+}  // namespace Pelmora::Platform

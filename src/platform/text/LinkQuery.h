@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Pelmora::Platform {
+
+// A link's query parameters by exact name.
+using QueryParameters = std::map<std::string, std::string>;
+
+// The one reading of a link that every way in uses (deep links, links caught in the browser,
+// scanned codes). The query of an absolute URL, character entity references decoded, split
+// as a form-encoded query; names that differ only in ASCII letter case are one parameter,
+// spelled as they first appear, their values joined with "," in order. Never fails: text
+// that is no absolute URL gives no parameters. Linear in the number of pieces.
+QueryParameters ParseLinkQuery(std::string_view link);
+
+// The pieces of a form-encoded query string in order, names and values percent-decoded as
+// UTF-8 ("+" is a blank). Empty pieces and pieces without a name are skipped.
+std::vector<std::pair<std::string, std::string>> ParseFormQuery(std::string_view query);
+
+// The query of an absolute URL (a scheme is required): the part after the first "?" and
+// before any "#"; none for text that is no absolute URL.
+std::optional<std::string_view> QueryOfAbsoluteUrl(std::string_view url);
+
+}  // namespace Pelmora::Platform

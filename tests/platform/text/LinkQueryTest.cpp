@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/text/LinkQuery.h"
+
+namespace Pelmora::Platform {
+namespace {
+
+TEST(LinkQuery, QueryRulesOfFormEncodedLinks) {
+  struct Case {
+    const char* url;
+    QueryParameters expected;
+  } cases[] = {
+      {"https://ar.shop.example/?id=123&variationID=456&height=50&width=70",
+       {{"id", "123"}, {"variationID", "456"}, {"height", "50"}, {"width", "70"}}},
+      {"https://ar.shop.example/?id=1&id=2", {{"id", "1,2"}}},
+      {"https://ar.shop.example/?id=1&ID=2&Id=3", {{"id", "1,2,3"}}},
+      {"https://ar.shop.example/?ID=5", {{"ID", "5"}}},
+      {"https://ar.shop.example/?id=%31%32%33", {{"id", "123"}}},
+      {"https://ar.shop.example/?id=12#width=70", {{"id", "12"}}},
+      {"https://ar.shop.example/?id=12&amp;width=70", {{"id", "12"}, {"width", "70"}}},
+      {"https://ar.shop.example/?id=a+b&x=%C3%A9", {{"id", "a b"}, {"x", "é"}}},
+      {"https://ar.shop.example/?x=%E9&y=%C3", {{"x", "\uFFFD"}, {"y", "\uFFFD"}}},  // no UTF-8: replaced
+      {"https://ar.shop.example/?title=Caf&eacute;&amp;prijs=&euro;5&amp;n=&Ntilde;",
+       {{"title", "Café"}, {"prijs", "€5"}, {"n", "Ñ"}}},
+      {"https://ar.shop.example/?id=1&bogus;", {{"id", "1"}, {"bogus;", ""}}},  // unknown: stays
+      {"https://ar.shop.example/page", {}},
+      {"pelmora://open?id=9", {{"id", "9"}}},
+      {"not a url?id=9", {}},
+      {"", {}},
+      {"https://ar.shop.example/?=novalue&&flag&id=", {{"flag", ""}, {"id", ""}}},
+      {"https://ar.shop.example/?Width=1&iD=2&WIDTH=3&id=4", {{"Width", "1,3"}, {"iD", "2,4"}}},
+      {"https://ar.shop.example/?%49D=1&id=2", {{"ID", "1,2"}}},  // folded after decoding
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseLinkQuery(c.url), c.expected) << c.url;
+}
+
+// Links come from pages and printed codes, so a long one must not take long: one that is
+// nearly all names, each new, and then each repeated.
+TEST(LinkQuery, LongLinkWithThousandsOfNamesParses) {
+  std::string link = "x:?0";  // some 12,700 names in 65,000 bytes
+  int names = 1;
+  while (link.size() < 65000) link += "&" + std::to_string(names++);
+  const QueryParameters parameters = ParseLinkQuery(link);
+  EXPECT_EQ(parameters.size(), static_cast<std::size_t>(names));
+  EXPECT_EQ(parameters.at("0"), "");
+
+  std::string repeated = "x:?";
+  for (int i = 0; i < 13000; ++i) repeated += i % 2 ? "&ID=" + std::to_string(i) : "&id=" + std::to_string(i);
+  const QueryParameters joined = ParseLinkQuery(repeated);
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(joined.begin()->first, "id");
+  EXPECT_EQ(joined.begin()->second.substr(0, 8), "0,1,2,3,");
+}
+
+}  // namespace
+}  // namespace Pelmora::Platform
