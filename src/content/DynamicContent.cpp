@@ -96,12 +96,22 @@ Platform::Task DynamicContent::_LoadDynamicContent(OptionalText id, OptionalText
   Loaded(record);
 }
 
+std::optional<std::string> DynamicContent::PathSegment(const OptionalText& id) {
+  if (!id || id->empty() || *id == "." || *id == "..") return std::nullopt;
+  return Platform::PercentEncode(*id);
+}
+
 Platform::Task DynamicContent::_Request(std::string addressTemplate, OptionalText first, OptionalText second) {
-  const std::string address = Platform::FormatComposite(
-      addressTemplate, {Platform::PercentEncode(first.value_or("")), Platform::PercentEncode(second.value_or(""))});
+  json.reset();
+  const auto firstSegment = PathSegment(first);
+  const auto secondSegment = second ? PathSegment(second) : std::optional<std::string>(std::string());
+  if (!firstSegment || !secondSegment) {
+    ThrowError("An id that is empty, \".\" or \"..\" names no product or variation.", Dict::Error::INVALID_URL);
+    co_return;
+  }
+  const std::string address = Platform::FormatComposite(addressTemplate, {*firstSegment, *secondSegment});
   Log::Info("HTTP Request: " + address);
   auto request = CreateRequest(address);
-  json.reset();
   bool succeeded = false;
   co_await _SendRequest(request, &succeeded);
   if (succeeded) json = request->Response().text;

@@ -67,6 +67,9 @@ class DynamicContent : public Platform::Component {
   // Called with every request right before it is sent.
   virtual void beforeRequest(Platform::HttpRequest& request);
 
+  // An id as one segment of a request path, percent-encoded; none when it is empty or a dot
+  // segment, which the client would resolve onto the route above (with the account).
+  static std::optional<std::string> PathSegment(const OptionalText& id);
   static std::string AuthorizationHeader(const OptionalText& username, const OptionalText& password);
   // Logs `error` and raises OnError with `publicError`, or with `error` when there is none.
   void ThrowError(const std::string& error, const OptionalText& publicError = std::nullopt);

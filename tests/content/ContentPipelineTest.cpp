@@ -249,6 +249,50 @@ TEST_F(ShopFixture, IdStaysInsideItsPathSegment) {
   EXPECT_EQ(target, "/wp-json/wc/v3/products/a%2Fb%3Fc%23d%26e%20f");
 }
 
+// libcurl resolves "." and ".." in a path: such an id would send the account to the API's index
+// or the product list, and the answer would be placed as the artwork.
+TEST_F(ShopFixture, DotSegmentIdsSendNothingOutsideTheProductRoutes) {
+  struct Case {
+    OptionalText id, variation;
+    std::vector<std::string> targets;
+    std::string error;
+  } cases[] = {
+      {".", std::nullopt, {}, "error Error:InvalidUrl"},
+      {"..", std::string("950"), {}, "error Error:InvalidUrl"},
+      {"", std::nullopt, {}, "error Error:InvalidUrl"},
+      {"812", std::string(".."), {"/wp-json/wc/v3/products/812", "/images/812.png"}, "error Error:InvalidUrl"},
+      {"812", std::string("."), {"/wp-json/wc/v3/products/812", "/images/812.png"}, "error Error:InvalidUrl"},
+      {"...",
+       std::string("950"),
+       {"/wp-json/wc/v3/products/...", "/wp-json/wc/v3/products/.../variations/950", "/images/812.png"},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id.value_or("-") + " " + c.variation.value_or("-"));
+    {
+      std::lock_guard lock(mutex);
+      seen.clear();
+    }
+    Load(c.id, c.variation, {0, 0, 0});
+    EXPECT_EQ(Targets(), c.targets);
+    EXPECT_EQ(c.error.empty(), std::find(events.begin(), events.end(), c.error) == events.end());
+  }
+
+  // The variations walk goes to the product answer's id.
+  productAnswer = [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"id": "..", "images": [{"src": ")" + shop.Url("/images/812.png") + R"("}]})",
+                    "application/json");
+  };
+  {
+    std::lock_guard lock(mutex);
+    seen.clear();
+  }
+  Load(std::string("5"), std::nullopt, {0.35f, 0.5f, 0});
+  // As with a failed walk, the product itself is still shown.
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"/wp-json/wc/v3/products/5", "/images/812.png"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "error Error:InvalidServerResponse", "load"}));
+}
+
 TEST_F(ShopFixture, PictureThatFailsReportsTheRawErrorAndNoLoad) {
   productAnswer = [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"json({"id": 5, "images": [{"src": ")json" + shop.Url("/images/missing.jpg") + R"json("}]})json",

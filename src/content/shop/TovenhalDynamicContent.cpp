@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/Utils.h"
+#include "messages/Dict.h"
 #include "platform/core/Log.h"
 #include "platform/text/TextFormat.h"
 
@@ -42,9 +43,15 @@ Platform::Task TovenhalDynamicContent::_ProcessResponse(std::string json, Conten
 }
 
 Platform::Task TovenhalDynamicContent::_ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target) {
+  // The id is the product answer's own.
+  const auto product = PathSegment(record->id);
+  if (!product) {
+    ThrowError("The product's id '" + record->id.value_or("") + "' cannot name its variations.",
+               Dict::Error::INVALID_SERVER_RESPONSE);
+    co_return;
+  }
   const std::string base =
-      shopBaseUrl.value_or("") + Platform::FormatComposite("/wp-json/wc/v3/products/{0}/variations",
-                                                           {Platform::PercentEncode(record->id.value_or(""))});
+      shopBaseUrl.value_or("") + Platform::FormatComposite("/wp-json/wc/v3/products/{0}/variations", {*product});
   // The shop answers in pages; ask for the largest and walk on while nothing matched.
   for (int page = 1; page <= maxVariationPages; ++page) {
     const std::string address = base + "?per_page=100" + (page > 1 ? "&page=" + std::to_string(page) : "");
