@@ -35,6 +35,8 @@ void Dict::InitDictionary() {
   Define(Message::SCREENSHOT_SAVED_ANDROID, Language::EN, "Screenshot saved in own Gallery.");
   Define(Message::SCREENSHOT_SAVED_IOS, Language::NL, "Screenshot opgeslagen in eigen Filmrol.");
   Define(Message::SCREENSHOT_SAVED_IOS, Language::EN, "Screenshot saved in own Camera Roll.");
+  Define(Message::SCREENSHOT_NOT_SAVED, Language::NL, "Screenshot niet opgeslagen.");
+  Define(Message::SCREENSHOT_NOT_SAVED, Language::EN, "Screenshot not saved.");
 }
 
 void Dict::Define(const std::string& code, Language language, std::string message) {

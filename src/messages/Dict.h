@@ -28,6 +28,7 @@ class Dict {
   struct Message {
     static inline const std::string SCREENSHOT_SAVED_ANDROID = "ScreenshotSavedAndroid";
     static inline const std::string SCREENSHOT_SAVED_IOS = "ScreenshotSavedIOS";
+    static inline const std::string SCREENSHOT_NOT_SAVED = "ScreenshotNotSaved";
   };
 
   // The language that Default stands for.

@@ -52,9 +52,13 @@ void Screenshotter::HideUI() {
 
 void Screenshotter::OnScreenshotCaptured() {
   Log::Info("Screenshot captured.");
+  // The capturer has logged why when nothing was written.
+  const bool saved = capturer && capturer->LastCaptureSaved();
   if (HasEngine())
     if (auto& toast = GetEngine().GetServices().toast)
-      toast->Show(Dict::GetHumanReadable(Dict::Message::SCREENSHOT_SAVED_ANDROID), true);
+      toast->Show(
+          Dict::GetHumanReadable(saved ? Dict::Message::SCREENSHOT_SAVED_ANDROID : Dict::Message::SCREENSHOT_NOT_SAVED),
+          true);
   UnHideUI();
 }
 

@@ -26,6 +26,7 @@ TEST_F(DictTest, EveryKeyHasItsTextInBothLanguages) {
        "Screenshot saved in own Gallery."},
       {Dict::Message::SCREENSHOT_SAVED_IOS, "Screenshot opgeslagen in eigen Filmrol.",
        "Screenshot saved in own Camera Roll."},
+      {Dict::Message::SCREENSHOT_NOT_SAVED, "Screenshot niet opgeslagen.", "Screenshot not saved."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Dict::GetHumanReadable(c.key, Language::NL), c.nl);

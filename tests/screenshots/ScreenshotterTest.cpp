@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/ProcessState.h"
 #include "messages/Dict.h"
 #include "platform/services/Toast.h"
@@ -80,6 +82,32 @@ TEST_F(ScreenshotterTest, NoticeIsInTheCurrentLanguage) {
   shooters[0]->Screenshot();
   ASSERT_TRUE(RunUntilEnded(1));
   EXPECT_EQ(toast->notices, std::vector<std::string>{"Screenshot opgeslagen in eigen Gallerij."});
+}
+
+TEST_F(ScreenshotterTest, GalleryThatCannotBeMadeGivesTheNotSavedNoticeInTheCurrentLanguage) {
+  struct Case {
+    Language language;
+    const char* notice;
+  } cases[] = {{Language::EN, "Screenshot not saved."}, {Language::NL, "Screenshot niet opgeslagen."}};
+  Build();
+  std::ofstream(temp.Path() / "file") << "x";
+  capturer->folder = temp.Path() / "file" / "gallery";  // below a plain file
+  for (const auto& c : cases) {
+    Dict::CurrentLanguage = c.language;
+    toast->notices.clear();
+    const int ended = capturer->CapturesEnded();
+    shooters[0]->Screenshot();
+    ASSERT_TRUE(RunUntilEnded(ended + 1));
+    EXPECT_EQ(toast->notices, std::vector<std::string>{c.notice});
+  }
+  EXPECT_TRUE(capturer->SavedPaths().empty());
+  EXPECT_TRUE(a->ActiveSelf());  // the overlays come back all the same
+  EXPECT_EQ(capturer->Errors().size(), 2u);
+
+  capturer->folder = Gallery();  // a later capture that works says so again
+  shooters[0]->Screenshot();
+  ASSERT_TRUE(RunUntilEnded(capturer->CapturesEnded() + 1));
+  EXPECT_EQ(toast->notices.back(), Dict::GetHumanReadable(Dict::Message::SCREENSHOT_SAVED_ANDROID));
 }
 
 TEST_F(ScreenshotterTest, OnlyTheLastStartedScreenshotterRestoresItsOverlays) {

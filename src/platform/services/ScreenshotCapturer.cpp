@@ -96,12 +96,15 @@ Task ScreenshotCapturer::_CaptureAllResolutions() {
   }
 
   for (const Pending& p : pending) co_await p.done;
+  lastCaptureSaved_ = !pending.empty();
   for (const Pending& p : pending) {
     inFlight_.erase(p.path);
-    if (p.result->ok)
+    if (p.result->ok) {
       savedPaths_.push_back(p.result->path);
-    else
+    } else {
+      lastCaptureSaved_ = false;
       Fail("Screenshot not saved: " + p.result->error);
+    }
   }
   ++capturesEnded_;
   --running_;

@@ -59,6 +59,8 @@ class ScreenshotCapturer : public Component {
   const std::vector<std::filesystem::path>& SavedPaths() const { return savedPaths_; }
   const std::vector<std::string>& Errors() const { return errors_; }
   int CapturesEnded() const { return capturesEnded_; }
+  // Whether the last capture that ended wrote every one of its files.
+  bool LastCaptureSaved() const { return lastCaptureSaved_; }
   // Whether a capture has started and not yet ended.
   bool Capturing() const { return running_ > 0; }
 
@@ -73,6 +75,7 @@ class ScreenshotCapturer : public Component {
   std::vector<std::filesystem::path> savedPaths_;
   std::vector<std::string> errors_;
   int capturesEnded_ = 0;
+  bool lastCaptureSaved_ = false;
   int running_ = 0;
   std::set<std::filesystem::path> inFlight_;  // names given out whose files are not written yet
 };
