@@ -4,6 +4,7 @@
 #include "links/BrowserController.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
+#include "platform/services/SystemBrowser.h"
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora {
@@ -116,7 +117,14 @@ void AppController::GoToWebPage() { LoadWebPageInApp(GetWebPage()); }
 void AppController::GoToHelpPage() { LoadWebPageInApp(GetHelpPage()); }
 
 void AppController::OpenExternal(const std::optional<std::string>& url) {
-  GetEngine().OpenURL(Utils::GetFirstDefined(url, GetWebPage()).value_or(""));
+  const std::string address = Utils::GetFirstDefined(url, GetWebPage()).value_or("");
+  auto& browser = GetEngine().GetServices().browser;
+  if (!browser) {
+    Log::Error("No system browser: cannot open " + address);
+    return;
+  }
+  Log::Info("Opening in the system browser: " + address);
+  browser->Open(address);
 }
 
 void AppController::GoToReturnScene() { LoadScene(returnScene); }

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "ar/ARController.h"
 #include "links/BrowserController.h"
+#include "platform/desktop/xdg/XdgSystemBrowser.h"
 
 namespace Pelmora {
 namespace {
@@ -256,10 +257,12 @@ TEST_F(AppControllerTest, WebPagesOpenInTheAppOrTheSystemBrowser) {
   });
   AddScene("Browser");
   AddScene("Return");
+  auto browser = std::make_shared<Platform::Desktop::XdgSystemBrowser>();
+  engine.GetServices().browser = browser;
   engine.LoadScene("Start");
   Controller().OpenExternal(std::string(""));
   Controller().OpenExternal(std::string("https://elsewhere.example/"));
-  EXPECT_EQ(engine.OpenedUrls(), (std::vector<std::string>{"https://shop.example/", "https://elsewhere.example/"}));
+  EXPECT_EQ(browser->Opened(), (std::vector<std::string>{"https://shop.example/", "https://elsewhere.example/"}));
   Controller().GoToHelpPage();
   Settle();
   EXPECT_EQ(BrowserController::Url, "https://shop.example/help");

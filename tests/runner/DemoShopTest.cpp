@@ -18,6 +18,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -672,7 +673,8 @@ TEST(DemoShopCommand, WrongOptionsAndUnusableShopsEndAtOnce) {
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
-    EXPECT_EQ(RunDemoShopCommand(static_cast<int>(argv.size()), argv.data()), status) << words.back();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDemoShopCommand(static_cast<int>(argv.size()), argv.data(), out, err), status) << words.back();
   }
 }
 
@@ -689,7 +691,8 @@ TEST(DemoShopCommand, ServesUntilTerminated) {
   std::vector<std::string> words{"demo-shop", "--port", portText};
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
-  std::thread command([&] { status = RunDemoShopCommand(static_cast<int>(argv.size()), argv.data()); });
+  std::ostringstream out, err;
+  std::thread command([&] { status = RunDemoShopCommand(static_cast<int>(argv.size()), argv.data(), out, err); });
 
   // The signal handlers are in place before the port answers.
   auto client = ClientFor(port);

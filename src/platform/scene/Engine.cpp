@@ -106,11 +106,6 @@ void Engine::Destroy(Object& object) {
   }
 }
 
-void Engine::OpenURL(std::string url) {
-  Log::Info("Opening in the system browser: " + url);
-  openedUrls_.push_back(std::move(url));
-}
-
 bool Engine::IsPointerOverUI() const {
   if (!scene_ || input_.TouchCount() == 0) return false;
   const Vector2 p = input_.GetTouch(0).position;

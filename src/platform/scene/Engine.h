@@ -68,9 +68,6 @@ class Engine final : public FrameClock {
 
   void Quit() { quit_ = true; }
   bool QuitRequested() const { return quit_; }
-  // The system browser; the desktop host records what it was asked to open.
-  void OpenURL(std::string url);
-  const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
 
   // The UI event system's view of the pointer: over an active UI element that takes pointer
   // input, or pressing on one since its touch began.
@@ -95,7 +92,6 @@ class Engine final : public FrameClock {
   bool inFrame_ = false;
   bool quit_ = false;
   bool uiPressed_ = false;
-  std::vector<std::string> openedUrls_;
 };
 
 }  // namespace Pelmora::Platform

@@ -10,6 +10,7 @@ class ModelImporter;
 class ScreenRenderer;
 class Toast;
 class KeyValueStore;
+class SystemBrowser;
 
 // The phone's services as the running app sees them. A desktop run fills them with the
 // implementations in platform/desktop; tests put in what they need.
@@ -19,6 +20,8 @@ struct Services {
   std::shared_ptr<ModelImporter> models;
   std::shared_ptr<ScreenRenderer> screens;
   std::shared_ptr<Toast> toast;
+  std::shared_ptr<KeyValueStore> store;
+  std::shared_ptr<SystemBrowser> browser;
 };
 
 }  // namespace Pelmora::Platform

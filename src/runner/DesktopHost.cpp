@@ -1,0 +1,129 @@
+#include "runner/DesktopHost.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "app/ProcessState.h"
+#include "favourites/Favourites.h"
+#include "platform/desktop/DataFolders.h"
+#include "platform/desktop/assimp/AssimpModelImporter.h"
+#include "platform/desktop/curl/CurlHttpClient.h"
+#include "platform/desktop/image/TextureDecoder.h"
+#include "platform/desktop/room/RoomRenderer.h"
+#include "platform/desktop/room/SimulatedRoom.h"
+#include "platform/desktop/sqlite/SqliteStore.h"
+#include "platform/desktop/xdg/XdgSystemBrowser.h"
+#include "platform/services/Toast.h"
+#include "runner/DemoShop.h"
+
+namespace Pelmora::Runner {
+
+namespace Desktop = Platform::Desktop;
+
+// Mirrors log lines to the console at or above the chosen level while the host lasts.
+class DesktopHost::ConsoleLog {
+ public:
+  explicit ConsoleLog(Platform::LogLevel minimum)
+      : id_(Platform::Log::AddSink(Platform::Log::ConsoleSink(stderr, minimum))) {}
+  ~ConsoleLog() { Platform::Log::RemoveSink(id_); }
+
+ private:
+  int id_;
+};
+
+namespace {
+
+std::shared_ptr<const Platform::Texture> ReadPicture(const std::filesystem::path& file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "Cannot read the wall photo " + file.string() + ".";
+    return nullptr;
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto decoded = Desktop::DecodeTexture(bytes);
+  if (!decoded.texture) error = "The wall photo " + file.string() + " is no picture: " + decoded.error;
+  return decoded.texture;
+}
+
+}  // namespace
+
+DesktopHost::DesktopHost() = default;
+
+std::unique_ptr<DesktopHost> DesktopHost::Start(const HostOptions& options, std::string& error) {
+  ResetProcessState();
+  std::unique_ptr<DesktopHost> host(new DesktopHost());
+  if (!host->Prepare(options, error)) return nullptr;
+  return host;
+}
+
+DesktopHost::~DesktopHost() {
+  engine_.reset();
+  Favourites::SetStore(nullptr);
+  demoShop_.reset();
+  console_.reset();
+}
+
+bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
+  console_ = std::make_unique<ConsoleLog>(options.logLevel);
+  const auto configFile = options.config.value_or(Settings::DefaultFile());
+  auto settings = Settings::Load(configFile, error);
+  if (!settings) return false;
+  if (options.language) settings->language = *options.language;
+  config_.settings = *settings;
+
+  config_.shop = options.shop.value_or(settings->shop);
+  if (config_.shop.empty()) {
+    demoShop_ = std::make_unique<DemoShop>();
+    if (!demoShop_->Start()) {
+      error = "the demo shop did not start: " + demoShop_->Error();
+      return false;
+    }
+    config_.shop = demoShop_->BaseUrl();
+    config_.account = ShopAccount{demoShop_->Account().user, demoShop_->Account().password};
+  } else {
+    config_.account = LoadShopAccount(*settings, error);
+    if (!error.empty()) return false;
+  }
+  while (!config_.shop.empty() && config_.shop.back() == '/') config_.shop.pop_back();
+
+  config_.galleryFolder = settings->galleryFolder.empty() ? Desktop::DefaultGalleryFolder()
+                                                          : std::filesystem::path(settings->galleryFolder);
+  config_.screenshotFile = options.screenshotFile;
+
+  room_ = Desktop::SimulatedRoom::Default();
+  if (options.wallPhoto) {
+    auto photo = ReadPicture(*options.wallPhoto, error);
+    if (!photo) return false;
+    room_->HangPhoto(photo, options.wallWidth);
+  }
+  toast_ = std::make_shared<Platform::RecordingToast>();
+  browser_ = std::make_shared<Desktop::XdgSystemBrowser>(options.openPages ? Desktop::XdgSystemBrowser::DefaultOpener()
+                                                                           : std::vector<std::string>{});
+
+  engine_ = std::make_unique<Platform::Engine>();
+  auto& services = engine_->GetServices();
+  auto http = std::make_shared<Desktop::CurlHttpClient>(engine_->Queue());
+  services.http = http;
+  services.ar = room_;
+  services.screens = std::make_shared<Desktop::RoomRenderer>(engine_->Queue(), room_);
+  services.models = std::make_shared<Desktop::AssimpModelImporter>(engine_->Queue(), http);
+  services.toast = toast_;
+  services.browser = browser_;
+
+  const std::filesystem::path dataFolder = options.dataDir                ? *options.dataDir
+                                           : settings->dataFolder.empty() ? Desktop::DefaultDataFolder()
+                                                                          : std::filesystem::path(settings->dataFolder);
+  services.store = Desktop::SqliteStore::Open(dataFolder);
+  // The favourites read their store on their own, outside any scene.
+  Favourites::SetStore(services.store);
+
+  AddAppScenes(engine_->Catalogue(), config_);
+  return true;
+}
+
+const std::vector<std::string>& DesktopHost::Notices() const { return toast_->notices; }
+
+const std::vector<std::string>& DesktopHost::OpenedPages() const { return browser_->Opened(); }
+
+}  // namespace Pelmora::Runner

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "messages/Dict.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "runner/Scenes.h"
+
+namespace Pelmora::Platform {
+class RecordingToast;
+namespace Desktop {
+class SimulatedRoom;
+class XdgSystemBrowser;
+}  // namespace Desktop
+}  // namespace Pelmora::Platform
+
+namespace Pelmora::Runner {
+
+class DemoShop;
+
+// What every command that runs the app chooses about the host it runs on.
+struct HostOptions {
+  std::optional<std::string> shop;  // none: the settings' shop, or the embedded demo shop
+  std::optional<std::filesystem::path> config;
+  std::optional<Language> language;
+  std::optional<std::filesystem::path> dataDir;
+  std::optional<std::filesystem::path> wallPhoto;
+  float wallWidth = 0;                                  // metres; goes with wallPhoto
+  std::optional<std::filesystem::path> screenshotFile;  // none: the gallery folder
+  Platform::LogLevel logLevel = Platform::LogLevel::Info;
+  // Pages for the system browser open in the desktop's browser; otherwise they are only
+  // recorded (a scripted run reports them).
+  bool openPages = false;
+};
+
+// The app as one desktop process runs it: the settings with the shop resolved (the embedded
+// demo shop on 127.0.0.1 when none is given), the engine with every desktop service filled
+// in (HTTP client, simulated room, its renderer, model importer, toast, favourites store,
+// system browser) and the app's scenes in the catalogue. No scene is loaded yet.
+//
+// Torn down in this order: the engine (its scene, then its services, so the HTTP client's
+// transfers end while the shop still answers), the favourites' hold on the store, the demo
+// shop, and last the console log, so what teardown logs is still shown.
+class DesktopHost {
+ public:
+  // Gives none, with `error` saying why (never the account), when the settings, the shop
+  // account or the wall photo cannot be used or the demo shop does not start. One host is one
+  // run of the app: the app's process-wide state starts from its start values.
+  static std::unique_ptr<DesktopHost> Start(const HostOptions& options, std::string& error);
+  ~DesktopHost();
+  DesktopHost(const DesktopHost&) = delete;
+  DesktopHost& operator=(const DesktopHost&) = delete;
+
+  Platform::Engine& GetEngine() { return *engine_; }
+  const SceneConfig& Config() const { return config_; }
+  Platform::Desktop::SimulatedRoom& Room() { return *room_; }
+  // The notices shown so far, in order.
+  const std::vector<std::string>& Notices() const;
+  // The addresses handed to the system browser so far, in order.
+  const std::vector<std::string>& OpenedPages() const;
+  // The embedded demo shop when it serves this run; null with a shop of one's own.
+  DemoShop* EmbeddedShop() { return demoShop_.get(); }
+
+ private:
+  DesktopHost();
+  bool Prepare(const HostOptions& options, std::string& error);
+
+  class ConsoleLog;
+  std::unique_ptr<ConsoleLog> console_;
+  std::unique_ptr<DemoShop> demoShop_;
+  SceneConfig config_;
+  std::shared_ptr<Platform::Desktop::SimulatedRoom> room_;
+  std::shared_ptr<Platform::RecordingToast> toast_;
+  std::shared_ptr<Platform::Desktop::XdgSystemBrowser> browser_;
+  std::unique_ptr<Platform::Engine> engine_;
+};
+
+}  // namespace Pelmora::Runner

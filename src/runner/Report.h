@@ -1,0 +1,37 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Pelmora::Runner {
+
+class DesktopHost;
+
+// The report a command prints of what the visitor sees, one line per item: the scene, the
+// error and warning panels, the artwork's information, the favourite toggle, where the
+// artwork hangs, the screenshots taken and the notices shown.
+class Report {
+ public:
+  explicit Report(DesktopHost& host) : host_(host) {}
+
+  void AddScreenshot(std::string path) { screenshots_.push_back(std::move(path)); }
+  // Why nothing was placed when the panels do not tell (the run gave up waiting).
+  void NotPlacedBecause(std::string reason) { notPlacedReason_ = std::move(reason); }
+
+  // Writes the report; gives the exit status: 0 with the artwork placed and no error shown,
+  // 1 otherwise.
+  int Write(std::ostream& out) const;
+
+ private:
+  DesktopHost& host_;
+  std::vector<std::string> screenshots_;
+  std::optional<std::string> notPlacedReason_;
+};
+
+// A text that runs over several lines (a description with paragraphs) as one line, its runs
+// of blanks joined into single blanks.
+std::string OneLine(const std::string& text);
+
+}  // namespace Pelmora::Runner

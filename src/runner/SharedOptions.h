@@ -1,0 +1,22 @@
+#pragma once
+
+#include "runner/Arguments.h"
+#include "runner/Visit.h"
+
+namespace Pelmora::Runner {
+
+// The options of every command that runs the app: --shop, --config, --language, --data-dir,
+// --wall, --wall-width (which go together) and --log-level.
+void AddHostOptions(OptionTable& table, HostOptions& options);
+
+// The options of a scripted visit: --tap, --favourite, --screenshot [FILE] and --timeout.
+void AddVisitOptions(OptionTable& table, OpenOptions& options);
+
+// What `open` takes: the LINK and the options of the host and of the visit. A command that
+// takes "the options of open" adds these and then its own.
+void AddOpenOptions(OptionTable& table, OpenOptions& options);
+
+// The usage text's last lines on the shop account and the exit status.
+extern const char* const kAccountAndStatusHelp;
+
+}  // namespace Pelmora::Runner

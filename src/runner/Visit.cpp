@@ -1,0 +1,149 @@
+#include "runner/Visit.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include "favourites/Dialog.h"
+#include "favourites/FavouriteButton.h"
+#include "platform/desktop/room/SimulatedRoom.h"
+#include "platform/services/DeepLinks.h"
+#include "platform/services/ScreenshotCapturer.h"
+#include "platform/ui/Widgets.h"
+#include "runner/Report.h"
+#include "runner/Screen.h"
+
+namespace Pelmora::Runner {
+
+using Platform::Engine;
+using Platform::Object;
+
+namespace {
+
+class Visit {
+ public:
+  Visit(const OpenOptions& options, DesktopHost& host, std::ostream& err)
+      : options_(options), host_(host), engine_(host.GetEngine()), err_(err), report_(host) {}
+
+  int Run(std::ostream& out) {
+    Platform::DeepLinkReceiver::Activate(options_.link);
+    engine_.LoadScene(host_.Config().settings.startScene);
+
+    const bool arrived = StepUntil([&] { return screen_.ContentArrived() || screen_.ErrorShown(); }, true);
+    ClearProgress();
+    if (arrived && screen_.ContentArrived() && !screen_.ErrorShown()) {
+      Tap();
+      if (options_.favourite) MarkFavourite();
+      if (options_.screenshot) TakeScreenshot();
+    } else if (!arrived && !engine_.QuitRequested()) {
+      err_ << "pelmora: the artwork did not arrive within " << options_.timeoutSeconds << " s.\n";
+    }
+    engine_.RunFrames(2);
+    return report_.Write(out);
+  }
+
+ private:
+  // Frames at 60 a second of app time; while the network works, the run waits a little per
+  // frame instead of spinning.
+  bool StepUntil(const std::function<bool()>& done, bool showProgress) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::duration<double>(options_.timeoutSeconds);
+    while (!done()) {
+      if (!engine_.Step()) return done();
+      if (std::chrono::steady_clock::now() - start > limit) return false;
+      if (showProgress) Progress(std::chrono::steady_clock::now() - start);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  void Progress(std::chrono::steady_clock::duration elapsed) {
+    if (!isatty(STDERR_FILENO)) return;
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    if (seconds - lastProgress_ < 0.1) return;
+    lastProgress_ = seconds;
+    std::fprintf(stderr, "\rLoading the artwork... %.1f s", seconds);
+    std::fflush(stderr);
+    progressShown_ = true;
+  }
+
+  void ClearProgress() {
+    if (!progressShown_) return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    progressShown_ = false;
+  }
+
+  void Tap() {
+    const Platform::Vector2 size = host_.Room().ScreenSize();
+    const Platform::Vector2 at{options_.tap.x * size.x, (1 - options_.tap.y) * size.y};
+    auto& input = engine_.GetInput();
+    input.QueueTouches({{0, at, Platform::TouchPhase::Began}});
+    engine_.Step();
+    input.QueueTouches({{0, at, Platform::TouchPhase::Ended}});
+    engine_.Step();
+  }
+
+  Platform::Button* ButtonNamed(Object& under, const char* name) {
+    Object* object = under.FindInTree(name);
+    return object ? object->GetComponent<Platform::Button>() : nullptr;
+  }
+
+  void MarkFavourite() {
+    auto* favourite = screen_.Find<FavouriteButton>();
+    if (!favourite) return;
+    Object& toggle = favourite->GetObject();
+    if (toggle.FindChild("StateON")->ActiveSelf()) return;  // already a favourite
+    if (auto* off = ButtonNamed(toggle, "StateOFF")) off->Tap();
+    engine_.Step();
+    // The question appears under the canvas; the visitor answers yes.
+    for (auto* dialog : engine_.CurrentScene()->FindComponents<Dialog>(false)) {
+      if (auto* yes = ButtonNamed(dialog->GetObject(), "Yes")) {
+        yes->Tap();
+        break;
+      }
+    }
+    engine_.RunFrames(2);
+  }
+
+  void TakeScreenshot() {
+    auto* capturerObject = engine_.CurrentScene()->FindRoot(SceneObjects::kCapturer);
+    auto* capturer = capturerObject ? capturerObject->GetComponent<Platform::ScreenshotCapturer>() : nullptr;
+    Object* shutter = engine_.CurrentScene()->Find(SceneObjects::kScreenshotButton);
+    if (!capturer || !shutter) return;
+    const int ended = capturer->CapturesEnded();
+    shutter->GetComponent<Platform::Button>()->Tap();
+    StepUntil([&] { return capturer->CapturesEnded() > ended; }, false);
+    engine_.Step();
+    for (const auto& path : capturer->SavedPaths()) report_.AddScreenshot(path.string());
+  }
+
+  const OpenOptions& options_;
+  DesktopHost& host_;
+  Engine& engine_;
+  std::ostream& err_;
+  Screen screen_{engine_};
+  Report report_;
+  double lastProgress_ = -1;
+  bool progressShown_ = false;
+};
+
+}  // namespace
+
+int RunVisit(const OpenOptions& options, std::ostream& out, std::ostream& err) {
+  std::string error;
+  auto host = DesktopHost::Start(options, error);
+  if (!host) {
+    err << "pelmora: " << error << "\n";
+    return 1;
+  }
+  Visit visit(options, *host, err);
+  return visit.Run(out);
+}
+
+}  // namespace Pelmora::Runner

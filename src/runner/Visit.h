@@ -1,0 +1,26 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "platform/core/Math.h"
+#include "runner/DesktopHost.h"
+
+namespace Pelmora::Runner {
+
+// One scripted visit: a link arrives, the artwork loads, the visitor taps the wall and perhaps
+// marks a favourite and takes a screenshot.
+struct OpenOptions : HostOptions {
+  std::string link;
+  Platform::Vector2 tap{0.5f, 0.5f};  // fractions of the screen from its top left corner
+  bool favourite = false;
+  bool screenshot = false;
+  double timeoutSeconds = 60;
+};
+
+// Runs the visit and writes the report to `out` (what the visitor sees) and problems of the
+// run itself to `err`. Gives the exit status: 0 with the artwork placed and no error shown,
+// 1 otherwise.
+int RunVisit(const OpenOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace Pelmora::Runner
