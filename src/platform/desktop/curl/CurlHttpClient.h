@@ -19,7 +19,9 @@ namespace Pelmora::Platform::Desktop {
 
 struct CurlHttpOptions {
   std::chrono::milliseconds connectTimeout{10'000};
-  std::chrono::milliseconds totalTimeout{60'000};
+  // A transfer that receives nothing for this long is given up on; one that keeps moving may
+  // take as long as it needs (a large picture on a slow line). Whole seconds, at least one.
+  std::chrono::seconds stallTimeout{30};
   // A larger body (as announced, or as it arrives) fails the request as a network error.
   std::size_t maxBodyBytes = 64u << 20;
   // Side and pixel-count limits for texture requests.

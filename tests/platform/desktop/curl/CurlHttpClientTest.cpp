@@ -65,6 +65,16 @@ class CurlHttpClientTest : public ::testing::Test {
         return true;
       });
     });
+    s.Get("/dribble", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      // Not a text type: the server would compress text, and hold it back to do so.
+      res.set_chunked_content_provider("image/png", [body = servedBody](size_t offset, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        sink.write(body.data() + offset, std::min<size_t>(100, body.size() - offset));
+        if (offset + 100 >= body.size()) sink.done();
+        return true;
+      });
+    });
     s.Get("/headers", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("X-WP-TotalPages", "7");
       res.set_header("X-WP-Total", "65");
@@ -254,11 +264,22 @@ TEST_F(CurlHttpClientTest, ResponseHeadersAreReadableByName) {
   EXPECT_EQ(response.Header("X-Absent"), std::nullopt);
 }
 
-TEST_F(CurlHttpClientTest, AnswerLaterThanTheTotalTimeOutFails) {
-  UseClient({.totalTimeout = 300ms});
-  const HttpResponse response = Fetch("/hold");
-  EXPECT_TRUE(response.networkError);
-  EXPECT_NE(response.error.find("timed out"), std::string::npos) << response.error;
+// A transfer ends on silence, not on its length: a picture that keeps arriving on a slow line
+// is not cut off, a server that accepts and never answers is given up on.
+TEST_F(CurlHttpClientTest, SlowButMovingDownloadFinishesAndASilentServerIsGivenUpOn) {
+  UseClient({.stallTimeout = 1s});
+  const std::string body(12 * 100, 'x');
+  Serve("text/plain", body);
+  const auto started = std::chrono::steady_clock::now();
+  const HttpResponse slow = Fetch("/dribble");  // 100 bytes every 150 ms: 1.8 s in all
+  EXPECT_FALSE(slow.Failed()) << slow.error;
+  EXPECT_EQ(slow.text, body);
+  EXPECT_GT(std::chrono::steady_clock::now() - started, 1s);
+
+  const HttpResponse silent = Fetch("/hold");
+  EXPECT_TRUE(silent.networkError);
+  EXPECT_NE(silent.error.find("too slow"), std::string::npos) << silent.error;
+  EXPECT_EQ(silent.error.find(Authorization()), std::string::npos);
 }
 
 // --- Aborting ---
