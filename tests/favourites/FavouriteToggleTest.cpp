@@ -9,6 +9,7 @@
 #include "favourites/FavouriteToggle.h"
 #include "favourites/Favourites.h"
 #include "favourites/MemoryStore.h"
+#include "support/FrameHook.h"
 
 namespace Pelmora {
 namespace {
@@ -17,17 +18,7 @@ using Platform::Handle;
 using Platform::LogLevel;
 using Platform::Object;
 using Strings = std::vector<std::string>;
-
-// Runs a step inside the next frame, where a tap delivered by the frame loop would run.
-class FrameHook : public Platform::Component {
- public:
-  std::function<void()> once;
-
- protected:
-  void OnFrame() override {
-    if (auto step = std::exchange(once, nullptr)) step();
-  }
-};
+using Testing::FrameHook;
 
 // A scene listener on the toggle's events.
 class Listener : public Platform::Component {

@@ -25,6 +25,13 @@ std::optional<std::string> AsText(const element& value) {
     }
     case element_type::BOOL:
       return std::string(value.get_bool().value_unsafe() ? "true" : "false");
+    case element_type::OBJECT: {
+      // WordPress gives titles and other markup as {"rendered": "...", ...}.
+      element rendered;
+      if (value.get_object().value_unsafe().at_key("rendered").get(rendered) != simdjson::SUCCESS) return std::nullopt;
+      if (!rendered.is_string()) return std::nullopt;
+      return std::string(std::string_view(rendered.get_string().value_unsafe()));
+    }
     default:
       return std::nullopt;
   }

@@ -19,7 +19,8 @@ concept JsonRecord = requires(T& record, JsonFields& fields) {
 
 // What a record's MapJson is given: one call per field, by JSON key. Keys the record does not
 // declare are ignored; a declared key that is missing, null or of another kind leaves the
-// field as it was. A JSON number for a text field gives its decimal digits.
+// field as it was. A JSON number for a text field gives its decimal digits, and an object with
+// a text member "rendered" (WordPress's form of markup) gives that member's text.
 class JsonFields {
  public:
   virtual ~JsonFields() = default;

@@ -85,5 +85,21 @@ TEST(JsonMapper, LargeNumbersKeepTheirDigits) {
   EXPECT_EQ(p->name, "1.5");
 }
 
+TEST(JsonMapper, TextFieldTakesTheRenderedMemberOfAnObject) {
+  struct Case {
+    const char* json;
+    std::string name;
+  };
+  for (const Case& c : {
+           Case{R"({"name": {"rendered": "<b>Dune</b>", "protected": false}})", "<b>Dune</b>"},
+           Case{R"({"name": {"raw": "Dune"}})", ""},
+           Case{R"({"name": {"rendered": 5}})", ""},
+           Case{R"({"name": {"rendered": null}})", ""},
+       })
+    EXPECT_EQ(FromJson<Product>(c.json)->name, c.name) << c.json;
+  // A field that is a record still maps the object member by member.
+  EXPECT_EQ(FromJson<Product>(R"({"main": {"src": "m.gif", "rendered": "x"}})")->main.src, "m.gif");
+}
+
 }  // namespace
 }  // namespace Pelmora::Platform

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "ar/ARController.h"
+#include "favourites/Dialog.h"
+#include "favourites/FavouriteListItem.h"
+#include "favourites/Favourites.h"
+#include "favourites/FavouritesScreen.h"
+#include "favourites/MemoryStore.h"
+#include "platform/desktop/curl/CurlHttpClient.h"
+#include "support/FrameHook.h"
+#include "support/Loopback.h"
+#include "support/PictureFiles.h"
+
+namespace Pelmora {
+namespace {
+
+using Platform::Object;
+namespace Names = FavouritesListObjects;
+using Testing::FrameHook;
+
+// The network layer with a count of the requests that still hold a transfer.
+class CountingHttp final : public Platform::HttpClient {
+ public:
+  explicit CountingHttp(std::shared_ptr<Platform::HttpClient> inner) : inner_(std::move(inner)) {}
+  std::unique_ptr<Platform::HttpTransfer> Start(const Platform::HttpRequestData& request, Finished finished) override {
+    ++*live;
+    return std::make_unique<Counted>(inner_->Start(request, std::move(finished)), live);
+  }
+  std::shared_ptr<int> live = std::make_shared<int>(0);
+
+ private:
+  struct Counted final : Platform::HttpTransfer {
+    Counted(std::unique_ptr<Platform::HttpTransfer> t, std::shared_ptr<int> l)
+        : inner(std::move(t)), live(std::move(l)) {}
+    ~Counted() override {
+      inner.reset();
+      --*live;
+    }
+    std::unique_ptr<Platform::HttpTransfer> inner;
+    std::shared_ptr<int> live;
+  };
+  std::shared_ptr<Platform::HttpClient> inner_;
+};
+
+class ListTest : public Testing::AppTest {
+ protected:
+  ListTest() {
+    Favourites::SetStore(store);
+    // Each preview is as wide as its name says and 30 px high; "slow" ones wait at the gate.
+    previews.server.Get(R"(/previews/(slow-)?(\d+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
+      if (req.matches[1].length() > 0) gate.Arrive();
+      const auto png = Testing::EncodePng(Testing::Quadrants(std::stoi(req.matches[2]), 30));
+      res.set_content(std::string(png.begin(), png.end()), "image/png");
+    });
+    previews.Start();
+    engine.GetServices().http = http =
+        std::make_shared<CountingHttp>(std::make_shared<Platform::Desktop::CurlHttpClient>(engine.Queue()));
+    engine.Catalogue().Add("Favourites", [this](Platform::Scene& scene) {
+      auto& ui = scene.CreateRoot("UI");
+      ui.AddComponent<Platform::Canvas>();
+      auto& app = ui.AddComponent<AppController>();
+      app.contentScene = "Content";
+      app.messages = &CreateMessagePanels(ui, {"Error", "Warning"});
+      FavouritesListOptions options;
+      options.confirmRemove = "Remove this favourite?";
+      list = &CreateFavouritesList(ui, app, options);
+      hook = &scene.CreateRoot("Hooks").AddComponent<FrameHook>();
+    });
+    engine.Catalogue().Add("Content",
+                           [](Platform::Scene& scene) { scene.CreateRoot("App").AddComponent<AppController>(); });
+  }
+  ~ListTest() override {
+    engine.GetServices().http.reset();
+    http.reset();
+    gate.Open();
+    previews.Stop();
+  }
+
+  ContentPtr Favourite(std::string id, std::string variation, Platform::Vector3 size, const std::string& preview) {
+    auto content = std::make_shared<Content>();
+    content->id = std::move(id);
+    content->variationID = std::move(variation);
+    content->dimensions = size;
+    content->src = previews.Url("/previews/" + preview);
+    content->title = "Artwork " + *content->id;
+    return content;
+  }
+
+  void Open() {
+    engine.LoadScene("Favourites");
+    // The list fills itself in its first frame, its rows start in the next.
+    engine.RunFrames(2);
+  }
+  std::vector<FavouriteListItem*> Rows() const {
+    std::vector<FavouriteListItem*> rows;
+    for (const auto& row : list->Rows()) rows.push_back(dynamic_cast<FavouriteListItem*>(row.get()));
+    return rows;
+  }
+  Object& Empty() { return *list->whenEmpty; }
+  std::size_t ChildObjects() { return list->GetObject().Children().size(); }
+  // Runs `step` inside the next frame, then lets the frame end.
+  void InFrame(std::function<void()> step) {
+    hook->once = std::move(step);
+    engine.Step();
+  }
+  bool PreviewsShown() {
+    for (auto* row : Rows())
+      if (!row->image->sprite) return false;
+    return true;
+  }
+
+  std::shared_ptr<Testing::MemoryStore> store = std::make_shared<Testing::MemoryStore>();
+  Testing::LoopbackServer previews;
+  Testing::Gate gate;
+  std::shared_ptr<CountingHttp> http;
+  FavouritesList* list = nullptr;
+  FrameHook* hook = nullptr;
+};
+
+TEST_F(ListTest, EmptyStoreShowsOnlyThePlaceholder) {
+  Open();
+  EXPECT_TRUE(list->Rows().empty());
+  EXPECT_TRUE(Empty().ActiveSelf());
+  EXPECT_FALSE(list->GetObject().FindChild(Names::ROW)->ActiveSelf());
+  EXPECT_EQ(ChildObjects(), 1u);  // the template
+}
+
+TEST_F(ListTest, RowsShowTheFavouritesInTheStoresOrderWithTheirPreviews) {
+  const auto first = Favourite("812", "815", {0.5f, 0.7f, 0}, "60.png");
+  const auto second = Favourite("901", "", {0.3f, 0.4f, 0}, "15.png");
+  Favourites::AddFavourite(first);
+  Favourites::AddFavourite(second);
+  Open();
+  ASSERT_EQ(Rows().size(), 2u);
+  EXPECT_FALSE(Empty().ActiveSelf());
+  EXPECT_EQ(Rows()[0]->GetFavourite(), first);
+  EXPECT_EQ(Rows()[1]->GetFavourite(), second);
+  EXPECT_TRUE(log.Contains("Loading FavouriteListItem 901, " + previews.Url("/previews/15.png")));
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return PreviewsShown(); }));
+  EXPECT_EQ(Rows()[0]->image->sprite->width, 60);
+  EXPECT_FLOAT_EQ(Rows()[0]->aspectRatioFitter->aspectRatio, 2.0f);
+  EXPECT_FLOAT_EQ(Rows()[1]->aspectRatioFitter->aspectRatio, 0.5f);
+  for (auto* row : Rows()) EXPECT_TRUE(row->favouriteButton->IsActiveAndEnabled());
+  EXPECT_TRUE(Rows()[1]->favouriteButton->GetObject().FindChild("StateON")->ActiveSelf());
+  EXPECT_EQ(*http->live, 0);  // every download released once shown
+}
+
+TEST_F(ListTest, PreviewsDownloadSideBySideAndARowThatGoesReleasesItsRequest) {
+  Favourites::AddFavourite(Favourite("1", "", {}, "slow-20.png"));
+  Favourites::AddFavourite(Favourite("2", "", {}, "slow-40.png"));
+  Open();
+  // Both requests reach the server while neither has been answered.
+  ASSERT_TRUE(gate.WaitForArrival(2));
+  EXPECT_EQ(*http->live, 2);
+  engine.LoadScene("Content");
+  engine.Step();
+  EXPECT_EQ(*http->live, 0);
+  gate.Open();
+  engine.RunFrames(5);
+}
+
+TEST_F(ListTest, PreviewThatFailsIsLoggedAndTheRowStaysWithoutPicture) {
+  Favourites::AddFavourite(Favourite("812", "", {}, "missing.jpg"));
+  Open();
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return *http->live == 0; }));
+  EXPECT_TRUE(log.Contains("HTTP/1.1 404 Not Found"));
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_FALSE(Rows()[0]->image->sprite);
+}
+
+TEST_F(ListTest, OpeningARowPassesItsStoredIdVariationAndSize) {
+  Favourites::AddFavourite(Favourite("812", "815", {0.5f, 0.7f, 0}, "20.png"));
+  Favourites::AddFavourite(Favourite("901", "", {0.35f, 1.2f, 0}, "20.png"));
+  Open();
+  EXPECT_TRUE(Rows()[1]->mainButton->Tap());
+  engine.Step();
+  EXPECT_EQ(engine.CurrentSceneName(), "Content");
+  EXPECT_EQ(ARController::loadID, "901");
+  EXPECT_EQ(ARController::loadVariationID, "");
+  EXPECT_EQ(ARController::loadDimensions, (Platform::Vector3{0.35f, 1.2f, 0}));
+}
+
+TEST_F(ListTest, SwitchingTheLastRowOffRemovesTheFavouriteAndShowsThePlaceholder) {
+  const auto kept = Favourite("812", "815", {0.5f, 0.7f, 0}, "20.png");
+  Favourites::AddFavourite(kept);
+  Favourites::AddFavourite(Favourite("901", "", {}, "20.png"));
+  Open();
+  for (int removed = 0; removed < 2; ++removed) {
+    Object& toggle = Rows().back()->favouriteButton->GetObject();
+    InFrame([&] { toggle.FindChild("StateON")->GetComponent<Platform::Button>()->Tap(); });
+    auto dialogs = engine.CurrentScene()->FindComponents<Dialog>(false);
+    ASSERT_EQ(dialogs.size(), 1u);
+    auto* yes = dialogs[0]->GetObject().FindChild("Yes")->GetComponent<Platform::Button>();
+    InFrame([&] { yes->Tap(); });
+    EXPECT_EQ(Rows().size(), 1u - removed);
+    EXPECT_EQ(Empty().ActiveSelf(), removed == 1);
+  }
+  EXPECT_TRUE(Favourites::GetFavourites().empty());
+  EXPECT_EQ(store->entries.at(Favourites::STORE_KEY), "[]");
+  engine.Step();
+  EXPECT_EQ(ChildObjects(), 1u);  // the rows are gone, the template stays
+}
+
+TEST_F(ListTest, LoadingTwiceLeavesOnlyTheSecondLoadsRows) {
+  const auto a = Favourite("1", "", {}, "20.png"), b = Favourite("2", "", {}, "20.png");
+  Favourites::AddFavourite(a);
+  Favourites::AddFavourite(b);
+  Open();
+  const Platform::Handle<UIListItem> oldRow = list->Rows()[1];
+  InFrame([&] {
+    list->Load({b});
+    // A row of the first load that removes itself before it is gone leaves the new list alone.
+    oldRow->Remove();
+  });
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(Rows()[0]->GetFavourite(), b);
+  EXPECT_EQ(list->Items(), std::vector<ListItem>{b});
+  EXPECT_FALSE(Empty().ActiveSelf());
+  EXPECT_EQ(ChildObjects(), 2u);  // the template and the one new row
+}
+
+TEST_F(ListTest, RowsThatCannotShowTheirItemSayWhy) {
+  Open();
+  const ListItem one = std::make_shared<int>(1), two = std::make_shared<int>(2);
+  // A favourite row given something that is no content, then tapped.
+  InFrame([&] { list->Load({one}); });
+  engine.Step();
+  EXPECT_EQ(log.Texts(Platform::LogLevel::Error), std::vector<std::string>{"Item is not Content."});
+  Rows()[0]->mainButton->Tap();
+  EXPECT_EQ(log.Texts(Platform::LogLevel::Error),
+            (std::vector<std::string>{"Item is not Content.", "No favourite set to button."}));
+  EXPECT_EQ(engine.CurrentSceneName(), "Favourites");
+
+  // A template without a row component: one error line per element, the other parts stay.
+  log.Clear();
+  list->rowTemplate = &list->GetObject().AddChild("Bare");
+  InFrame([&] { list->Load({one, two}); });
+  EXPECT_EQ(log.Texts(Platform::LogLevel::Error).size(), 2u);
+  EXPECT_TRUE(list->Rows().empty());
+  EXPECT_FALSE(Empty().ActiveSelf());
+  EXPECT_EQ(ChildObjects(), 3u);  // the bare template and its two copies
+}
+
+}  // namespace
+}  // namespace Pelmora
