@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/services/Camera.h"
+
+typedef struct _GstElement GstElement;
+
+namespace Pelmora::Platform::Desktop {
+
+// Starts GStreamer once for the process; gives why it cannot start, empty when it runs.
+std::string EnsureGStreamer();
+
+// A camera feed on GStreamer: `v4l2src` for a named device, `filesrc ! decodebin` for each
+// file in turn, converted to the asked pixel format and handed out by an appsink that is only
+// ever asked without waiting. A device keeps one newest picture and drops the rest; a file
+// (unless played in real time) waits until each frame is taken.
+class GstCamera final : public CameraSource {
+ public:
+  explicit GstCamera(CameraOptions options);
+  ~GstCamera() override;
+  GstCamera(const GstCamera&) = delete;
+  GstCamera& operator=(const GstCamera&) = delete;
+
+  void Start() override;
+  void Stop() override;
+  std::optional<CameraFrame> TakeFrame() override;
+  CameraState State() const override { return state_; }
+  std::string Error() const override { return error_; }
+
+  const CameraOptions& Options() const { return options_; }
+  // Which file plays now (counts from 0); the number of files once every one has ended.
+  std::size_t FileIndex() const { return fileIndex_; }
+
+ private:
+  bool Open();
+  void Close();
+  void Fail(std::string error);
+  // Reads the pipeline's error messages; true when one came.
+  bool ReadErrors();
+
+  CameraOptions options_;
+  CameraState state_ = CameraState::Idle;
+  std::string error_;
+  std::size_t fileIndex_ = 0;
+  std::uint64_t frames_ = 0;
+  GstElement* pipeline_ = nullptr;
+  GstElement* sink_ = nullptr;
+};
+
+}  // namespace Pelmora::Platform::Desktop

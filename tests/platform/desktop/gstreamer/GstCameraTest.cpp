@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/desktop/gstreamer/GstCamera.h"
+#include "support/PictureFiles.h"
+#include "support/TempFolder.h"
+#include "support/VideoFile.h"
+
+namespace Pelmora::Platform::Desktop {
+namespace {
+
+using Testing::kBottomLeft;
+using Testing::kBottomRight;
+using Testing::kTopLeft;
+using Testing::kTopRight;
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Texture Filled(int width, int height, Testing::Rgba colour) {
+  Texture t{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+  for (std::size_t i = 0; i < t.rgba.size(); i += 4) std::memcpy(&t.rgba[i], colour.data(), 4);
+  return t;
+}
+
+int GreyAt(const CameraFrame& frame, int x, int y) { return frame.pixels[std::size_t(y) * frame.width + x]; }
+
+class GstCameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string failure = EnsureGStreamer(); !failure.empty()) GTEST_SKIP() << failure;
+  }
+  Testing::TempFolder folder;
+};
+
+// An odd width makes GStreamer pad its rows; the frame must come out tight.
+TEST_F(GstCameraTest, APictureIsOneTightFrameInEitherFormatThenTheSourceEnds) {
+  const auto picture = folder.Path() / "quadrants.png";
+  WriteBytes(picture, Testing::EncodePng(Testing::Quadrants(101, 50)));
+
+  GstCamera rgba(CameraOptions::Files({picture.string()}, PixelFormat::Rgba));
+  rgba.Start();
+  auto frames = Testing::TakeAllFrames(rgba);
+  ASSERT_EQ(rgba.State(), CameraState::Ended) << rgba.Error();
+  ASSERT_EQ(frames.size(), 1u);
+  ASSERT_EQ(frames[0].pixels.size(), 101u * 50 * 4);
+  EXPECT_EQ(frames[0].number, 1u);
+  EXPECT_TRUE(Testing::HasQuadrants(Texture{101, 50, frames[0].pixels}, 0));
+
+  GstCamera grey(CameraOptions::Files({picture.string()}, PixelFormat::Grey));
+  grey.Start();
+  frames = Testing::TakeAllFrames(grey);
+  ASSERT_EQ(frames.size(), 1u);
+  ASSERT_EQ(frames[0].pixels.size(), 101u * 50);
+  const CameraFrame expected = ToGrey(CameraFrame{101, 50, PixelFormat::Rgba, Testing::Quadrants(101, 50).rgba});
+  for (auto [x, y] : {std::pair{25, 12}, {75, 12}, {25, 37}, {75, 37}, {100, 49}})
+    EXPECT_NEAR(GreyAt(frames[0], x, y), GreyAt(expected, x, y), 4) << x << "," << y;
+}
+
+TEST_F(GstCameraTest, FilesAreSeenInTurnWithEveryFrameOfAVideo) {
+  const auto picture = folder.Path() / "red.png";
+  const auto video = folder.Path() / "clip.avi";
+  WriteBytes(picture, Testing::EncodePng(Filled(64, 48, kTopLeft)));
+  std::vector<Texture> clip;
+  for (int i = 0; i < 12; ++i) clip.push_back(Filled(160, 120, i < 6 ? kBottomLeft : kBottomRight));
+  ASSERT_TRUE(Testing::WriteVideo(video, clip));
+
+  GstCamera camera(CameraOptions::Files({picture.string(), video.string(), picture.string()}));
+  camera.Start();
+  const auto frames = Testing::TakeAllFrames(camera);
+  ASSERT_EQ(camera.State(), CameraState::Ended) << camera.Error();
+  EXPECT_EQ(camera.FileIndex(), 3u);
+  ASSERT_EQ(frames.size(), 1u + 12u + 1u);
+  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].number, i + 1);
+  EXPECT_EQ(frames[1].width, 160);
+  EXPECT_TRUE(Testing::Near(Testing::PixelAt(Texture{160, 120, frames[1].pixels}, 80, 60), kBottomLeft, 12));
+  EXPECT_TRUE(Testing::Near(Testing::PixelAt(Texture{160, 120, frames[12].pixels}, 80, 60), kBottomRight, 12));
+  EXPECT_GT(frames[12].time, frames[1].time);
+  EXPECT_EQ(frames.back().width, 64);
+
+  // Starting again plays the list from its first file.
+  camera.Start();
+  EXPECT_EQ(Testing::TakeAllFrames(camera).size(), frames.size());
+}
+
+TEST_F(GstCameraTest, WhatCannotBeOpenedFailsWithTheReason) {
+  const auto text = folder.Path() / "notes.png";
+  std::ofstream(text) << "this is no picture";
+  struct Case {
+    const char* what;
+    CameraOptions options;
+    std::string inError;
+  } cases[] = {
+      {"missing file", CameraOptions::Files({(folder.Path() / "gone.png").string()}), "gone.png"},
+      {"not a picture", CameraOptions::Files({text.string()}), "notes.png"},
+      {"missing device", CameraOptions::Device("/dev/pelmora-no-such-camera"), "/dev/pelmora-no-such-camera"},
+      {"nothing named", CameraOptions{}, "No camera device or file given."},
+  };
+  for (auto& c : cases) {
+    GstCamera camera(c.options);
+    camera.Start();
+    const auto frames = Testing::TakeAllFrames(camera);
+    EXPECT_TRUE(frames.empty()) << c.what;
+    EXPECT_EQ(camera.State(), CameraState::Failed) << c.what;
+    EXPECT_NE(camera.Error().find(c.inError), std::string::npos) << c.what << ": " << camera.Error();
+  }
+}
+
+TEST(CameraFrameTest, ToGreyWeighsTheChannelsAsLuma) {
+  CameraFrame rgba{3, 1, PixelFormat::Rgba, {255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255}};
+  const CameraFrame grey = ToGrey(rgba);
+  EXPECT_EQ(grey.format, PixelFormat::Grey);
+  EXPECT_EQ(grey.pixels, (std::vector<std::uint8_t>{255, 0, 76}));
+}
+
+}  // namespace
+}  // namespace Pelmora::Platform::Desktop
