@@ -103,7 +103,10 @@ bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
 
   engine_ = std::make_unique<Platform::Engine>();
   auto& services = engine_->GetServices();
-  auto http = std::make_shared<Desktop::CurlHttpClient>(engine_->Queue());
+  Desktop::CurlHttpOptions httpOptions;
+  httpOptions.cache = Desktop::HttpCacheOptions{
+      settings->cacheFolder.empty() ? Desktop::DefaultCacheFolder() : std::filesystem::path(settings->cacheFolder)};
+  auto http = std::make_shared<Desktop::CurlHttpClient>(engine_->Queue(), std::move(httpOptions));
   services.http = http;
   services.ar = room_;
   services.screens = std::make_shared<Desktop::RoomRenderer>(engine_->Queue(), room_);

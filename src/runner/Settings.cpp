@@ -56,6 +56,7 @@ std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::s
       {"widthAttribute", &s.widthAttribute},
       {"dataFolder", &s.dataFolder},
       {"galleryFolder", &s.galleryFolder},
+      {"cacheFolder", &s.cacheFolder},
       {"shopAccountFile", &s.shopAccountFile},
   };
   for (auto& [key, value] : document.items()) {

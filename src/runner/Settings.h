@@ -27,6 +27,7 @@ struct Settings {
   int failedTouchesBeforeWarning = 2;
   std::string dataFolder;     // empty: $XDG_DATA_HOME/pelmora
   std::string galleryFolder;  // empty: $XDG_PICTURES_DIR/Pelmora
+  std::string cacheFolder;    // empty: $XDG_CACHE_HOME/pelmora
   // A JSON file {"user": ..., "password": ...} readable by its owner only; the environment's
   // PELMORA_SHOP_USER and PELMORA_SHOP_PASSWORD win over it.
   std::string shopAccountFile;

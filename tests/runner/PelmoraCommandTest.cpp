@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "messages/Dict.h"
 #include "runner/Subprocess.h"
 #include "support/PictureFiles.h"
 #include "support/PngFile.h"
@@ -28,6 +29,7 @@ class PelmoraCommandTest : public ::testing::Test {
     args.insert(args.begin(), PELMORA_BINARY);
     environment.push_back("XDG_DATA_HOME=" + (temp.Path() / "data").string());
     environment.push_back("XDG_PICTURES_DIR=" + (temp.Path() / "pictures").string());
+    environment.push_back("XDG_CACHE_HOME=" + (temp.Path() / "cache").string());
     environment.push_back("PELMORA_DEMO_SHOP_PASSWORD=" + std::string(kSecret));
     Testing::Subprocess process(args, environment);
     Outcome run;
@@ -209,6 +211,30 @@ TEST_F(PelmoraCommandTest, ShopPasswordAppearsNowhere) {
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content.find(kSecret), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(PelmoraCommandTest, ArtworkSeenBeforeOpensWithTheShopStopped) {
+  auto shop = std::make_unique<Testing::Subprocess>(
+      std::vector<std::string>{PELMORA_BINARY, "demo-shop"},
+      std::vector<std::string>{"PELMORA_DEMO_SHOP_PASSWORD=" + std::string(kSecret)});
+  const std::string url = shop->ReadLine().substr(std::string("demo shop listening on ").size());
+  const std::vector<std::string> account = {"PELMORA_SHOP_USER=demo", "PELMORA_SHOP_PASSWORD=" + std::string(kSecret)};
+  const auto first = Pelmora({"open", kLink, "--shop", url}, account);
+  ASSERT_EQ(first.status, 0) << first.err;
+  shop->Terminate();
+  shop.reset();
+
+  const auto again = Pelmora({"open", kLink, "--shop", url}, account);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, first.out);
+  EXPECT_NE(again.err.find("from the cache."), std::string::npos) << again.err;
+
+  const auto unseen = Pelmora({"open", "https://ar.demo.example/?id=1202&height=70&width=100", "--shop", url}, account);
+  EXPECT_EQ(unseen.status, 1);
+  EXPECT_NE(unseen.out.find("error: " + Dict::GetHumanReadable(Dict::Error::CONTENT_ERROR, Language::EN) + "\n"),
+            std::string::npos)
+      << unseen.out;
+  EXPECT_EQ(unseen.err.find("from the cache."), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ std::filesystem::path FromEnvironment(const char* variable, const char* fallback
 
 std::filesystem::path DefaultDataFolder() { return FromEnvironment("XDG_DATA_HOME", ".local/share") / "pelmora"; }
 
+std::filesystem::path DefaultCacheFolder() { return FromEnvironment("XDG_CACHE_HOME", ".cache") / "pelmora"; }
+
 std::filesystem::path DefaultGalleryFolder() { return FromEnvironment("XDG_PICTURES_DIR", "Pictures") / "Pelmora"; }
 
 }  // namespace Pelmora::Platform::Desktop

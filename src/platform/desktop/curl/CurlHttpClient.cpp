@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/desktop/JobThread.h"
 #include "platform/text/TextFormat.h"
@@ -162,6 +163,7 @@ struct Job {
   HeaderList headers;
   std::string statusLine;
   bool tooLarge = false;
+  std::optional<CachedAnswer> cached;  // what the cache held when the transfer began
 
   ~Job() {
     if (easy) curl_easy_cleanup(easy);
@@ -212,6 +214,7 @@ void Deliver(MainThreadQueue& queue, std::weak_ptr<Delivery> delivery, HttpRespo
 class CurlHttpClient::Worker {
  public:
   Worker(MainThreadQueue& queue, CurlHttpOptions options) : queue_(queue), options_(std::move(options)) {
+    if (options_.cache) cache_.emplace(*options_.cache);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
     thread_ = std::thread([this] { Run(); });
@@ -307,6 +310,8 @@ class CurlHttpClient::Worker {
   std::optional<std::string> Configure(Job& job) {
     job.easy = curl_easy_init();
     if (!job.easy) return "Could not set up the transfer.";
+    if (cache_ && (job.cached = cache_->Find("GET", job.request.url)))
+      for (auto& header : HttpCache::ConditionalHeaders(*job.cached)) job.request.headers.push_back(std::move(header));
     for (const auto& [name, value] : job.request.headers) {
       // A line break would smuggle in a header of its own. The value stays out of the text.
       const auto breaks = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
@@ -347,6 +352,7 @@ class CurlHttpClient::Worker {
   void Complete(Job& job, CURLcode result) {
     HttpResponse response;
     curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &response.responseCode);
+    if (cache_) result = ConsultCache(job, result, response.responseCode);
     response.headers = std::move(job.headers);
     if (result != CURLE_OK) {
       response.networkError = true;
@@ -380,6 +386,37 @@ class CurlHttpClient::Worker {
 
   void Post(const Job& job, HttpResponse response) { Deliver(queue_, job.delivery, std::move(response)); }
 
+  // Keeps a fresh answer, and puts the stored one in place of "not modified" and of a shop
+  // that cannot be reached or fails (5xx), so an artwork seen before opens offline. Gives the
+  // outcome the rest of Complete goes on with.
+  CURLcode ConsultCache(Job& job, CURLcode result, long& code) {
+    const bool unreachable = result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST ||
+                             result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_OPERATION_TIMEDOUT ||
+                             result == CURLE_GOT_NOTHING || result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR;
+    if (result == CURLE_OK && code == 200) {
+      cache_->Store("GET", job.request.url, CachedAnswer{code, job.statusLine, job.headers, job.body});
+      return result;
+    }
+    if (!job.cached) return result;
+    if (result == CURLE_OK && code == 304) {
+      // Still current: the stored answer stands, its last use is now.
+    } else if (unreachable || (result == CURLE_OK && code >= 500)) {
+      const std::string why = result == CURLE_OK ? StatusText(job.statusLine, code)
+                                                 : (job.errorText[0] ? std::string(Trim(job.errorText))
+                                                                     : std::string(curl_easy_strerror(result)));
+      queue_.Post([line = "The server could not be reached (" + why + "); answering GET " + job.request.url +
+                          " from the cache."] { Log::Warning(line); });
+    } else {
+      return result;
+    }
+    code = job.cached->responseCode;
+    job.statusLine = std::move(job.cached->statusLine);
+    job.headers = std::move(job.cached->headers);
+    job.body = std::move(job.cached->body);
+    job.cached.reset();
+    return CURLE_OK;
+  }
+
   // Runs on the decoding thread.
   void Decode(const std::string& body, HttpResponse response, std::weak_ptr<Delivery> delivery) {
     if (delivery.expired()) return;  // aborted while it waited: no need to decode
@@ -398,6 +435,7 @@ class CurlHttpClient::Worker {
 
   MainThreadQueue& queue_;
   const CurlHttpOptions options_;
+  std::optional<HttpCache> cache_;  // used on the network thread alone
   // Joined when the worker goes, after the network thread that feeds it.
   JobThread decoder_;
   CURLM* multi_ = nullptr;

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "platform/desktop/curl/HttpCache.h"
 #include "platform/desktop/image/TextureDecoder.h"
 #include "platform/services/Http.h"
 
@@ -27,6 +29,9 @@ struct CurlHttpOptions {
   // Side and pixel-count limits for texture requests.
   TextureDecodeOptions texture{};
   std::string userAgent = "Pelmora desktop host";
+  // A disk cache of successful answers that revalidates with the server and answers when the
+  // server cannot be reached; none keeps nothing.
+  std::optional<HttpCacheOptions> cache = std::nullopt;
   // Turns a texture request's body into its texture; runs on the client's decoding thread.
   // Replaceable so that a test can see where and when it runs.
   std::function<TextureDecodeResult(std::span<const std::uint8_t>, const TextureDecodeOptions&)> decodeTexture =

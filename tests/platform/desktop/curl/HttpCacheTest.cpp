@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/core/Log.h"
+#include "platform/desktop/curl/CurlHttpClient.h"
+#include "platform/desktop/curl/HttpCache.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Object.h"
+#include "support/Loopback.h"
+#include "support/PictureFiles.h"
+#include "support/TempFolder.h"
+
+namespace Pelmora::Platform::Desktop {
+namespace {
+
+using namespace Pelmora::Testing;
+
+CachedAnswer Answer(std::string body, HeaderList headers = {}) {
+  return CachedAnswer{200, "HTTP/1.1 200 OK", std::move(headers), std::move(body)};
+}
+
+std::string Everything(const std::filesystem::path& folder) {
+  std::string all;
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(file.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    all += text.str();
+  }
+  return all;
+}
+
+TEST(HttpCache, KeepsAnswersWholeByMethodAndAddressInPrivateFiles) {
+  TempFolder temp;
+  const auto folder = temp.Path() / "cache";
+  const std::string binary("\x89PNG\r\n\x1a\n\0\xff tail", 16);
+  {
+    HttpCache cache({folder});
+    cache.Store("GET", "http://shop/a", Answer(binary, {{"ETag", "\"v1\""}, {"Content-Type", "image/png"}}));
+    cache.Store("GET", "http://shop/b", CachedAnswer{404, "HTTP/1.1 404 Not Found", {}, "gone"});
+    cache.Store("GET", "http://shop/c", Answer("secret", {{"cache-control", "private, No-Store"}}));
+  }
+  HttpCache cache({folder});  // a later run
+  const auto a = cache.Find("GET", "http://shop/a");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->body, binary);
+  EXPECT_EQ(a->statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(a->headers, (HeaderList{{"ETag", "\"v1\""}, {"Content-Type", "image/png"}}));
+  EXPECT_EQ(HttpCache::ConditionalHeaders(*a), (HeaderList{{"If-None-Match", "\"v1\""}}));
+  EXPECT_FALSE(cache.Find("POST", "http://shop/a"));
+  EXPECT_FALSE(cache.Find("GET", "http://shop/a?"));
+  EXPECT_FALSE(cache.Find("GET", "http://shop/b"));  // only successful answers
+  EXPECT_FALSE(cache.Find("GET", "http://shop/c"));  // the server said not to keep it
+
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    ASSERT_EQ(stat(file.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << file.path();
+  }
+}
+
+TEST(HttpCache, DropsTheLeastRecentlyUsedOnceOverItsBoundAlsoAcrossRuns) {
+  TempFolder temp;
+  const std::string body(400, 'x');
+  {
+    HttpCache cache({temp.Path(), 1500});
+    cache.Store("GET", "u1", Answer(body));
+    cache.Store("GET", "u2", Answer(body));
+    cache.Store("GET", "u3", Answer(body));
+    EXPECT_TRUE(cache.Find("GET", "u1"));  // now the most recent
+    cache.Store("GET", "u4", Answer(body));
+    EXPECT_FALSE(cache.Find("GET", "u2"));
+    EXPECT_LE(cache.TotalBytes(), 1500u);
+    cache.Store("GET", "huge", Answer(std::string(2000, 'y')));  // never fits: not kept, nothing dropped
+    EXPECT_FALSE(cache.Find("GET", "huge"));
+    EXPECT_TRUE(cache.Find("GET", "u3"));
+  }
+  HttpCache cache({temp.Path(), 1500});
+  cache.Store("GET", "u5", Answer(body));
+  EXPECT_FALSE(cache.Find("GET", "u1"));  // the oldest use of the earlier run went first
+  for (const char* kept : {"u3", "u4", "u5"}) EXPECT_TRUE(cache.Find("GET", kept)) << kept;
+}
+
+class Requester : public Component {};
+
+Task FetchTask(std::shared_ptr<HttpRequest> request, HttpClient& client,
+               std::shared_ptr<std::optional<HttpResponse>> out) {
+  co_await request->Send(client);
+  *out = request->Response();
+}
+
+// A shop on 127.0.0.1 whose answers carry validators, and a client that caches in a temporary
+// folder; the shop can fail, answer "not modified", or stop.
+class CachingClientTest : public ::testing::Test {
+ protected:
+  CachingClientTest() {
+    shop.server.Get(R"(/(\w+)(\.png)?)", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      seen.push_back(req.headers);
+      res.set_header("Connection", "close");  // so the shop can stop while the client lives
+      if (failWith) {
+        res.status = failWith;
+        return;
+      }
+      if (req.get_header_value("If-None-Match") == "\"v1\"") {
+        res.status = 304;
+        return;
+      }
+      res.set_header("ETag", "\"v1\"");
+      res.set_header("Last-Modified", "Wed, 23 Dec 2026 07:00:00 GMT");
+      if (req.matches[2].length() > 0) {
+        const auto png = EncodePng(Quadrants(8, 4));
+        res.set_content(std::string(png.begin(), png.end()), "image/png");
+      } else {
+        res.set_content("answer of " + std::string(req.matches[1]), "application/json");
+      }
+    });
+    shop.Start();
+    CurlHttpOptions options;
+    options.cache = HttpCacheOptions{temp.Path()};
+    engine.GetServices().http = client = std::make_shared<CurlHttpClient>(engine.Queue(), std::move(options));
+    engine.Catalogue().Add("S", [this](Scene& scene) { requester = &scene.CreateRoot("R").AddComponent<Requester>(); });
+    engine.LoadScene("S");
+  }
+  ~CachingClientTest() override {
+    engine.GetServices().http.reset();
+    client.reset();
+    shop.Stop();
+  }
+
+  HttpResponse Fetch(std::shared_ptr<HttpRequest> request) {
+    auto slot = std::make_shared<std::optional<HttpResponse>>();
+    requester->StartTask(FetchTask(std::move(request), *client, slot));
+    EXPECT_TRUE(StepUntil(engine, [&] { return slot->has_value(); })) << "no completion";
+    return slot->value_or(HttpResponse{});
+  }
+  HttpResponse Fetch(const std::string& path, const std::string& authorization = "") {
+    auto request = HttpRequest::Get(shop.Url(path));
+    if (!authorization.empty()) request->SetRequestHeader("AUTHORIZATION", authorization);
+    return Fetch(request);
+  }
+  void FailWith(int status) {
+    std::lock_guard lock(mutex);
+    failWith = status;
+  }
+  // A warning line that holds `part`.
+  bool Logged(const std::string& part) const {
+    for (const auto& line : log.Texts(LogLevel::Warning))
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+  httplib::Headers LastSeen() {
+    std::lock_guard lock(mutex);
+    return seen.back();
+  }
+
+  TempFolder temp;
+  LoopbackServer shop;
+  std::mutex mutex;
+  std::vector<httplib::Headers> seen;
+  int failWith = 0;
+  Engine engine;
+  LogCapture log;
+  std::shared_ptr<CurlHttpClient> client;
+  Requester* requester = nullptr;
+};
+
+TEST_F(CachingClientTest, AnswerSeenBeforeIsRevalidatedWithItsValidators) {
+  EXPECT_EQ(Fetch("/product").text, "answer of product");
+  EXPECT_EQ(LastSeen().count("If-None-Match"), 0u);
+  const HttpResponse again = Fetch("/product");
+  EXPECT_EQ(LastSeen().find("If-None-Match")->second, "\"v1\"");
+  EXPECT_EQ(LastSeen().find("If-Modified-Since")->second, "Wed, 23 Dec 2026 07:00:00 GMT");
+  // The shop said "not modified": the caller sees the stored answer as a plain success.
+  EXPECT_FALSE(again.Failed());
+  EXPECT_EQ(again.responseCode, 200);
+  EXPECT_EQ(again.text, "answer of product");
+  EXPECT_EQ(again.Header("ETag"), "\"v1\"");
+  EXPECT_TRUE(log.Texts(LogLevel::Warning).empty());
+}
+
+TEST_F(CachingClientTest, FailingShopIsAnsweredFromTheCacheAndSaysSo) {
+  ASSERT_FALSE(Fetch("/product").Failed());
+  ASSERT_FALSE(Fetch("/picture.png").Failed());
+  struct Case {
+    int status;
+    bool fromCache;
+  };
+  for (const Case c : {Case{503, true}, Case{500, true}, Case{404, false}, Case{401, false}}) {
+    SCOPED_TRACE(c.status);
+    FailWith(c.status);
+    log.Clear();
+    const HttpResponse response = Fetch("/product");
+    EXPECT_EQ(response.Failed(), !c.fromCache);
+    EXPECT_EQ(response.responseCode, c.fromCache ? 200 : c.status);
+    EXPECT_EQ(Logged("The server could not be reached (HTTP/1.1 " + std::to_string(c.status)), c.fromCache);
+  }
+
+  // Refused: the shop is gone. A picture seen before still decodes; one never seen fails as before.
+  shop.Stop();
+  log.Clear();
+  const HttpResponse product = Fetch("/product");
+  EXPECT_FALSE(product.Failed()) << product.error;
+  EXPECT_EQ(product.text, "answer of product");
+  EXPECT_TRUE(Logged("Couldn't connect to server); answering GET " + shop.Url("/product") + " from the cache."));
+  const HttpResponse picture = Fetch(HttpRequest::GetTexture(shop.Url("/picture.png")));
+  ASSERT_TRUE(picture.texture) << picture.error;
+  EXPECT_EQ(picture.texture->width, 8);
+  const HttpResponse unseen = Fetch("/other");
+  EXPECT_TRUE(unseen.networkError);
+  EXPECT_FALSE(Logged("answering GET " + shop.Url("/other")));
+}
+
+TEST_F(CachingClientTest, AuthorizationIsNeitherKeyNorStored) {
+  std::random_device random;
+  const std::string first = "Basic " + std::to_string(random()) + "Zm9v", second = "Basic " + std::to_string(random());
+  ASSERT_FALSE(Fetch("/product", first).Failed());
+  EXPECT_EQ(Everything(temp.Path()).find(first), std::string::npos);
+  EXPECT_EQ(Everything(temp.Path()).find("Zm9v"), std::string::npos);
+  // Another account asks for the same address: the same entry answers.
+  FailWith(503);
+  EXPECT_EQ(Fetch("/product", second).text, "answer of product");
+}
+
+}  // namespace
+}  // namespace Pelmora::Platform::Desktop
