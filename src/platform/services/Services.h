@@ -11,6 +11,7 @@ class ScreenRenderer;
 class Toast;
 class KeyValueStore;
 class SystemBrowser;
+class QRDecoder;
 
 // The phone's services as the running app sees them. A desktop run fills them with the
 // implementations in platform/desktop; tests put in what they need.
@@ -22,6 +23,7 @@ struct Services {
   std::shared_ptr<Toast> toast;
   std::shared_ptr<KeyValueStore> store;
   std::shared_ptr<SystemBrowser> browser;
+  std::shared_ptr<QRDecoder> qr;
 };
 
 }  // namespace Pelmora::Platform
