@@ -85,13 +85,13 @@ TEST_F(PelmoraCommandTest, DemoScreenshotShowsTheArtworkAtItsTrueWidth) {
   ASSERT_TRUE(image);
   ASSERT_EQ(image->width, 1080);
   ASSERT_EQ(image->height, 1920);
-  // Along the middle row, every column that is not wall belongs to the picture:
-  // 0.7 m / 2.5 m x 960 / tan 30 degrees = 465.6 px, centred on the tap.
+  // Along the middle row, every column that is not wall, lit or in the artwork's shadow, belongs
+  // to the picture: 0.7 m / 2.5 m x 960 / tan 30 degrees = 465.6 px, centred on the tap.
   const int row = 960;
   const auto wall = Testing::PixelAt(*image, 5, row);
   int first = -1, last = -1;
   for (int column = 0; column < image->width; ++column)
-    if (!Testing::Near(Testing::PixelAt(*image, column, row), wall, 12)) {
+    if (!Testing::ShadeOf(Testing::PixelAt(*image, column, row), wall, 4)) {
       if (first < 0) first = column;
       last = column;
     }

@@ -44,6 +44,15 @@ inline bool Near(const Rgb& a, const Rgb& b, int tolerance = 6) {
   return true;
 }
 
+// Whether `pixel` is `colour` made lighter or darker (lit, in shade), within `tolerance`.
+inline bool ShadeOf(const Rgb& pixel, const Rgb& colour, int tolerance = 6) {
+  const double k = static_cast<double>(pixel[0] * colour[0] + pixel[1] * colour[1] + pixel[2] * colour[2]) /
+                   (colour[0] * colour[0] + colour[1] * colour[1] + colour[2] * colour[2]);
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(pixel[i] - k * colour[i]) > tolerance) return false;
+  return true;
+}
+
 // The first and last index along a row or column where `colour` shows, and how often it shows.
 struct Span {
   int first = -1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/MainThreadQueue.h"
+#include "platform/desktop/room/RoomView.h"
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/services/ScreenRenderer.h"
 
@@ -24,8 +25,10 @@ struct RgbImage {
   std::vector<std::uint8_t> rgb;
 };
 
-// Draws snapshots over the simulated room, as the phone's camera would show it, with a small
-// software rasteriser, and writes them as PNG files on a worker thread of its own.
+RgbImage ToRgb(const ArgbImage& image);
+
+// Takes the phone's screenshots: draws snapshots of the simulated room as the window shows
+// them (DrawRoomView) and writes them as PNG files on a worker thread of its own.
 class RoomRenderer final : public ScreenRenderer {
  public:
   // The room is read on the main thread when a render is asked for; `queue` must outlive this.
@@ -37,9 +40,7 @@ class RoomRenderer final : public ScreenRenderer {
 
   void Render(SceneSnapshot snapshot, std::filesystem::path path, Finished finished) override;
 
-  // The background is the room as the camera sees it: the wall in a light colour or its photo,
-  // level planes darker, nothing in grey; every picture is drawn over it in perspective, nearer
-  // ones over farther ones.
+  // The room as DrawRoomView draws it, as RGB.
   static RgbImage Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot);
   // Writes the file under a temporary name first, so that `path` is complete or absent; gives
   // the error text on failure.

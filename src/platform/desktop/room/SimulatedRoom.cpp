@@ -59,6 +59,7 @@ std::shared_ptr<SimulatedRoom> SimulatedRoom::Default() {
       {{0, 1.35f, 2.5f}, {0, 0, -1}, {5, 2.7f}},  // the wall, facing the camera
       {{0, 0, 1.25f}, {0, 1, 0}, {5, 2.5f}},      // the floor up to the wall
   };
+  room->scenery = {{{0, 2.7f, 1.25f}, {0, -1, 0}, {5, 2.5f}}};
   return room;
 }
 

@@ -58,11 +58,14 @@ struct WallPhoto {
 class SimulatedRoom final : public ArSession {
  public:
   // 1080 x 1920 px, 60 degrees vertically, the camera at (0, 1.6, 0) looking along +z; a wall
-  // at z = 2.5 m (x -2.5..2.5, y 0..2.7) and a floor at y = 0 (x -2.5..2.5, z 0..2.5).
+  // at z = 2.5 m (x -2.5..2.5, y 0..2.7) and a floor at y = 0 (x -2.5..2.5, z 0..2.5), with a
+  // ceiling to be seen at y = 2.7.
   static std::shared_ptr<SimulatedRoom> Default();
 
   PinholeCamera camera;
   std::vector<RoomPlane> planes;
+  // Drawn like the planes but never hit: what a phone would not detect, such as the ceiling.
+  std::vector<RoomPlane> scenery;
   std::vector<Vector3> featurePoints;
   float featurePointRadius = 0.05f;  // metres from the ray
   std::optional<WallPhoto> photo;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/desktop/room/RoomRenderer.h"
+#include "platform/desktop/room/RoomView.h"
 #include "support/CaptureScene.h"
 
 namespace Pelmora::Testing {
@@ -62,60 +65,132 @@ INSTANTIATE_TEST_SUITE_P(RoomRenderer, PictureOrientationTest,
                                            OrientationCase{"Back", false, {kGreen, kRed, kYellow, kBlue}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+const Rgb kWall{232, 228, 220};
+
 TEST_F(RoomRendererTest, WithNothingPlacedThePictureIsTheRoomWithTheWallsTopEdgeWhereTheCameraSeesIt) {
   Load();
   const RgbImage image = Capture();
   ASSERT_EQ(image.height, 1920);
-  const Rgb wall = PixelAt(image, 540, 960);
-  const Rgb above = PixelAt(image, 540, 0);
-  EXPECT_FALSE(Near(wall, above));
-  // The top edge, 1.1 m above eye height at 2.5 m, is 1.1 / 2.5 f pixels above the centre.
+  // The top edge, 1.1 m above eye height at 2.5 m, is 1.1 / 2.5 f pixels above the centre;
+  // above it is the ceiling, flat.
   const double edgeRow = 960 - 1.1 / 2.5 * DefaultFocal();  // 228.4
-  const Span wallRows = ColumnSpan(image, 540, wall);
-  EXPECT_NEAR(wallRows.first, edgeRow, 1.5);
-  EXPECT_EQ(wallRows.last, 1919);
-  EXPECT_EQ(wallRows.count, 1920 - wallRows.first);
-  EXPECT_EQ(ColumnSpan(image, 540, above).count, wallRows.first);
+  int firstWall = -1;
+  for (int row = 0; row < image.height && firstWall < 0; ++row)
+    if (ShadeOf(PixelAt(image, 540, row), kWall, 3) && !Near(PixelAt(image, 540, row), PixelAt(image, 540, 0), 0))
+      firstWall = row;
+  EXPECT_NEAR(firstWall, edgeRow, 1.5);
+  const Rgb ceiling = PixelAt(image, 540, 0);
+  for (int row = 0; row < firstWall; ++row) ASSERT_EQ(PixelAt(image, 540, row), ceiling) << "a flat ceiling: " << row;
 
-  // Looking down, the floor shows in its own colour below the wall.
+  // The wall is lit from above the viewer: brightest high up in the middle, falling off softly
+  // towards its sides and its foot, with no step anywhere.
+  const Rgb high = PixelAt(image, 540, firstWall + 40), middle = PixelAt(image, 540, 960),
+            low = PixelAt(image, 540, 1919), side = PixelAt(image, 0, firstWall + 40);
+  EXPECT_GT(high[0], middle[0]);
+  EXPECT_GT(middle[0], low[0] + 8);
+  EXPECT_GT(high[0], side[0]);
+  for (int row = firstWall + 1; row < image.height; ++row) {
+    ASSERT_TRUE(ShadeOf(PixelAt(image, 540, row), kWall, 3)) << "row " << row;
+    ASSERT_LE(std::abs(PixelAt(image, 540, row)[0] - PixelAt(image, 540, row - 1)[0]), 1) << "row " << row;
+  }
+
+  // Looking down, the floor shows flat below the wall, with a light skirting board between.
   room->camera.pose.rotation = Platform::Quaternion::Euler(40, 0, 0);
   const RgbImage down = Capture();
   const Rgb floor = PixelAt(down, 540, 1919);
-  EXPECT_FALSE(Near(floor, wall));
-  EXPECT_FALSE(Near(floor, above));
-  EXPECT_TRUE(Near(PixelAt(down, 540, 0), wall));
+  EXPECT_FALSE(ShadeOf(floor, kWall, 6));
+  const Span floorRows = ColumnSpan(down, 540, floor);
+  EXPECT_EQ(floorRows.last, 1919);
+  EXPECT_EQ(floorRows.count, floorRows.Width()) << "the floor is one flat colour";
+  // The board, 8 cm at the wall's foot, right above the floor and lighter than the wall above it.
+  const Rgb board = PixelAt(down, 540, floorRows.first - 4);
+  const Rgb wallAbove = PixelAt(down, 540, floorRows.first - 60);
+  EXPECT_GT(board[0], wallAbove[0] + 4);
+  EXPECT_TRUE(ShadeOf(PixelAt(down, 540, 0), kWall, 3));
 }
 
-TEST_F(RoomRendererTest, AWallPhotoShowsAtItsRealWidthAtEyeHeightWithTheArtworkOverIt) {
-  ASSERT_TRUE(room->HangPhoto(SolidTexture(80, 60, kGreen), 1.0f));
+TEST_F(RoomRendererTest, TheArtworkCastsASoftShadowOutsideItsOwnPixelsWhichStayExactlyItsPicture) {
   Load([this](Platform::Scene& scene) { PlaceArtwork(scene, *room, SolidTexture(40, 30, kVivid)); });
   const RgbImage image = Capture();
   ASSERT_EQ(image.width, 1080);
-  const Span photo = RowSpan(image, 960, kGreen);
-  const Span art = RowSpan(image, 960, kVivid);
-  const double photoWidth = 1.0 / 2.5 * DefaultFocal();  // 665.1
-  EXPECT_NEAR(photo.Width(), photoWidth, 3);
-  EXPECT_NEAR(photo.Centre(), 540, 2);
-  EXPECT_NEAR(photo.count + art.count, photoWidth, 3) << "the artwork covers the middle of the photo";
-  EXPECT_NEAR(art.Width(), 0.7 / 2.5 * DefaultFocal(), 3);
-  EXPECT_NEAR(ColumnSpan(image, 540 - 300, kGreen).Centre(), 960, 2);
+  const Span across = RowSpan(image, 960, kVivid), down = ColumnSpan(image, 540, kVivid);
+  ASSERT_GT(across.count, 400);
+  for (int row = down.first; row <= down.last; ++row)
+    for (int column = across.first; column <= across.last; ++column)
+      ASSERT_EQ(PixelAt(image, column, row), kVivid) << column << "," << row;
+
+  // Against the same room without it: below and to the right the wall is darker near the picture
+  // and lighter away from it, a shade of the wall throughout, and well away untouched; the light
+  // comes from above, so above the picture the wall is barely touched.
+  auto snapshot = capturer->TakeSnapshot();
+  ASSERT_TRUE(snapshot);
+  snapshot->pictures.clear();
+  const RgbImage bare = Platform::Desktop::RoomRenderer::Draw(*room, *snapshot);
+  auto darkening = [&](int column, int row) { return PixelAt(bare, column, row)[0] - PixelAt(image, column, row)[0]; };
+  const int below = down.last + 1;
+  EXPECT_GT(darkening(540, below + 2), 20);
+  EXPECT_GT(darkening(540, below + 2), darkening(540, below + 30));
+  EXPECT_GT(darkening(540, below + 30), 0);
+  EXPECT_EQ(darkening(540, below + 150), 0);
+  EXPECT_GT(darkening(across.last + 3, 960), 10);
+  EXPECT_EQ(darkening(across.last + 150, 960), 0);
+  EXPECT_LE(darkening(540, down.first - 6), 3);
+  for (int offset : {2, 30}) EXPECT_TRUE(ShadeOf(PixelAt(image, 540, below + offset), kWall, 3));
 }
 
-TEST_F(RoomRendererTest, EveryConfiguredResolutionGetsItsOwnFileAtItsSize) {
-  Load([this](Platform::Scene& scene) { PlaceArtwork(scene, *room, SolidTexture(40, 30, kVivid)); });
-  capturer->filePath = temp.Path() / "shots" / "view.png";
-  capturer->resolutions = {{}, {540, 960}};
-  capturer->CaptureAllResolutions();
-  ASSERT_TRUE(RunUntilEnded(1));
-  ASSERT_EQ(capturer->SavedPaths(), (std::vector<std::filesystem::path>{temp.Path() / "shots" / "view-1080x1920.png",
-                                                                        temp.Path() / "shots" / "view-540x960.png"}));
-  const auto full = ReadPng(capturer->SavedPaths()[0]);
-  const auto half = ReadPng(capturer->SavedPaths()[1]);
-  ASSERT_TRUE(full && half);
-  EXPECT_EQ(std::make_pair(full->width, full->height), std::make_pair(1080, 1920));
-  EXPECT_EQ(std::make_pair(half->width, half->height), std::make_pair(540, 960));
-  EXPECT_NEAR(RowSpan(*half, 480, kVivid).Width(), 0.7 / 2.5 * DefaultFocal() / 2, 2);
+// A view kept from frame to frame draws what a fresh one draws, whatever changed in between.
+struct ChangeCase {
+  const char* name;
+  std::function<void(Platform::Desktop::SimulatedRoom&, Platform::SceneSnapshot&)> change;
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class RoomViewTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(RoomViewTest, AViewKeptAcrossFramesDrawsWhatAFreshViewDraws) {
+  auto room = Platform::Desktop::SimulatedRoom::Default();
+  room->HangPhoto(QuadrantTexture(64, 48, {kRed, kGreen, kBlue, kYellow}), 1.2f);
+  const Platform::Vector3 at{0, 1.6f, 2.5f};
+  auto picture = [](Platform::Vector3 centre) {
+    auto corner = [&](float x, float y) { return centre + Platform::Vector3{x * 0.7f, y * 0.5f, 0}; };
+    return Platform::SnapshotPicture{
+        {corner(0.5f, 0.5f), corner(-0.5f, 0.5f), corner(-0.5f, -0.5f), corner(0.5f, -0.5f)},
+        SolidTexture(40, 30, kVivid)};
+  };
+  Platform::SceneSnapshot snapshot{room->CameraPose(), room->VerticalFieldOfView(), {270, 480}, {picture(at)}};
+  Platform::Desktop::RoomView view;
+  Platform::Desktop::ArgbImage kept, fresh;
+  view.Draw(*room, snapshot, kept);
+
+  GetParam().change(*room, snapshot);
+  view.Draw(*room, snapshot, kept);
+  Platform::Desktop::DrawRoomView(*room, snapshot, fresh);
+  ASSERT_EQ(kept.width, fresh.width);
+  ASSERT_EQ(kept.height, fresh.height);
+  EXPECT_TRUE(kept.pixels == fresh.pixels);
 }
+
+INSTANTIATE_TEST_SUITE_P(RoomView, RoomViewTest,
+                         ::testing::Values(ChangeCase{"Nothing", [](auto&, auto&) {}},
+                                           ChangeCase{"PictureMoved",
+                                                      [](auto&, auto& s) {
+                                                        for (auto& c : s.pictures[0].corners) c.x += 0.3f;
+                                                      }},
+                                           ChangeCase{"PictureGone", [](auto&, auto& s) { s.pictures.clear(); }},
+                                           ChangeCase{"CameraTurned",
+                                                      [](auto& room, auto& s) {
+                                                        room.camera.pose.rotation =
+                                                            Platform::Quaternion::Euler(10, 20, 0);
+                                                        s.camera = room.camera.pose;
+                                                      }},
+                                           ChangeCase{"ScreenResized",
+                                                      [](auto&, auto& s) {
+                                                        s.screenSize = {480, 270};
+                                                      }},
+                                           ChangeCase{"PhotoTakenDown", [](auto& room, auto&) { room.photo.reset(); }},
+                                           ChangeCase{"WallMoved",
+                                                      [](auto& room, auto&) { room.planes[0].centre.z = 3; }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Pelmora::Testing

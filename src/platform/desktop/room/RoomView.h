@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/desktop/room/SimulatedRoom.h"
+#include "platform/services/ScreenRenderer.h"
+
+namespace Pelmora::Platform::Desktop {
+
+// A picture as a window shows it: rows top to bottom, one 32-bit 0xAARRGGBB value a pixel with
+// the colour premultiplied by alpha, the layout of Cairo's ARGB32 and of GTK's default memory
+// texture on a little-endian machine, so both take it without a copy.
+struct ArgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  void Resize(int w, int h);
+  std::uint32_t At(int column, int row) const { return pixels[static_cast<std::size_t>(row) * width + column]; }
+};
+
+// Shrunk copies of the textures drawn, each half the size of the one before, kept from one
+// frame to the next: a picture drawn much smaller than its texture is sampled from the copy
+// nearest its size on screen, which reads far less memory and does not shimmer.
+class TextureLevels {
+ public:
+  // The copy of `texture` with between one and two texels a pixel at `texelsPerPixel`, or the
+  // texture itself when it is not drawn smaller than it is.
+  const Texture& For(const std::shared_ptr<const Texture>& texture, float texelsPerPixel);
+
+ private:
+  struct Entry {
+    std::weak_ptr<const Texture> source;
+    const Texture* key = nullptr;
+    std::vector<std::unique_ptr<Texture>> levels;  // levels[0] is half the source's size
+  };
+  std::vector<Entry> entries_;
+};
+
+// Draws the room as the camera of a snapshot sees it into an image (resized to the snapshot's
+// screen size): the wall lit with a soft falloff, a skirting board along its foot, the floor
+// and the ceiling flat, a wall photo where one hangs, and every picture in perspective, nearer
+// over farther, each over a soft shadow on what is behind it. Spans of each plane are worked
+// out a row at a time; a plane seen square on maps to its texture affinely, with no division a
+// pixel. A picture's own pixels are its texture's and nothing else.
+//
+// One view serves one screen from frame to frame: it keeps the shrunk textures, and the room
+// behind the pictures for as long as the camera, the screen and the room stay as they were,
+// so a frame of a drag draws only the pictures afresh.
+class RoomView {
+ public:
+  void Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image);
+
+ private:
+  // What the room behind the pictures was drawn from.
+  struct Drawn {
+    Pose camera;
+    float verticalFieldOfView = 0;
+    int width = 0, height = 0;
+    std::vector<RoomPlane> planes, scenery;
+    std::optional<WallPhoto> photo;
+    bool Same(const SimulatedRoom& room, const SceneSnapshot& snapshot, int w, int h) const;
+  };
+  TextureLevels levels_;
+  ArgbImage background_;
+  std::optional<Drawn> drawn_;
+};
+
+// One picture drawn by a view of its own.
+void DrawRoomView(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image);
+
+}  // namespace Pelmora::Platform::Desktop
