@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "runner/DemoShopCommand.h"
+#include "runner/FavouritesCommand.h"
 #include "runner/OpenCommand.h"
 #include "runner/Version.h"
 
@@ -12,6 +13,7 @@ namespace Pelmora::Runner {
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
       {"open", "open a content link and place the artwork (pelmora open --help)", RunOpenCommand},
+      {"favourites", "list, open or remove the stored favourites (pelmora favourites --help)", RunFavouritesCommand},
       {"demo", "open the first artwork of the embedded demo shop and take a screenshot", RunDemoCommand},
       {"demo-shop", "serve the embedded demo shop on 127.0.0.1 (pelmora demo-shop --help)", RunDemoShopCommand},
   };

@@ -86,6 +86,10 @@ bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
     if (!error.empty()) return false;
   }
   while (!config_.shop.empty() && config_.shop.back() == '/') config_.shop.pop_back();
+  config_.loader = options.loader;
+  config_.site = options.site.value_or(config_.shop);
+  while (!config_.site.empty() && config_.site.back() == '/') config_.site.pop_back();
+  config_.siteAccount = LoadSiteAccount();
 
   config_.galleryFolder = settings->galleryFolder.empty() ? Desktop::DefaultGalleryFolder()
                                                           : std::filesystem::path(settings->galleryFolder);

@@ -4,8 +4,11 @@
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
 #include "content/ContentDisplay.h"
+#include "content/WordpressMediaDynamicContent.h"
+#include "content/WordpressPostDynamicContent.h"
 #include "content/shop/TovenhalDynamicContent.h"
 #include "favourites/FavouriteToggle.h"
+#include "favourites/FavouritesScreen.h"
 #include "links/BrowserController.h"
 #include "links/LinkController.h"
 #include "messages/MessagePanels.h"
@@ -63,6 +66,57 @@ void BuildStartScene(Scene& scene, const SceneConfig& config) {
   app.messages = &AddMessagePanels(root);
   auto& links = root.AddComponent<LinkController>();
   links.appController = &app;
+  const std::string favourites = config.settings.favouritesScene;
+  AddButton(root, SceneObjects::kFavouritesButton, Rect{0, 0, 1080, 200})
+      .onClick.Add<AppController>(app, [favourites](AppController& controller) { controller.GoTo(favourites); });
+}
+
+void BuildFavouritesScene(Scene& scene, const SceneConfig& config) {
+  auto& appRoot = scene.CreateRoot("App");
+  auto& app = AddAppController(appRoot, config);
+  auto& canvas = scene.CreateRoot("Canvas");
+  canvas.AddComponent<Platform::Canvas>();
+  app.messages = &AddMessagePanels(canvas);
+  auto& topBar = canvas.AddChild("TopBar");
+  auto& bar = topBar.AddComponent<TopBar>();
+  bar.appController = &app;
+  AddButton(topBar, SceneObjects::kBackButton, Rect{0, 1780, 180, 140}).onClick.Add(bar, &TopBar::Back);
+  FavouritesListOptions options;
+  options.confirmRemove = "Remove this artwork from your favourites?";
+  CreateFavouritesList(canvas, app, options);
+}
+
+// The content scene's loader: the shop's, or a WordPress site's media item or post.
+DynamicContent& AddContentLoader(Object& artwork, const SceneConfig& config) {
+  const Settings& s = config.settings;
+  if (config.loader != ContentLoader::Shop) {
+    DynamicContent* loader = nullptr;
+    if (config.loader == ContentLoader::WordpressMedia) {
+      loader = &artwork.AddComponent<WordpressMediaDynamicContent>();
+      loader->urlTemplate = Settings::WithSite(s.wordpressMediaUrlTemplate, config.site, true);
+    } else {
+      loader = &artwork.AddComponent<WordpressPostDynamicContent>();
+      loader->urlTemplate = Settings::WithSite(s.wordpressPostUrlTemplate, config.site, true);
+    }
+    loader->allowDimensionsOverride = s.allowDimensionsOverride;
+    if (config.siteAccount) {
+      loader->authName = config.siteAccount->user;
+      loader->authPass = config.siteAccount->password;
+    }
+    return *loader;
+  }
+  auto& loader = artwork.AddComponent<Tovenhal::TovenhalDynamicContent>();
+  loader.urlTemplate = Settings::WithShop(s.productUrlTemplate, config.shop, true);
+  loader.variationUrlTemplate = Settings::WithShop(s.variationUrlTemplate, config.shop, true);
+  loader.shopBaseUrl = config.shop;
+  loader.heightAttribute = s.heightAttribute;
+  loader.widthAttribute = s.widthAttribute;
+  loader.allowDimensionsOverride = s.allowDimensionsOverride;
+  if (config.account) {
+    loader.authName = config.account->user;
+    loader.authPass = config.account->password;
+  }
+  return loader;
 }
 
 void BuildBrowserScene(Scene& scene, const SceneConfig& config) {
@@ -127,17 +181,7 @@ void BuildContentScene(Scene& scene, const SceneConfig& config) {
 
   // The artwork's display: what gets placed.
   auto& artwork = CreateContentDisplay(scene.CreateRoot("Artwork"));
-  auto& loaderComponent = artwork.AddComponent<Tovenhal::TovenhalDynamicContent>();
-  loaderComponent.urlTemplate = Settings::WithShop(s.productUrlTemplate, config.shop, true);
-  loaderComponent.variationUrlTemplate = Settings::WithShop(s.variationUrlTemplate, config.shop, true);
-  loaderComponent.shopBaseUrl = config.shop;
-  loaderComponent.heightAttribute = s.heightAttribute;
-  loaderComponent.widthAttribute = s.widthAttribute;
-  loaderComponent.allowDimensionsOverride = s.allowDimensionsOverride;
-  if (config.account) {
-    loaderComponent.authName = config.account->user;
-    loaderComponent.authPass = config.account->password;
-  }
+  auto& loaderComponent = AddContentLoader(artwork, config);
 
   auto& arRoot = scene.CreateRoot("AR");
   auto& origin = arRoot.AddChild("AR Session Origin");
@@ -168,6 +212,7 @@ void AddAppScenes(Platform::SceneCatalogue& catalogue, const SceneConfig& config
   catalogue.Add(config.settings.startScene, [config](Scene& scene) { BuildStartScene(scene, config); });
   catalogue.Add(config.settings.contentScene, [config](Scene& scene) { BuildContentScene(scene, config); });
   catalogue.Add(config.settings.browserScene, [config](Scene& scene) { BuildBrowserScene(scene, config); });
+  catalogue.Add(config.settings.favouritesScene, [config](Scene& scene) { BuildFavouritesScene(scene, config); });
 }
 
 }  // namespace Pelmora::Runner

@@ -9,17 +9,24 @@
 
 namespace Pelmora::Runner {
 
+// Which loader the content scene reads the artwork with.
+enum class ContentLoader { Shop, WordpressMedia, WordpressPost };
+
 // What the scenes of a run are built from: the settings with the shop resolved.
 struct SceneConfig {
   Settings settings;
   std::string shop;  // base address, no trailing slash
   std::optional<ShopAccount> account;
+  ContentLoader loader = ContentLoader::Shop;
+  std::string site;  // a WordPress loader's site, no trailing slash
+  std::optional<ShopAccount> siteAccount;
   std::filesystem::path galleryFolder;
   std::optional<std::filesystem::path> screenshotFile;
 };
 
-// The app's screens: the start scene (deep links arrive there), the content (AR) scene and the
-// browser scene, under the names the settings give.
+// The app's screens: the start scene (deep links arrive there, and its button leads to the
+// favourites), the content (AR) scene, the browser scene and the favourites scene, under the
+// names the settings give.
 void AddAppScenes(Platform::SceneCatalogue& catalogue, const SceneConfig& config);
 
 // Names of the objects a visitor (or the runner playing one) interacts with.
@@ -29,6 +36,7 @@ inline constexpr const char* kScreenshotButton = "ScreenshotButton";
 inline constexpr const char* kBackButton = "Back";
 inline constexpr const char* kInfoPanel = "InfoPanel";
 inline constexpr const char* kCapturer = "Screenshots";
+inline constexpr const char* kFavouritesButton = "FavouritesButton";
 }  // namespace SceneObjects
 
 }  // namespace Pelmora::Runner

@@ -47,11 +47,14 @@ std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::s
       {"startScene", &s.startScene},
       {"contentScene", &s.contentScene},
       {"browserScene", &s.browserScene},
+      {"favouritesScene", &s.favouritesScene},
       {"webPage", &s.webPage},
       {"helpPage", &s.helpPage},
       {"shop", &s.shop},
       {"productUrlTemplate", &s.productUrlTemplate},
       {"variationUrlTemplate", &s.variationUrlTemplate},
+      {"wordpressMediaUrlTemplate", &s.wordpressMediaUrlTemplate},
+      {"wordpressPostUrlTemplate", &s.wordpressPostUrlTemplate},
       {"heightAttribute", &s.heightAttribute},
       {"widthAttribute", &s.widthAttribute},
       {"dataFolder", &s.dataFolder},
@@ -92,11 +95,27 @@ std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::s
   return s;
 }
 
-std::string Settings::WithShop(const std::string& text, const std::string& shop, bool forComposite) {
-  std::string base = shop;
+namespace {
+std::string WithBase(const std::string& text, const std::string& placeholder, std::string base, bool forComposite) {
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (forComposite) base = Replace(Replace(base, "{", "{{"), "}", "}}");
-  return Replace(text, "{shop}", base);
+  return Replace(text, placeholder, base);
+}
+}  // namespace
+
+std::string Settings::WithShop(const std::string& text, const std::string& shop, bool forComposite) {
+  return WithBase(text, "{shop}", shop, forComposite);
+}
+
+std::string Settings::WithSite(const std::string& text, const std::string& site, bool forComposite) {
+  return WithBase(text, "{site}", site, forComposite);
+}
+
+std::optional<ShopAccount> LoadSiteAccount() {
+  const char* user = std::getenv("PELMORA_SITE_USER");
+  const char* password = std::getenv("PELMORA_SITE_PASSWORD");
+  if (!user || !*user) return std::nullopt;
+  return ShopAccount{user, password ? password : ""};
 }
 
 std::optional<ShopAccount> LoadShopAccount(const Settings& settings, std::string& error) {

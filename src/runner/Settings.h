@@ -15,12 +15,16 @@ struct Settings {
   std::string startScene = "Start";
   std::string contentScene = "Content";
   std::string browserScene = "Browser";
+  std::string favouritesScene = "Favourites";
   Language language = Language::EN;
   std::string webPage = "{shop}/";
   std::string helpPage = "{shop}/help/";
   std::string shop;  // empty: the embedded demo shop
   std::string productUrlTemplate = "{shop}/wp-json/wc/v3/products/{0}";
   std::string variationUrlTemplate = "{shop}/wp-json/wc/v3/products/{0}/variations/{1}";
+  // A WordPress site's media item and post; "{site}" stands for the site's base address.
+  std::string wordpressMediaUrlTemplate = "{site}/wp-json/wp/v2/media/{0}";
+  std::string wordpressPostUrlTemplate = "{site}/wp-json/wp/v2/posts/{0}";
   std::string heightAttribute = "Hoogte (cm)";
   std::string widthAttribute = "Breedte (cm)";
   bool allowDimensionsOverride = true;
@@ -39,6 +43,8 @@ struct Settings {
   // A page or template with "{shop}" replaced by the shop's base address (braces in the
   // address are doubled, so they stay literal in composite formatting).
   static std::string WithShop(const std::string& text, const std::string& shop, bool forComposite);
+  // The same for "{site}", a WordPress site's base address.
+  static std::string WithSite(const std::string& text, const std::string& site, bool forComposite);
 };
 
 struct ShopAccount {
@@ -49,5 +55,9 @@ struct ShopAccount {
 // The shop account from the environment or the settings' account file; none when neither
 // gives one. `error` tells why a file was refused, without its content.
 std::optional<ShopAccount> LoadShopAccount(const Settings& settings, std::string& error);
+
+// A WordPress site's account from PELMORA_SITE_USER and PELMORA_SITE_PASSWORD; none when they are
+// not set, as published media and posts need none. The shop's account never goes to a site.
+std::optional<ShopAccount> LoadSiteAccount();
 
 }  // namespace Pelmora::Runner

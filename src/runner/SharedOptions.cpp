@@ -100,6 +100,30 @@ void AddOpenOptions(OptionTable& table, OpenOptions& options) {
       [](const std::string& word) { return word.find("://") != std::string::npos; });
   AddHostOptions(table, options);
   AddVisitOptions(table, options);
+  table
+      .Value("--loader", "KIND",
+             "what reads the artwork: shop (default), wordpress-media or\n"
+             "wordpress-post (a WordPress site's media item or post)",
+             [&options](const std::string& value) -> std::optional<std::string> {
+               if (value == "shop")
+                 options.loader = ContentLoader::Shop;
+               else if (value == "wordpress-media")
+                 options.loader = ContentLoader::WordpressMedia;
+               else if (value == "wordpress-post")
+                 options.loader = ContentLoader::WordpressPost;
+               else
+                 return "takes shop, wordpress-media or wordpress-post.";
+               return std::nullopt;
+             })
+      .Value("--site", "URL", "the WordPress site's base address (default: the shop)",
+             [&options](const std::string& value) -> std::optional<std::string> {
+               options.site = value;
+               return std::nullopt;
+             })
+      .Check([&options]() -> std::optional<std::string> {
+        if (options.site && options.loader == ContentLoader::Shop) return "--site goes with a WordPress --loader.";
+        return std::nullopt;
+      });
 }
 
 }  // namespace Pelmora::Runner

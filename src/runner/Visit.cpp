@@ -30,9 +30,8 @@ class Visit {
   Visit(const OpenOptions& options, DesktopHost& host, std::ostream& err)
       : options_(options), host_(host), engine_(host.GetEngine()), err_(err), report_(host) {}
 
-  int Run(std::ostream& out) {
-    Platform::DeepLinkReceiver::Activate(options_.link);
-    engine_.LoadScene(host_.Config().settings.startScene);
+  int Run(const std::function<void()>& begin, std::ostream& out) {
+    begin();
 
     const bool arrived = StepUntil([&] { return screen_.ContentArrived() || screen_.ErrorShown(); }, true);
     ClearProgress();
@@ -142,8 +141,19 @@ int RunVisit(const OpenOptions& options, std::ostream& out, std::ostream& err) {
     err << "pelmora: " << error << "\n";
     return 1;
   }
-  Visit visit(options, *host, err);
-  return visit.Run(out);
+  return RunVisitOn(
+      *host, options,
+      [&] {
+        Platform::DeepLinkReceiver::Activate(options.link);
+        host->GetEngine().LoadScene(host->Config().settings.startScene);
+      },
+      out, err);
+}
+
+int RunVisitOn(DesktopHost& host, const OpenOptions& options, const std::function<void()>& begin, std::ostream& out,
+               std::ostream& err) {
+  Visit visit(options, host, err);
+  return visit.Run(begin, out);
 }
 
 }  // namespace Pelmora::Runner

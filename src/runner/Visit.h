@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -22,5 +23,10 @@ struct OpenOptions : HostOptions {
 // run itself to `err`. Gives the exit status: 0 with the artwork placed and no error shown,
 // 1 otherwise.
 int RunVisit(const OpenOptions& options, std::ostream& out, std::ostream& err);
+
+// The same visit on a host that runs already, the artwork sent on its way by `begin` instead of
+// a deep link (a tap on a favourite, say).
+int RunVisitOn(DesktopHost& host, const OpenOptions& options, const std::function<void()>& begin, std::ostream& out,
+               std::ostream& err);
 
 }  // namespace Pelmora::Runner

@@ -170,6 +170,13 @@ TEST_F(PelmoraCommandTest, UsageErrorsHelpAndVersion) {
       {{"open", kLink, "--tap", "2,2"}, 2},
       {{"open", kLink, "--wall", "x.jpg"}, 2},
       {{"open", kLink, "--bogus"}, 2},
+      {{"open", kLink, "--site", "http://127.0.0.1:1"}, 2},
+      {{"open", kLink, "--loader", "wordpress-page"}, 2},
+      {{"favourites", "open"}, 2},
+      {{"favourites", "remove", "0"}, 2},
+      {{"favourites", "7"}, 2},
+      {{"favourites", "--screenshot"}, 2},
+      {{"favourites", "--help"}, 0},
       {{"--help"}, 0},
       {{"open", "--help"}, 0},
       {{"demo-shop", "--help"}, 0},
@@ -211,6 +218,42 @@ TEST_F(PelmoraCommandTest, ShopPasswordAppearsNowhere) {
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content.find(kSecret), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(PelmoraCommandTest, FavouritesOfEarlierRunsAreListedInOrderAndOpenAsStored) {
+  const std::string second = "https://ar.demo.example/?id=1202&height=70&width=100";
+  ASSERT_EQ(Pelmora({"open", kLink, "--favourite"}).status, 0);
+  const auto added = Pelmora({"open", second, "--favourite"});
+  ASSERT_EQ(added.status, 0) << added.err;
+
+  const auto list = Pelmora({"favourites"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  const auto lines = Lines(list.out);
+  ASSERT_EQ(lines.size(), 2u) << list.out;
+  EXPECT_EQ(lines[0].rfind("1: 1201,1211-0.7x1x0  Zomer aan de Dijk  http://127.0.0.1:", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("2: 1202,1221-1x0.7x0  Polderlicht  http://127.0.0.1:", 0), 0u) << lines[1];
+
+  // Row 2 opens the very id, variation and size that were stored.
+  const auto opened = Pelmora({"favourites", "open", "2"});
+  EXPECT_EQ(opened.status, 0) << opened.err;
+  EXPECT_NE(opened.err.find("Loading dynamic content (id 1202, variation 1221, height 0.7, width 1)"),
+            std::string::npos)
+      << opened.err;
+  for (const char* line : {"scene: Content\n", "info: Polderlicht\n", "info: Size: 100 cm x 70 cm\n", "favourite: on\n",
+                           "artwork: placed at (0.00, 1.60, 2.50), 1.00 m wide\n"})
+    EXPECT_NE(opened.out.find(line), std::string::npos) << line;
+  EXPECT_EQ(Pelmora({"favourites", "open", "3"}).status, 1);
+}
+
+TEST_F(PelmoraCommandTest, EmptyFavouritesShowTheEmptyStateAlsoAfterTheLastRowGoes) {
+  const std::string empty = "You have no favourites yet.\n";
+  EXPECT_EQ(Pelmora({"favourites"}).out, empty);
+  ASSERT_EQ(Pelmora({"open", kLink, "--favourite"}).status, 0);
+  const auto removed = Pelmora({"favourites", "remove", "1"});
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(removed.out, empty);
+  EXPECT_EQ(Pelmora({"favourites"}).out, empty);
+  EXPECT_NE(Pelmora({"open", kLink}).out.find("favourite: off"), std::string::npos);
 }
 
 TEST_F(PelmoraCommandTest, ArtworkSeenBeforeOpensWithTheShopStopped) {
