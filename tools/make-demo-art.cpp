@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/DemoCatalogue.h"
+#include "runner/demoshop/Catalogue.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/desktop/xdg/XdgSystemBrowser.h"
 #include "platform/services/Toast.h"
-#include "runner/DemoShop.h"
+#include "runner/demoshop/DemoShop.h"
 
 namespace Pelmora::Runner {
 

@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "runner/DemoCatalogue.h"
 #include "runner/SharedOptions.h"
+#include "runner/demoshop/Catalogue.h"
 
 namespace Pelmora::Runner {
 

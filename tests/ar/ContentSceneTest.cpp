@@ -12,8 +12,8 @@
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/services/Toast.h"
-#include "runner/DemoShop.h"
 #include "runner/Scenes.h"
+#include "runner/demoshop/DemoShop.h"
 #include "support/Loopback.h"
 #include "support/TempFolder.h"
 

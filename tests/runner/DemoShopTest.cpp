@@ -23,8 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "runner/DemoShop.h"
+#include "platform/text/TextFormat.h"
 #include "runner/DemoShopCommand.h"
+#include "runner/demoshop/DemoShop.h"
 
 namespace Pelmora::Runner {
 namespace {
@@ -33,20 +34,7 @@ using nlohmann::json;
 
 const std::string kApi = "/wp-json/wc/v3";
 
-std::string Base64(const std::string& text) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (unsigned char c : text) {
-    bits = (bits << 8) | c;
-    count += 8;
-    while (count >= 6) out += alphabet[(bits >> (count -= 6)) & 63];
-  }
-  if (count > 0) out += alphabet[(bits << (6 - count)) & 63];
-  while (out.size() % 4) out += '=';
-  return out;
-}
+std::string Base64(const std::string& text) { return Platform::Base64Encode(text); }
 
 httplib::Client ClientFor(int port) {
   httplib::Client client("127.0.0.1", port);

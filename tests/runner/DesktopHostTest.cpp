@@ -6,8 +6,8 @@
 #include "favourites/Favourites.h"
 #include "platform/services/Http.h"
 #include "platform/services/KeyValueStore.h"
-#include "runner/DemoShop.h"
 #include "runner/DesktopHost.h"
+#include "runner/demoshop/DemoShop.h"
 #include "support/TempFolder.h"
 
 namespace Pelmora::Runner {

@@ -89,6 +89,18 @@ TEST(TextFormat, BasicCredentialsAreLatin1ThenBase64) {
   EXPECT_EQ(EncodeLatin1("é€"), std::string("\xE9?"));
 }
 
+TEST(TextFormat, Base64DecodesWhatItEncodesAndRefusesWhatNoEncodingGives) {
+  for (const std::string& bytes :
+       std::vector<std::string>{"", "a", "ab", "abc", "user:pa:ss", std::string("\0\xff\x80:\xe9", 5)}) {
+    EXPECT_EQ(Base64Decode(Base64Encode(bytes)), bytes) << Base64Encode(bytes);
+    std::string unpadded = Base64Encode(bytes);
+    while (!unpadded.empty() && unpadded.back() == '=') unpadded.pop_back();
+    EXPECT_EQ(Base64Decode(unpadded), bytes) << unpadded;
+  }
+  for (const char* bad : {"Y", "YQ=", "Y===", "=YQ=", "YQ==YQ==", "dXNl cjpw", "dXNl\ncjpw", "dXNlcj*w"})
+    EXPECT_EQ(Base64Decode(bad), std::nullopt) << bad;
+}
+
 TEST(TextFormat, IllFormedUtf8IsReplacedAsADecoderReadsIt) {
   struct Case {
     std::string text;

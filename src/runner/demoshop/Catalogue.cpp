@@ -1,4 +1,4 @@
-#include "runner/DemoCatalogue.h"
+#include "runner/demoshop/Catalogue.h"
 
 #include <cstdlib>
 #include <fstream>

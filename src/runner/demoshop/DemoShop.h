@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "runner/DemoCatalogue.h"
+#include "runner/demoshop/Catalogue.h"
 
 namespace Pelmora::Runner {
 
@@ -39,7 +39,8 @@ struct DemoShopOptions {
 //
 // Errors come in the shop's JSON shape ({"code", "message", "data": {"status"}}): 401 without
 // the account, 404 for an unknown product or a variation of another product, 400 for paging
-// out of range. Permalinks and picture addresses use the shop's own base address.
+// out of range. Permalinks and picture addresses use the shop's own base address. What it
+// answers is ShopRoutes' (runner/demoshop/Routes.h); this class is the server around it.
 class DemoShop {
  public:
   explicit DemoShop(DemoShopOptions options = {});

@@ -1,0 +1,176 @@
+#include "runner/demoshop/Routes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+#include "platform/text/TextFormat.h"
+
+namespace Pelmora::Runner {
+namespace {
+
+constexpr long kDefaultPerPage = 10;
+constexpr long kMaxPerPage = 100;
+
+// Looks at every byte of the longer text whatever the contents, so the time taken tells at
+// most the lengths, never how much of a guess was right.
+bool SameSecret(std::string_view a, std::string_view b) {
+  std::size_t n = std::max(a.size(), b.size());
+  unsigned diff = a.size() != b.size() ? 1u : 0u;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    diff |= static_cast<unsigned>(x ^ y);
+  }
+  return diff == 0;
+}
+
+// Whole numbers from 1 up, digits only: what WordPress accepts for per_page and page.
+std::optional<long> PositiveInteger(const std::string& text) {
+  long value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || text[0] < '0' || text[0] > '9' || ec != std::errc() || end != text.data() + text.size() ||
+      value < 1)
+    return std::nullopt;
+  return value;
+}
+
+std::optional<long> IdFrom(const std::string& digits) {
+  long value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+ShopAnswer NotAllowed(const char* what) {
+  return ErrorAnswer(401, "woocommerce_rest_cannot_view", std::string("Sorry, you cannot ") + what + ".");
+}
+
+ShopAnswer InvalidProduct() { return ErrorAnswer(404, "woocommerce_rest_product_invalid_id", "Invalid ID."); }
+
+}  // namespace
+
+ShopRoutes::ShopRoutes(DemoShopCatalogue catalogue, DemoShopAccount account, ShopPictures pictures, std::string base)
+    : catalogue_(std::move(catalogue)),
+      account_(std::move(account)),
+      pictures_(std::move(pictures)),
+      base_(std::move(base)),
+      products_(BuildProductDocuments(catalogue_, pictures_, base_)),
+      pages_(BuildSitePages(catalogue_, base_)) {
+  const std::string product = std::string(kShopApi) + R"(/products/(\d+))";
+  routes_ = {
+      {"GET", std::regex(product), &ShopRoutes::GetProduct},
+      {"GET", std::regex(product + "/variations"), &ShopRoutes::ListVariations},
+      {"GET", std::regex(product + R"(/variations/(\d+))"), &ShopRoutes::GetVariation},
+      {"GET", std::regex("/images/(.*)"), &ShopRoutes::GetPicture},
+      {"GET", std::regex("/product/([^/]+)/?"), &ShopRoutes::GetProductPage},
+      {"GET", std::regex("/"), &ShopRoutes::GetCataloguePage},
+  };
+}
+
+ShopAnswer ShopRoutes::Answer(ShopRequest request) const {
+  for (const Route& route : routes_) {
+    std::smatch match;
+    if (route.method != request.method || !std::regex_match(request.path, match, route.pattern)) continue;
+    request.matches.assign(match.begin() + 1, match.end());
+    return (this->*route.handler)(request);
+  }
+  return NoRoute(request);
+}
+
+bool ShopRoutes::Authorized(const ShopRequest& request) const {
+  const std::string header = request.Header("authorization").value_or("");
+  constexpr std::string_view scheme = "basic ";
+  if (header.size() <= scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(header[i])) != scheme[i]) return false;
+  auto decoded = Platform::Base64Decode(std::string_view(header).substr(scheme.size()));
+  if (!decoded) return false;
+  auto colon = decoded->find(':');
+  if (colon == std::string::npos) return false;
+  bool user = SameSecret(std::string_view(*decoded).substr(0, colon), account_.user);
+  bool password = SameSecret(std::string_view(*decoded).substr(colon + 1), account_.password);
+  return user & password;
+}
+
+const ProductDocuments* ShopRoutes::FindProduct(const std::string& digits) const {
+  auto id = IdFrom(digits);
+  auto it = id ? products_.find(*id) : products_.end();
+  return it != products_.end() ? &it->second : nullptr;
+}
+
+ShopAnswer ShopRoutes::GetProduct(const ShopRequest& request) const {
+  if (!Authorized(request)) return NotAllowed("view this resource");
+  const ProductDocuments* docs = FindProduct(request.matches[0]);
+  return docs ? JsonAnswer(200, docs->product) : InvalidProduct();
+}
+
+ShopAnswer ShopRoutes::GetVariation(const ShopRequest& request) const {
+  if (!Authorized(request)) return NotAllowed("view this resource");
+  const ProductDocuments* docs = FindProduct(request.matches[0]);
+  if (!docs) return InvalidProduct();
+  auto id = IdFrom(request.matches[1]);
+  auto it = id ? docs->variationById.find(*id) : docs->variationById.end();
+  if (it == docs->variationById.end())
+    return ErrorAnswer(404, "woocommerce_rest_product_variation_invalid_id", "Invalid ID.");
+  return JsonAnswer(200, it->second);
+}
+
+ShopAnswer ShopRoutes::ListVariations(const ShopRequest& request) const {
+  if (!Authorized(request)) return NotAllowed("list resources");
+  const auto perPageText = request.Param("per_page");
+  auto perPage = perPageText ? PositiveInteger(*perPageText) : kDefaultPerPage;
+  if (!perPage || *perPage > kMaxPerPage)
+    return ErrorAnswer(400, "rest_invalid_param", "Invalid parameter(s): per_page",
+                       ShopJson{{"per_page", "per_page must be between 1 (inclusive) and 100 (inclusive)"}});
+  const auto pageText = request.Param("page");
+  auto page = pageText ? PositiveInteger(*pageText) : 1L;
+  if (!page)
+    return ErrorAnswer(400, "rest_invalid_param", "Invalid parameter(s): page",
+                       ShopJson{{"page", "page must be greater than or equal to 1"}});
+  const ProductDocuments* docs = FindProduct(request.matches[0]);
+  if (!docs) return InvalidProduct();
+
+  const long total = static_cast<long>(docs->variations.size());
+  const long pages = (total + *perPage - 1) / *perPage;
+  ShopJson list = ShopJson::array();
+  for (long i = (*page - 1) * *perPage; i < total && i < *page * *perPage; ++i) list.push_back(docs->variations[i]);
+  ShopAnswer answer = JsonAnswer(200, list);
+  answer.headers.emplace_back("X-WP-Total", std::to_string(total));
+  answer.headers.emplace_back("X-WP-TotalPages", std::to_string(pages));
+  auto pageLink = [&](long n, const char* rel) {
+    return "<" + base_ + request.path + "?per_page=" + std::to_string(*perPage) + "&page=" + std::to_string(n) +
+           ">; rel=\"" + rel + "\"";
+  };
+  std::string links;
+  if (*page > 1 && *page <= pages + 1) links = pageLink(*page - 1, "prev");
+  if (*page < pages) links += (links.empty() ? "" : ", ") + pageLink(*page + 1, "next");
+  if (!links.empty()) answer.headers.emplace_back("Link", links);
+  return answer;
+}
+
+ShopAnswer ShopRoutes::GetPicture(const ShopRequest& request) const {
+  // Only the names of the catalogue's pictures, looked up in memory: no request reaches the
+  // file system.
+  auto it = pictures_.find(request.matches[0]);
+  if (it == pictures_.end()) return HtmlAnswer(404, NotFoundPage());
+  ShopAnswer answer{200, it->second.contentType, it->second.bytes, {}};
+  answer.headers.emplace_back("Cache-Control", "public, max-age=86400");
+  return answer;
+}
+
+ShopAnswer ShopRoutes::GetProductPage(const ShopRequest& request) const {
+  auto it = pages_.products.find(request.matches[0]);
+  return it == pages_.products.end() ? HtmlAnswer(404, NotFoundPage()) : HtmlAnswer(200, it->second);
+}
+
+ShopAnswer ShopRoutes::GetCataloguePage(const ShopRequest&) const { return HtmlAnswer(200, pages_.catalogue); }
+
+ShopAnswer ShopRoutes::NoRoute(const ShopRequest& request) const {
+  if (request.path == "/wp-json" || request.path.starts_with("/wp-json/"))
+    return ErrorAnswer(404, "rest_no_route", "No route was found matching the URL and request method.");
+  return HtmlAnswer(404, NotFoundPage());
+}
+
+}  // namespace Pelmora::Runner

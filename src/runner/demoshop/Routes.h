@@ -1,0 +1,60 @@
+#pragma once
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "runner/demoshop/Answers.h"
+#include "runner/demoshop/Catalogue.h"
+#include "runner/demoshop/Documents.h"
+#include "runner/demoshop/Pages.h"
+
+namespace Pelmora::Runner {
+
+// What the shop answers, apart from any connection: the REST API behind the account, the
+// pictures and the site's pages. Everything is written once, when the base address is known;
+// after that it is only read, so any thread may ask.
+//
+// A route is a method, a pattern that must match the whole path (its groups become the
+// request's matches) and a handler; the first route that matches wins, and a path no route
+// matches is answered as WordPress does. A new route is one line in the table and one handler.
+class ShopRoutes {
+ public:
+  ShopRoutes(DemoShopCatalogue catalogue, DemoShopAccount account, ShopPictures pictures, std::string base);
+
+  ShopAnswer Answer(ShopRequest request) const;
+
+  const std::string& Base() const { return base_; }
+
+ private:
+  using Handler = ShopAnswer (ShopRoutes::*)(const ShopRequest&) const;
+  struct Route {
+    std::string method;
+    std::regex pattern;
+    Handler handler;
+  };
+
+  // The REST API, behind the account.
+  ShopAnswer GetProduct(const ShopRequest& request) const;
+  ShopAnswer ListVariations(const ShopRequest& request) const;
+  ShopAnswer GetVariation(const ShopRequest& request) const;
+  // The site, open to all.
+  ShopAnswer GetPicture(const ShopRequest& request) const;
+  ShopAnswer GetProductPage(const ShopRequest& request) const;
+  ShopAnswer GetCataloguePage(const ShopRequest& request) const;
+  ShopAnswer NoRoute(const ShopRequest& request) const;
+
+  bool Authorized(const ShopRequest& request) const;
+  const ProductDocuments* FindProduct(const std::string& digits) const;
+
+  DemoShopCatalogue catalogue_;
+  DemoShopAccount account_;
+  ShopPictures pictures_;
+  std::string base_;
+  std::map<long, ProductDocuments> products_;
+  SitePages pages_;
+  std::vector<Route> routes_;
+};
+
+}  // namespace Pelmora::Runner
