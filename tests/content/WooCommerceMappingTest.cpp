@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "content/shop/TovenhalDynamicContent.h"
 #include "platform/text/Culture.h"
-#include "support/RealAnswers.h"
+#include "support/RealData.h"
 
 namespace Pelmora {
 namespace {
@@ -135,12 +135,11 @@ TEST_F(MappingTest, UnreadableAnswerRaisesInvalidServerResponseAndChangesNothing
 }
 
 TEST_F(MappingTest, RealVariationAnswerGivesItsOwnPicture) {
-  const auto answer = Testing::RealAnswer("variation.json");
-  if (!answer) GTEST_SKIP() << "no real answers on this machine";
+  PELMORA_REAL_DATA_OR_SKIP(answer, "variation.json");
   OpenLoader loader;
   Content record;
   record.src = "product.jpg";
-  loader.ProcessVariationResponse(*answer, record);
+  loader.ProcessVariationResponse(answer, record);
   EXPECT_EQ(record.src, "https://example.com/wp-content/uploads/2016/10/T_4_front-12.jpg");
   EXPECT_EQ(record.variationID, "732");
   EXPECT_FLOAT_EQ(record.price, 9);
