@@ -1,5 +1,6 @@
 #include "runner/DesktopHost.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,21 @@ std::shared_ptr<const Platform::Texture> ReadPicture(const std::filesystem::path
   return decoded.texture;
 }
 
+// The account goes with every request: only https keeps it from whoever is on the way, and a
+// loopback address never leaves the machine.
+bool SentInTheClear(const std::string& address) {
+  std::string lower = address;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.starts_with("https://")) return false;
+  const auto scheme = lower.find("://");
+  const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  std::string host = lower.substr(start, lower.find_first_of("/?#", start) - start);
+  if (const auto at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+  host = host.starts_with("[") ? host.substr(0, host.find(']') + 1) : host.substr(0, host.find(':'));
+  const bool loopbackV4 = host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string::npos;
+  return !(loopbackV4 || host == "localhost" || host == "[::1]");
+}
+
 }  // namespace
 
 DesktopHost::DesktopHost() = default;
@@ -90,6 +106,11 @@ bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
   config_.site = options.site.value_or(config_.shop);
   while (!config_.site.empty() && config_.site.back() == '/') config_.site.pop_back();
   config_.siteAccount = LoadSiteAccount();
+  // Neither the address (it may hold a user) nor the account goes into the warning.
+  if (config_.account && SentInTheClear(config_.shop))
+    Platform::Log::Warning("The shop's address is not https: the shop account is sent unencrypted with every request.");
+  if (config_.siteAccount && config_.site != config_.shop && SentInTheClear(config_.site))
+    Platform::Log::Warning("The site's address is not https: the site account is sent unencrypted with every request.");
 
   config_.galleryFolder = settings->galleryFolder.empty() ? Desktop::DefaultGalleryFolder()
                                                           : std::filesystem::path(settings->galleryFolder);

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "ar/ARController.h"
+#include "content/DynamicContent.h"
 #include "favourites/Dialog.h"
 #include "favourites/FavouriteButton.h"
 #include "platform/desktop/room/SimulatedRoom.h"
@@ -33,20 +35,32 @@ class Visit {
   int Run(const std::function<void()>& begin, std::ostream& out) {
     begin();
 
-    const bool arrived = StepUntil([&] { return screen_.ContentArrived() || screen_.ErrorShown(); }, true);
+    // An error panel need not end the load: a variation that fails leaves the product to load.
+    const bool ended = StepUntil([&] { return LoadEnded(); }, true);
     ClearProgress();
-    if (arrived && screen_.ContentArrived() && !screen_.ErrorShown()) {
+    if (screen_.ContentArrived()) {
       Tap();
       if (options_.favourite) MarkFavourite();
       if (options_.screenshot) TakeScreenshot();
-    } else if (!arrived && !engine_.QuitRequested()) {
-      err_ << "pelmora: the artwork did not arrive within " << options_.timeoutSeconds << " s.\n";
+    } else if (!ended && !engine_.QuitRequested()) {
+      std::ostringstream why;
+      why << "the load had not ended when --timeout " << options_.timeoutSeconds << " s ran out";
+      report_.NotPlacedBecause(why.str());
+      err_ << "pelmora: " << why.str() << ".\n";
     }
     engine_.RunFrames(2);
     return report_.Write(out);
   }
 
  private:
+  // The artwork arrived, or an error shows and no load is at work any more.
+  bool LoadEnded() const {
+    if (screen_.ContentArrived()) return true;
+    if (!screen_.ErrorShown()) return false;
+    auto* ar = screen_.Find<ARController>();
+    return !ar || !ar->dynamicContent || ar->dynamicContent->RunningTasks() == 0;
+  }
+
   // Frames at 60 a second of app time; while the network works, the run waits a little per
   // frame instead of spinning.
   bool StepUntil(const std::function<bool()>& done, bool showProgress) {

@@ -212,6 +212,10 @@ TEST_F(DemoShopTest, VariationsArePagedWithTheirTotals) {
       {"?per_page=12", 12, 1231, "1"},
       {"?per_page=100", 12, 1231, "1"},
       {"?per_page=1&page=12", 1, 1242, "12"},
+      // Pages far past the last are empty too, however the number is written.
+      {"?per_page=100&page=92233720368547760", 0, 0, "1"},
+      {"?per_page=7&page=9223372036854775807", 0, 0, "2"},
+      {"?page=99999999999999999999999", 0, 0, "2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);

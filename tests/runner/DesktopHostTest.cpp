@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -56,6 +57,52 @@ TEST(DesktopHost, GivesNoHostAndTheReasonWhenWhatItNeedsIsUnusable) {
     std::string error;
     EXPECT_FALSE(DesktopHost::Start(options, error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+TEST(DesktopHost, WarnsOnceWhenTheAccountWouldTravelUnencrypted) {
+  constexpr const char* kSecret = "pw-31d9-never-logged";
+  struct Case {
+    const char* shop;
+    bool account;
+    std::size_t warnings;
+  } cases[] = {
+      {"http://shop.example", true, 1},
+      {"HTTP://someone:"
+       "pw-31d9-never-logged"
+       "@shop.example:8080/",
+       true, 1},
+      {"http://127.0.0.1.shop.example/", true, 1},
+      {"https://shop.example", true, 0},
+      {"HTTPS://shop.example/", true, 0},
+      {"http://shop.example", false, 0},
+      {"http://127.0.0.1:8080", true, 0},
+      {"http://localhost/", true, 0},
+      {"http://[::1]:9/", true, 0},
+  };
+  Testing::TempFolder temp;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shop);
+    if (c.account) {
+      setenv("PELMORA_SHOP_USER", "someone", 1);
+      setenv("PELMORA_SHOP_PASSWORD", kSecret, 1);
+    }
+    Platform::LogCapture log;
+    {
+      HostOptions options;
+      options.shop = c.shop;
+      options.dataDir = temp.Path();
+      options.logLevel = Platform::LogLevel::Error;
+      std::string error;
+      EXPECT_TRUE(DesktopHost::Start(options, error)) << error;
+    }
+    unsetenv("PELMORA_SHOP_USER");
+    unsetenv("PELMORA_SHOP_PASSWORD");
+    std::size_t warnings = 0;
+    for (const auto& line : log.Texts(Platform::LogLevel::Warning))
+      warnings += line.find("not https") != std::string::npos;
+    EXPECT_EQ(warnings, c.warnings);
+    for (const auto& line : log.Texts()) EXPECT_EQ(line.find(kSecret), std::string::npos) << line;
   }
 }
 

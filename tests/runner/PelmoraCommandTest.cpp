@@ -6,6 +6,7 @@
 
 #include "messages/Dict.h"
 #include "runner/Subprocess.h"
+#include "support/Loopback.h"
 #include "support/PictureFiles.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
@@ -159,6 +160,33 @@ TEST_F(PelmoraCommandTest, LinkWithoutAnIdStaysOnTheStartScreen) {
   EXPECT_EQ(Lines(run.out)[1], "error: Ongeldige url.");
 }
 
+TEST_F(PelmoraCommandTest, AFailedVariationLeavesTheProductToLoadAndBePlaced) {
+  // The variation's error shows first; the product's own picture still arrives after it.
+  const auto run = Pelmora({"open", "https://ar.demo.example/?id=1201&variationID=999&height=100&width=70"});
+  EXPECT_EQ(run.status, 1);
+  const auto lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[1], "error: Content not found.");
+  EXPECT_NE(run.out.find("artwork: placed at (0.00, 1.60, 2.50), 0.70 m wide"), std::string::npos) << run.out;
+}
+
+TEST_F(PelmoraCommandTest, ATimeoutThatEndsTheWaitIsGivenAsTheReason) {
+  Testing::LoopbackServer shop;
+  Testing::Gate gate;
+  shop.server.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    gate.Arrive();
+    res.status = 503;
+  });
+  shop.Start();
+  const auto run = Pelmora({"open", kLink, "--shop", shop.Url(""), "--timeout", "0.5"});
+  gate.Open();
+  shop.Stop();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("artwork: not placed (the load had not ended when --timeout 0.5 s ran out)\n"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST_F(PelmoraCommandTest, UsageErrorsHelpAndVersion) {
   struct Case {
     std::vector<std::string> args;
@@ -170,6 +198,8 @@ TEST_F(PelmoraCommandTest, UsageErrorsHelpAndVersion) {
       {{"open", kLink, "--tap", "2,2"}, 2},
       {{"open", kLink, "--wall", "x.jpg"}, 2},
       {{"open", kLink, "--bogus"}, 2},
+      {{"open", "-x://link/?id=5"}, 2},
+      {{"open", "--", "-x://link/?id=5"}, 1},  // taken as the link, which names no artwork
       {{"open", kLink, "--site", "http://127.0.0.1:1"}, 2},
       {{"open", kLink, "--loader", "wordpress-page"}, 2},
       {{"favourites", "open"}, 2},
@@ -187,6 +217,7 @@ TEST_F(PelmoraCommandTest, UsageErrorsHelpAndVersion) {
     EXPECT_EQ(run.status, c.status) << (c.args.empty() ? "(nothing)" : c.args[0]) << " " << run.err;
   }
   EXPECT_EQ(Pelmora({"--version"}).out, "pelmora 0.1.0\n");
+  EXPECT_NE(Pelmora({"open", "--help"}).out.find("pelmora open [options] [--] LINK"), std::string::npos);
 }
 
 TEST_F(PelmoraCommandTest, ShopPasswordAppearsNowhere) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <string_view>
 
 #include "platform/text/TextFormat.h"
@@ -26,13 +27,14 @@ bool SameSecret(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-// Whole numbers from 1 up, digits only: what WordPress accepts for per_page and page.
+// Whole numbers from 1 up, digits only: what WordPress accepts for per_page and page. A number
+// too large for a long reads as the largest long: it is still a page past the last.
 std::optional<long> PositiveInteger(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   long value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || text[0] < '0' || text[0] > '9' || ec != std::errc() || end != text.data() + text.size() ||
-      value < 1)
-    return std::nullopt;
+  if (ec == std::errc::result_out_of_range) return std::numeric_limits<long>::max();
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
   return value;
 }
 
@@ -134,8 +136,13 @@ ShopAnswer ShopRoutes::ListVariations(const ShopRequest& request) const {
 
   const long total = static_cast<long>(docs->variations.size());
   const long pages = (total + *perPage - 1) / *perPage;
+  // A page past the last is empty; up to the last, its first index is below the total, so
+  // nothing here can overflow however large the page asked for.
   ShopJson list = ShopJson::array();
-  for (long i = (*page - 1) * *perPage; i < total && i < *page * *perPage; ++i) list.push_back(docs->variations[i]);
+  if (*page <= pages) {
+    const long first = (*page - 1) * *perPage;
+    for (long i = first; i < std::min(total, first + *perPage); ++i) list.push_back(docs->variations[i]);
+  }
   ShopAnswer answer = JsonAnswer(200, list);
   answer.headers.emplace_back("X-WP-Total", std::to_string(total));
   answer.headers.emplace_back("X-WP-TotalPages", std::to_string(pages));
