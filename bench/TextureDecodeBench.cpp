@@ -1,51 +1,42 @@
-// Decoding a 24-megapixel camera picture (6000 x 4000), whole and under a texture side limit.
-// Under a limit the JPEG is decoded straight at a reduced scale: 1/2 for 4096, 1/4 for 2048.
+// Decoding camera-sized pictures to the shown texture (longest side at most 4096), each against
+// its library's own decode of the same file in the same process: TurboJPEG at the scale that
+// gives the same output, libpng's whole decode.
 #include <benchmark/benchmark.h>
+#include <png.h>
 #include <turbojpeg.h>
 
 #include <cstdint>
-#include <random>
-#include <stdexcept>
+#include <cstring>
+#include <map>
 #include <vector>
 
+#include "bench/support/BenchPictures.h"
 #include "platform/desktop/image/TextureDecoder.h"
 
+namespace Pelmora::Bench {
 namespace {
 
-// Smooth gradients with sensor-like noise, compressed as a camera would (4:2:0, quality 90),
-// so the entropy decoder has a photo's amount of work.
-const std::vector<std::uint8_t>& CameraJpeg() {
-  static const std::vector<std::uint8_t> jpeg = [] {
-    const int width = 6000, height = 4000;
-    std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> noise(-12, 12);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        std::uint8_t* p = &rgb[(std::size_t(y) * width + x) * 3];
-        const int base[] = {x * 255 / width, y * 255 / height, (x + y) * 255 / (width + height)};
-        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::clamp(base[c] + noise(random), 0, 255));
-      }
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, 90, 0) != 0)
-      throw std::runtime_error(tjGetErrorStr2(handle));
-    std::vector<std::uint8_t> bytes(out, out + size);
-    tjFree(out);
-    tjDestroy(handle);
-    return bytes;
-  }();
-  return jpeg;
+using Platform::Desktop::DecodeTexture;
+
+enum class Format { Jpeg, Png };
+
+const std::vector<std::uint8_t>& Picture(Format format, const PictureSize& size) {
+  static std::map<std::pair<Format, const char*>, std::vector<std::uint8_t>> made;
+  auto& bytes = made[{format, size.name}];
+  if (bytes.empty()) bytes = format == Format::Jpeg ? CameraJpeg(size) : ScanPng(size);
+  return bytes;
 }
 
-// Argument: the side limit; 0 decodes the whole picture.
-void BM_DecodeJpeg24MP(benchmark::State& state) {
-  const auto& jpeg = CameraJpeg();
-  const Pelmora::Platform::Desktop::TextureDecodeOptions options{.maxSide = static_cast<int>(state.range(0))};
+void Label(benchmark::State& state, const std::vector<std::uint8_t>& bytes, int width, int height) {
+  state.SetLabel(std::to_string(width) + "x" + std::to_string(height) + " from " + std::to_string(bytes.size() >> 10) +
+                 " KiB");
+}
+
+void BM_DecodeToTexture(benchmark::State& state, Format format, PictureSize size) {
+  const auto& bytes = Picture(format, size);
   int width = 0, height = 0;
   for (auto _ : state) {
-    auto result = Pelmora::Platform::Desktop::DecodeTexture(jpeg, options);
+    auto result = DecodeTexture(bytes);
     if (!result.texture) {
       state.SkipWithError(result.error.c_str());
       return;
@@ -54,10 +45,57 @@ void BM_DecodeJpeg24MP(benchmark::State& state) {
     height = result.texture->height;
     benchmark::DoNotOptimize(result.texture->rgba.data());
   }
-  state.SetLabel(std::to_string(width) + "x" + std::to_string(height) + " from " + std::to_string(jpeg.size() / 1024) +
-                 " KiB");
-  state.counters["MiB"] = double(width) * height * 4 / (1 << 20);
+  Label(state, bytes, width, height);
 }
-BENCHMARK(BM_DecodeJpeg24MP)->ArgName("maxSide")->Arg(0)->Arg(4096)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+// TurboJPEG alone, at the scale the texture gets: the same output, nothing else done.
+void BM_TurboJpegScaled(benchmark::State& state, PictureSize size) {
+  const auto& bytes = Picture(Format::Jpeg, size);
+  tjhandle handle = tjInitDecompress();
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace);
+  tjscalingfactor scale{1, 1};
+  while (std::max(TJSCALED(width, scale), TJSCALED(height, scale)) > 4096) scale.denom *= 2;
+  const int w = TJSCALED(width, scale), h = TJSCALED(height, scale);
+  for (auto _ : state) {
+    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
+    if (tjDecompress2(handle, bytes.data(), bytes.size(), rgba.data(), w, 0, h, TJPF_RGBA, 0) != 0) {
+      state.SkipWithError(tjGetErrorStr2(handle));
+      break;
+    }
+    benchmark::DoNotOptimize(rgba.data());
+  }
+  tjDestroy(handle);
+  Label(state, bytes, w, h);
+}
+
+// libpng's simplified reader, the whole picture at full size.
+void BM_LibpngWhole(benchmark::State& state, PictureSize size) {
+  const auto& bytes = Picture(Format::Png, size);
+  for (auto _ : state) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+      state.SkipWithError(image.message);
+      break;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr);
+    benchmark::DoNotOptimize(rgba.data());
+  }
+  Label(state, bytes, size.width, size.height);
+}
+
+BENCHMARK_CAPTURE(BM_DecodeToTexture, jpeg_12MP, Format::Jpeg, k12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TurboJpegScaled, jpeg_12MP, k12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeToTexture, jpeg_24MP, Format::Jpeg, k24MP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TurboJpegScaled, jpeg_24MP, k24MP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeToTexture, png_12MP, Format::Png, k12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LibpngWhole, png_12MP, k12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeToTexture, png_24MP, Format::Png, k24MP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LibpngWhole, png_24MP, k24MP)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace Pelmora::Bench

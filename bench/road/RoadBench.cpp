@@ -1,0 +1,563 @@
+// The road of a content link, measured whole against loopback servers with generated data:
+//   - every main-thread frame of the road (link, product, a 100-entry variations page whose
+//     match is last, a 24-megapixel JPEG, placement, favourite, screenshot) at 60 frames a
+//     second in real time, with 10,000 favourites stored;
+//   - the content scene's every-frame work with no touch and while dragging;
+//   - `pelmora open` as a child process: its wall time against the floor (the same three
+//     requests on one bare libcurl handle plus one TurboJPEG decode at the shown size),
+//     measured in pairs in the same run, and its peak resident memory against the texture.
+// Prints one line a figure, "NAME VALUE UNIT", and writes the same as JSON to --out FILE.
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ProcessState.h"
+#include "ar/ARController.h"
+#include "bench/support/BenchPictures.h"
+#include "favourites/Dialog.h"
+#include "favourites/FavouriteButton.h"
+#include "favourites/Favourites.h"
+#include "platform/desktop/assimp/AssimpModelImporter.h"
+#include "platform/desktop/curl/CurlHttpClient.h"
+#include "platform/desktop/image/TextureDecoder.h"
+#include "platform/desktop/room/RoomRenderer.h"
+#include "platform/desktop/room/SimulatedRoom.h"
+#include "platform/desktop/sqlite/SqliteStore.h"
+#include "platform/scene/Engine.h"
+#include "platform/services/DeepLinks.h"
+#include "platform/services/ScreenshotCapturer.h"
+#include "platform/services/Toast.h"
+#include "platform/ui/Widgets.h"
+#include "runner/DemoShop.h"
+#include "runner/Scenes.h"
+#include "runner/Settings.h"
+#include "tests/support/TempFolder.h"
+
+extern char** environ;
+
+namespace Pelmora::Bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Platform::Engine;
+using Platform::Object;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t index = std::min(values.size() - 1, static_cast<std::size_t>(p * (values.size() - 1) + 0.5));
+  return values[index];
+}
+
+class Figures {
+ public:
+  void Add(const std::string& name, double value, const std::string& unit) {
+    std::printf("%s %.4g %s\n", name.c_str(), value, unit.c_str());
+    std::fflush(stdout);
+    json_.push_back({{"name", name}, {"value", value}, {"unit", unit}});
+  }
+  void Write(const std::string& file) const {
+    if (file.empty()) return;
+    std::ofstream(file) << nlohmann::json{{"figures", json_}}.dump(2) << "\n";
+  }
+
+ private:
+  nlohmann::json json_ = nlohmann::json::array();
+};
+
+// --- the generated shop ---
+
+constexpr int kSizes = 100;
+struct Artwork {
+  long id;
+  const char* picture;
+};
+constexpr Artwork kJpegArtwork{1201, "photo-24mp.jpg"};
+constexpr Artwork kPngArtwork{1202, "scan-24mp.png"};
+constexpr Artwork kSmallArtwork{1203, "small.jpg"};
+
+// Size i of an artwork: width 20 + i cm, height 30 + i cm; links ask for the last one.
+std::string LinkFor(const Artwork& artwork) {
+  return "https://ar.bench.example/?id=" + std::to_string(artwork.id) + "&height=" + std::to_string(30 + kSizes - 1) +
+         "&width=" + std::to_string(20 + kSizes - 1);
+}
+
+void WriteFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::filesystem::path MakeShop(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder / "images");
+  WriteFile(folder / "images" / kJpegArtwork.picture, CameraJpeg(k24MP));
+  WriteFile(folder / "images" / kPngArtwork.picture, ScanPng(k24MP));
+  WriteFile(folder / "images" / kSmallArtwork.picture, CameraJpeg({800, 600, "small"}));
+  nlohmann::json artworks = nlohmann::json::array();
+  for (const Artwork& a : {kJpegArtwork, kPngArtwork, kSmallArtwork}) {
+    nlohmann::json sizes = nlohmann::json::array();
+    for (int i = 0; i < kSizes; ++i)
+      sizes.push_back({{"variation", a.id * 100 + i},
+                       {"width", std::to_string(20 + i)},
+                       {"height", std::to_string(30 + i)},
+                       {"price", std::to_string(100 + i)}});
+    const std::string n = std::to_string(a.id);
+    artworks.push_back({{"id", a.id},
+                        {"slug", "artwork-" + n},
+                        {"name", "Artwork " + n},
+                        {"artist", "Bench Painter"},
+                        {"category", "Landschap"},
+                        {"technique", "Giclée op katoenpapier"},
+                        {"sku", "TVH-" + n},
+                        {"picture", a.picture},
+                        {"short_description", "<p>A generated artwork.</p>"},
+                        {"description", "<p>A generated artwork, in <strong>bands</strong> of colour.</p>"},
+                        {"sizes", sizes}});
+  }
+  const nlohmann::json catalogue{
+      {"shop", "Bench shop"}, {"account", {{"user", "bench"}, {"password", "bench-pass"}}}, {"artworks", artworks}};
+  const auto file = folder / "catalogue.json";
+  std::ofstream(file) << catalogue.dump(2);
+  return file;
+}
+
+std::shared_ptr<Content> FavouriteRecord(int n) {
+  auto content = std::make_shared<Content>();
+  content->id = std::to_string(500000 + n);
+  content->variationID = std::to_string(900000 + n);
+  content->articleCode = "TVH-" + std::to_string(n);
+  content->src = "https://shop.example/wp-content/uploads/artwork-" + std::to_string(n) + ".jpg";
+  content->webPage = "https://shop.example/product/artwork-" + std::to_string(n) + "/";
+  content->title = "Favourite artwork " + std::to_string(n);
+  content->description = "A warm afternoon above the water, in bands of orange and sky blue.";
+  content->dimensions = {0.7f, 1.0f, 0.0f};
+  content->price = 245;
+  return content;
+}
+
+void StoreFavourites(const std::filesystem::path& folder, int count) {
+  // Built in memory and written once: a write per add would take minutes for 10,000.
+  Favourites::ResetProcessState();
+  Favourites::init();
+  for (int i = 0; i + 1 < count; ++i) Favourites::AddFavourite(FavouriteRecord(i));
+  Favourites::SetStore(std::shared_ptr<Platform::Desktop::SqliteStore>(Platform::Desktop::SqliteStore::Open(folder)));
+  Favourites::AddFavourite(FavouriteRecord(count - 1));
+  Favourites::ResetProcessState();
+}
+
+// --- the floor: what the road cannot do with less ---
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+bool Floor(const std::string& shop, const Runner::DemoShopAccount& account, const Artwork& artwork) {
+  CURL* curl = curl_easy_init();
+  std::string body;
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+  curl_easy_setopt(curl, CURLOPT_USERNAME, account.user.c_str());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, account.password.c_str());
+  const std::string id = std::to_string(artwork.id);
+  bool ok = true;
+  for (const std::string& path :
+       {"/wp-json/wc/v3/products/" + id, "/wp-json/wc/v3/products/" + id + "/variations?per_page=100",
+        "/images/" + std::string(artwork.picture)}) {
+    body.clear();
+    const std::string url = shop + path;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    ok = ok && curl_easy_perform(curl) == CURLE_OK && !body.empty();
+  }
+  curl_easy_cleanup(curl);
+  tjhandle handle = tjInitDecompress();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  tjDecompressHeader3(handle, bytes, body.size(), &width, &height, &subsampling, &colorspace);
+  tjscalingfactor scale{1, 1};
+  while (std::max(TJSCALED(width, scale), TJSCALED(height, scale)) > 4096) scale.denom *= 2;
+  const int w = TJSCALED(width, scale), h = TJSCALED(height, scale);
+  std::vector<unsigned char> rgba(std::size_t(w) * h * 4);
+  ok = ok && tjDecompress2(handle, bytes, body.size(), rgba.data(), w, 0, h, TJPF_RGBA, 0) == 0;
+  tjDestroy(handle);
+  return ok;
+}
+
+// --- `pelmora open` as the visitor runs it ---
+
+struct ChildRun {
+  bool ok = false;
+  double wallMs = 0;
+  double peakMiB = 0;
+};
+
+// The kernel counts a child's memory before its exec as the child's own, so children are
+// started by a small launcher forked before any picture is made: their peak is then theirs.
+class Launcher {
+ public:
+  Launcher() {
+    int toLauncher[2], fromLauncher[2];
+    if (pipe(toLauncher) != 0 || pipe(fromLauncher) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(toLauncher[1]);
+      close(fromLauncher[0]);
+      Serve(toLauncher[0], fromLauncher[1]);
+      _exit(0);
+    }
+    close(toLauncher[0]);
+    close(fromLauncher[1]);
+    out_ = toLauncher[1];
+    in_ = fromLauncher[0];
+  }
+  ~Launcher() {
+    close(out_);
+    close(in_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+
+  // Runs argv with env (NUL-separated lists) to its end.
+  ChildRun Run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::string request;
+    for (const auto& list : {args, env}) {
+      for (const auto& item : list) request += item + '\0';
+      request += '\0';
+    }
+    const std::uint64_t length = request.size();
+    ChildRun run;
+    if (!WriteAll(out_, &length, sizeof length) || !WriteAll(out_, request.data(), request.size()) ||
+        !ReadAll(in_, &run, sizeof run))
+      return {};
+    return run;
+  }
+
+ private:
+  static bool WriteAll(int fd, const void* data, std::size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+      const ssize_t written = write(fd, p, n);
+      if (written <= 0) return false;
+      p += written;
+      n -= static_cast<std::size_t>(written);
+    }
+    return true;
+  }
+  static bool ReadAll(int fd, void* data, std::size_t n) {
+    char* p = static_cast<char*>(data);
+    while (n > 0) {
+      const ssize_t got = read(fd, p, n);
+      if (got <= 0) return false;
+      p += got;
+      n -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+  static void Serve(int in, int out) {
+    for (;;) {
+      std::uint64_t length = 0;
+      if (!ReadAll(in, &length, sizeof length)) return;
+      std::string request(length, '\0');
+      if (!ReadAll(in, request.data(), length)) return;
+      std::vector<std::vector<char*>> lists(2);
+      std::size_t at = 0;
+      for (auto& list : lists) {
+        while (at < request.size() && request[at] != '\0') {
+          list.push_back(&request[at]);
+          at += std::strlen(&request[at]) + 1;
+        }
+        ++at;
+        list.push_back(nullptr);
+      }
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+      ChildRun run;
+      const auto start = Clock::now();
+      pid_t pid = 0;
+      if (posix_spawn(&pid, lists[0][0], &actions, nullptr, lists[0].data(), lists[1].data()) == 0) {
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        run.wallMs = Ms(Clock::now() - start);
+        run.peakMiB = usage.ru_maxrss / 1024.0;  // KiB on Linux
+        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      posix_spawn_file_actions_destroy(&actions);
+      if (!WriteAll(out, &run, sizeof run)) return;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1, in_ = -1;
+};
+
+ChildRun Open(Launcher& launcher, const std::string& pelmora, const std::string& shop,
+              const Runner::DemoShopAccount& account, const Artwork& artwork, const std::filesystem::path& dataDir) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with("PELMORA_SHOP_")) env.emplace_back(*e);
+  env.push_back("PELMORA_SHOP_USER=" + account.user);
+  env.push_back("PELMORA_SHOP_PASSWORD=" + account.password);
+  return launcher.Run(
+      {pelmora, "open", LinkFor(artwork), "--shop", shop, "--data-dir", dataDir.string(), "--log-level", "error"}, env);
+}
+
+// --- the road in this process, frame by frame ---
+
+struct FrameTimes {
+  std::vector<double> road, idle, drag;
+  bool ok = false;
+};
+
+class Visitor {
+ public:
+  Visitor(const std::string& shop, const Runner::DemoShopAccount& account, const std::filesystem::path& dataDir,
+          const std::filesystem::path& gallery) {
+    std::string error;
+    Runner::SceneConfig config;
+    config.settings = *Runner::Settings::Load(Runner::Settings::DefaultFile(), error);
+    config.shop = shop;
+    config.account = Runner::ShopAccount{account.user, account.password};
+    config.galleryFolder = gallery;
+    auto& services = engine_.GetServices();
+    auto http = std::make_shared<Platform::Desktop::CurlHttpClient>(engine_.Queue());
+    room_ = Platform::Desktop::SimulatedRoom::Default();
+    services.http = http;
+    services.ar = room_;
+    services.screens = std::make_shared<Platform::Desktop::RoomRenderer>(engine_.Queue(), room_);
+    services.models = std::make_shared<Platform::Desktop::AssimpModelImporter>(engine_.Queue(), http);
+    services.toast = std::make_shared<Platform::RecordingToast>();
+    Favourites::SetStore(
+        std::shared_ptr<Platform::Desktop::SqliteStore>(Platform::Desktop::SqliteStore::Open(dataDir)));
+    Runner::AddAppScenes(engine_.Catalogue(), config);
+    startScene_ = config.settings.startScene;
+  }
+  ~Visitor() { Favourites::SetStore(nullptr); }
+
+  FrameTimes Walk(const std::string& link) {
+    FrameTimes times;
+    next_ = Clock::now();
+    Platform::DeepLinkReceiver::Activate(link);
+    engine_.LoadScene(startScene_);
+    auto* record = &times.road;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    auto until = [&](const std::function<bool()>& done) {
+      while (!done() && Clock::now() < deadline) Frame(*record);
+      return done();
+    };
+    if (!until([&] { return Arrived(); })) return times;
+    const Platform::Vector2 size = room_->ScreenSize();
+    const Platform::Vector2 centre{size.x / 2, size.y / 2};
+    auto& input = engine_.GetInput();
+    input.Press(0, centre);
+    Frame(*record);
+    input.Release(0, centre);
+    Frame(*record);
+    MarkFavourite(*record);
+    if (!Screenshot(*record)) return times;
+    for (int i = 0; i < 30; ++i) Frame(*record);  // the screenshot's completion and the notice
+
+    record = &times.idle;
+    for (int i = 0; i < 120; ++i) Frame(*record);
+    record = &times.drag;
+    input.Press(0, centre);
+    Frame(*record);
+    for (int i = 1; i <= 120; ++i) {
+      input.MoveTo(0, {centre.x + static_cast<float>(i % 60) * 2, centre.y + static_cast<float>(i % 40)});
+      Frame(*record);
+    }
+    input.Release(0, centre);
+    Frame(*record);
+    times.ok = true;
+    return times;
+  }
+
+ private:
+  // One frame, timed, then a wait for the next 60 Hz tick.
+  void Frame(std::vector<double>& record) {
+    const auto start = Clock::now();
+    engine_.Step();
+    record.push_back(Ms(Clock::now() - start));
+    next_ += std::chrono::microseconds(16'667);
+    std::this_thread::sleep_until(next_);
+  }
+
+  bool Arrived() {
+    auto* ar = engine_.CurrentScene() ? engine_.CurrentScene()->FindComponent<ARController>() : nullptr;
+    return ar && ar->GetContent() && !ar->Loading();
+  }
+
+  Platform::Button* ButtonNamed(Object& under, const char* name) {
+    Object* object = under.FindInTree(name);
+    return object ? object->GetComponent<Platform::Button>() : nullptr;
+  }
+
+  void MarkFavourite(std::vector<double>& record) {
+    auto* favourite = engine_.CurrentScene()->FindComponent<FavouriteButton>();
+    if (!favourite) return;
+    if (auto* off = ButtonNamed(favourite->GetObject(), "StateOFF")) off->Tap();
+    Frame(record);
+    for (auto* dialog : engine_.CurrentScene()->FindComponents<Dialog>(false))
+      if (auto* yes = ButtonNamed(dialog->GetObject(), "Yes")) {
+        yes->Tap();
+        break;
+      }
+    Frame(record);
+    Frame(record);
+  }
+
+  bool Screenshot(std::vector<double>& record) {
+    auto* capturerObject = engine_.CurrentScene()->FindRoot(Runner::SceneObjects::kCapturer);
+    auto* capturer = capturerObject ? capturerObject->GetComponent<Platform::ScreenshotCapturer>() : nullptr;
+    Object* shutter = engine_.CurrentScene()->Find(Runner::SceneObjects::kScreenshotButton);
+    if (!capturer || !shutter) return false;
+    const int ended = capturer->CapturesEnded();
+    shutter->GetComponent<Platform::Button>()->Tap();
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (capturer->CapturesEnded() == ended && Clock::now() < deadline) Frame(record);
+    return capturer->CapturesEnded() > ended;
+  }
+
+  Engine engine_{std::make_unique<Platform::RealClock>()};
+  std::shared_ptr<Platform::Desktop::SimulatedRoom> room_;
+  std::string startScene_;
+  Clock::time_point next_;
+};
+
+struct Options {
+  std::string pelmora = PELMORA_BINARY;
+  std::string out;
+  int runs = 5;
+  bool quick = false;
+};
+
+int Main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--out" && i + 1 < argc)
+      options.out = argv[++i];
+    else if (arg == "--pelmora" && i + 1 < argc)
+      options.pelmora = argv[++i];
+    else if (arg == "--runs" && i + 1 < argc)
+      options.runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--quick")
+      options.quick = true;
+    else {
+      std::cerr << "usage: pelmora_road [--out FILE] [--pelmora BINARY] [--runs N] [--quick]\n";
+      return 2;
+    }
+  }
+  if (options.quick) options.runs = 1;
+
+  Launcher launcher;  // first, while this process is small
+  Testing::TempFolder folder;
+  std::cerr << "Generating the shop's pictures...\n";
+  Runner::DemoShopOptions shopOptions;
+  shopOptions.catalogue = MakeShop(folder.Path() / "shop");
+  Runner::DemoShop shop(shopOptions);
+  if (!shop.Start()) {
+    std::cerr << "pelmora_road: the shop did not start: " << shop.Error() << "\n";
+    return 1;
+  }
+  const std::filesystem::path empty = folder.Path() / "data-empty", stored = folder.Path() / "data-10000";
+  const int favourites = options.quick ? 100 : 10000;
+  StoreFavourites(stored, favourites);
+  Figures figures;
+
+  // Frames of the road, in this process; every run pooled.
+  std::cerr << "Walking the road at 60 frames a second...\n";
+  FrameTimes all;
+  for (int run = 0; run < std::max(1, options.runs / 2); ++run) {
+    ResetProcessState();
+    Visitor visitor(shop.BaseUrl(), shop.Account(), stored, folder.Path() / "gallery");
+    FrameTimes times = visitor.Walk(LinkFor(kJpegArtwork));
+    if (!times.ok) {
+      std::cerr << "pelmora_road: the road did not complete\n";
+      return 1;
+    }
+    for (auto [from, to] : {std::pair{&times.road, &all.road}, {&times.idle, &all.idle}, {&times.drag, &all.drag}})
+      to->insert(to->end(), from->begin(), from->end());
+  }
+  const std::string stock = std::to_string(favourites);
+  figures.Add("road_frame_worst_" + stock + "_favourites", *std::max_element(all.road.begin(), all.road.end()), "ms");
+  figures.Add("road_frame_p99_" + stock + "_favourites", Percentile(all.road, 0.99), "ms");
+  figures.Add("scene_frame_idle_median", Median(all.idle), "ms");
+  figures.Add("scene_frame_idle_worst", *std::max_element(all.idle.begin(), all.idle.end()), "ms");
+  figures.Add("scene_frame_drag_median", Median(all.drag), "ms");
+  figures.Add("scene_frame_drag_worst", *std::max_element(all.drag.begin(), all.drag.end()), "ms");
+
+  // The command against the floor, in pairs.
+  std::cerr << "Timing `pelmora open` against the floor...\n";
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  std::vector<double> road, floor, ratios;
+  double jpegPeak = 0;
+  for (int run = 0; run < options.runs; ++run) {
+    const auto start = Clock::now();
+    if (!Floor(shop.BaseUrl(), shop.Account(), kJpegArtwork)) {
+      std::cerr << "pelmora_road: the floor's requests failed\n";
+      return 1;
+    }
+    floor.push_back(Ms(Clock::now() - start));
+    const ChildRun child = Open(launcher, options.pelmora, shop.BaseUrl(), shop.Account(), kJpegArtwork, empty);
+    if (!child.ok) {
+      std::cerr << "pelmora_road: `pelmora open` failed on the JPEG\n";
+      return 1;
+    }
+    road.push_back(child.wallMs);
+    ratios.push_back(child.wallMs / floor.back());
+    jpegPeak = std::max(jpegPeak, child.peakMiB);
+  }
+  figures.Add("road_wall", Median(road), "ms");
+  figures.Add("road_floor", Median(floor), "ms");
+  figures.Add("road_over_floor", Median(ratios), "x");
+
+  // Peak memory of the command, against the texture it shows.
+  double pngPeak = 0, smallPeak = 0;
+  for (int run = 0; run < std::min(3, options.runs); ++run) {
+    pngPeak =
+        std::max(pngPeak, Open(launcher, options.pelmora, shop.BaseUrl(), shop.Account(), kPngArtwork, empty).peakMiB);
+    smallPeak = std::max(smallPeak,
+                         Open(launcher, options.pelmora, shop.BaseUrl(), shop.Account(), kSmallArtwork, empty).peakMiB);
+  }
+  const auto fit = Platform::Desktop::FitWithin(k24MP.width, k24MP.height, 4096);
+  const double jpegTexture = 3000.0 * 2000 * 4 / (1 << 20), pngTexture = double(fit.width) * fit.height * 4 / (1 << 20);
+  figures.Add("open_peak_rss_small_jpeg", smallPeak, "MiB");
+  figures.Add("open_peak_rss_jpeg_24MP", jpegPeak, "MiB");
+  figures.Add("open_peak_rss_jpeg_24MP_over_texture", jpegPeak - jpegTexture, "MiB");
+  figures.Add("open_peak_rss_png_24MP", pngPeak, "MiB");
+  figures.Add("open_peak_rss_png_24MP_over_texture", pngPeak - pngTexture, "MiB");
+  curl_global_cleanup();
+  figures.Write(options.out);
+  return 0;
+}
+
+}  // namespace
+}  // namespace Pelmora::Bench
+
+int main(int argc, char** argv) { return Pelmora::Bench::Main(argc, argv); }
