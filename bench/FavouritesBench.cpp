@@ -1,6 +1,6 @@
 // The favourites store on a real SQLite file with 10, 1,000 and 10,000 entries stored: the
-// first read of a run, and adding or removing one. What counts for a frame is the time the
-// call takes on the calling (main) thread.
+// first read of a run, whole, and adding or removing one, the time the call takes on the
+// calling (main) thread, which is what a frame pays.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "favourites/Favourites.h"
+#include "platform/desktop/sqlite/BackgroundStore.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "tests/support/TempFolder.h"
 
@@ -46,10 +47,12 @@ class StoredFavourites {
   }
   ~StoredFavourites() { Favourites::ResetProcessState(); }
 
-  // A fresh run: nothing in memory, the store opened anew.
-  void Restart() {
+  // A fresh run as the app starts one: nothing in memory, the store opened anew with its
+  // writing thread, the list read ahead.
+  void Restart(bool readAhead = true) {
     Favourites::ResetProcessState();
-    Favourites::SetStore(std::shared_ptr<SqliteStore>(SqliteStore::Open(folder_.Path())));
+    Favourites::SetStore(Platform::Desktop::BackgroundStore::Wrap(SqliteStore::Open(folder_.Path())));
+    if (readAhead) Favourites::Preload();
   }
 
  private:
@@ -60,8 +63,9 @@ void BM_FavouritesLoad(benchmark::State& state) {
   StoredFavourites stored(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    stored.Restart();
+    stored.Restart(false);
     state.ResumeTiming();
+    Favourites::Preload();
     benchmark::DoNotOptimize(Favourites::GetFavourites().size());
   }
 }

@@ -27,26 +27,21 @@
 #include <thread>
 #include <vector>
 
-#include "app/ProcessState.h"
 #include "ar/ARController.h"
 #include "bench/support/BenchPictures.h"
 #include "favourites/Dialog.h"
 #include "favourites/FavouriteButton.h"
 #include "favourites/Favourites.h"
-#include "platform/desktop/assimp/AssimpModelImporter.h"
-#include "platform/desktop/curl/CurlHttpClient.h"
 #include "platform/desktop/image/TextureDecoder.h"
-#include "platform/desktop/room/RoomRenderer.h"
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/scene/Engine.h"
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
-#include "platform/services/Toast.h"
 #include "platform/ui/Widgets.h"
 #include "runner/DemoShop.h"
+#include "runner/DesktopHost.h"
 #include "runner/Scenes.h"
-#include "runner/Settings.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -336,28 +331,24 @@ struct FrameTimes {
 
 class Visitor {
  public:
-  Visitor(const std::string& shop, const Runner::DemoShopAccount& account, const std::filesystem::path& dataDir,
-          const std::filesystem::path& gallery) {
+  // The app as `pelmora open` runs it, in this process.
+  static std::unique_ptr<Visitor> Start(const std::string& shop, const Runner::DemoShopAccount& account,
+                                        const std::filesystem::path& dataDir) {
+    setenv("PELMORA_SHOP_USER", account.user.c_str(), 1);
+    setenv("PELMORA_SHOP_PASSWORD", account.password.c_str(), 1);
+    Runner::HostOptions options;
+    options.shop = shop;
+    options.dataDir = dataDir;
+    options.screenshotFile = dataDir.parent_path() / "screenshot.png";
+    options.logLevel = Platform::LogLevel::Error;
     std::string error;
-    Runner::SceneConfig config;
-    config.settings = *Runner::Settings::Load(Runner::Settings::DefaultFile(), error);
-    config.shop = shop;
-    config.account = Runner::ShopAccount{account.user, account.password};
-    config.galleryFolder = gallery;
-    auto& services = engine_.GetServices();
-    auto http = std::make_shared<Platform::Desktop::CurlHttpClient>(engine_.Queue());
-    room_ = Platform::Desktop::SimulatedRoom::Default();
-    services.http = http;
-    services.ar = room_;
-    services.screens = std::make_shared<Platform::Desktop::RoomRenderer>(engine_.Queue(), room_);
-    services.models = std::make_shared<Platform::Desktop::AssimpModelImporter>(engine_.Queue(), http);
-    services.toast = std::make_shared<Platform::RecordingToast>();
-    Favourites::SetStore(
-        std::shared_ptr<Platform::Desktop::SqliteStore>(Platform::Desktop::SqliteStore::Open(dataDir)));
-    Runner::AddAppScenes(engine_.Catalogue(), config);
-    startScene_ = config.settings.startScene;
+    auto host = Runner::DesktopHost::Start(options, error);
+    if (!host) {
+      std::cerr << "pelmora_road: " << error << "\n";
+      return nullptr;
+    }
+    return std::unique_ptr<Visitor>(new Visitor(std::move(host)));
   }
-  ~Visitor() { Favourites::SetStore(nullptr); }
 
   FrameTimes Walk(const std::string& link) {
     FrameTimes times;
@@ -371,7 +362,7 @@ class Visitor {
       return done();
     };
     if (!until([&] { return Arrived(); })) return times;
-    const Platform::Vector2 size = room_->ScreenSize();
+    const Platform::Vector2 size = host_->Room().ScreenSize();
     const Platform::Vector2 centre{size.x / 2, size.y / 2};
     auto& input = engine_.GetInput();
     input.Press(0, centre);
@@ -443,8 +434,11 @@ class Visitor {
     return capturer->CapturesEnded() > ended;
   }
 
-  Engine engine_{std::make_unique<Platform::RealClock>()};
-  std::shared_ptr<Platform::Desktop::SimulatedRoom> room_;
+  explicit Visitor(std::unique_ptr<Runner::DesktopHost> host)
+      : host_(std::move(host)), engine_(host_->GetEngine()), startScene_(host_->Config().settings.startScene) {}
+
+  std::unique_ptr<Runner::DesktopHost> host_;
+  Engine& engine_;
   std::string startScene_;
   Clock::time_point next_;
 };
@@ -494,9 +488,9 @@ int Main(int argc, char** argv) {
   std::cerr << "Walking the road at 60 frames a second...\n";
   FrameTimes all;
   for (int run = 0; run < std::max(1, options.runs / 2); ++run) {
-    ResetProcessState();
-    Visitor visitor(shop.BaseUrl(), shop.Account(), stored, folder.Path() / "gallery");
-    FrameTimes times = visitor.Walk(LinkFor(kJpegArtwork));
+    auto visitor = Visitor::Start(shop.BaseUrl(), shop.Account(), stored);
+    if (!visitor) return 1;
+    FrameTimes times = visitor->Walk(LinkFor(kJpegArtwork));
     if (!times.ok) {
       std::cerr << "pelmora_road: the road did not complete\n";
       return 1;

@@ -1,8 +1,11 @@
 #include "favourites/Favourites.h"
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -53,9 +56,9 @@ Json StoredNumber(float value) {
   return static_cast<double>(value);
 }
 
-std::string ToJson(const std::vector<ContentPtr>& list) {
+std::string ToJson(const std::vector<std::shared_ptr<const Content>>& list) {
   Json array = Json::array();
-  for (const ContentPtr& content : list) {
+  for (const auto& content : list) {
     Json record = Json::object();
     for (const auto& [name, field] : kTextFields) {
       const auto& text = (*content).*field;
@@ -74,59 +77,68 @@ std::string ToJson(const std::vector<ContentPtr>& list) {
 
 // Reads one stored number; missing or null leaves the start value (null is how earlier runs
 // wrote a number that is not finite).
-bool ReadNumber(const Json& record, const char* name, float& out) {
-  const auto it = record.find(name);
-  if (it == record.end() || it->is_null()) return true;
-  if (it->is_string()) {
-    for (const auto& [text, value] : kNonFinite)
-      if (it->get_ref<const std::string&>() == text) {
-        out = value;
+bool ReadNumber(simdjson::dom::object record, const char* name, float& out) {
+  simdjson::dom::element value;
+  if (record.at_key(name).get(value) != simdjson::SUCCESS || value.is_null()) return true;
+  if (value.is_string()) {
+    const std::string_view text = value.get_string().value_unsafe();
+    for (const auto& [stored, number] : kNonFinite)
+      if (text == stored) {
+        out = number;
         return true;
       }
     return false;
   }
-  if (!it->is_number()) return false;
-  const double value = it->get<double>();
+  if (!value.is_number()) return false;
+  const double number = value.get_double().value_unsafe();
   // From here on a double would round to infinity; the shortest form of the largest float
   // itself lies a little above that float.
   constexpr double kFloatOverflow = 0x1.ffffffp127;
-  if (std::fabs(value) >= kFloatOverflow) return false;
-  out = static_cast<float>(value);
+  if (std::fabs(number) >= kFloatOverflow) return false;
+  out = static_cast<float>(number);
   return true;
 }
 
 // A record for every element, or none with the reason when any part is not what we write.
+// Read with simdjson: 10,000 stored favourites are 3.5 MB.
 std::optional<std::vector<ContentPtr>> FromJson(const std::string& text, std::string& why) {
-  const Json document = Json::parse(text, nullptr, false);
-  if (document.is_discarded()) {
+  simdjson::dom::parser parser;
+  simdjson::dom::element document;
+  if (parser.parse(text).get(document) != simdjson::SUCCESS) {
     why = "not JSON";
     return std::nullopt;
   }
-  if (!document.is_array()) {
+  simdjson::dom::array array;
+  if (document.get_array().get(array) != simdjson::SUCCESS) {
     why = "not a list";
     return std::nullopt;
   }
   std::vector<ContentPtr> list;
-  for (std::size_t i = 0; i < document.size(); ++i) {
-    const Json& record = document[i];
-    const std::string where = "entry " + std::to_string(i);
-    if (!record.is_object()) {
+  list.reserve(array.size());
+  std::size_t i = 0;
+  for (simdjson::dom::element element : array) {
+    const std::string where = "entry " + std::to_string(i++);
+    simdjson::dom::object record;
+    if (element.get_object().get(record) != simdjson::SUCCESS) {
       why = where + " is not a record";
       return std::nullopt;
     }
     auto content = std::make_shared<Content>();
     for (const auto& [name, field] : kTextFields) {
-      const auto it = record.find(name);
-      if (it == record.end() || it->is_null()) continue;
-      if (!it->is_string()) {
+      simdjson::dom::element value;
+      if (record.at_key(name).get(value) != simdjson::SUCCESS || value.is_null()) continue;
+      std::string_view textValue;
+      if (value.get_string().get(textValue) != simdjson::SUCCESS) {
         why = where + ": " + name + " is not a text";
         return std::nullopt;
       }
-      (*content).*field = it->get<std::string>();
+      (*content).*field = std::string(textValue);
     }
-    if (const auto it = record.find("dimensions"); it != record.end() && !it->is_null()) {
-      if (!it->is_object() || !ReadNumber(*it, "x", content->dimensions.x) ||
-          !ReadNumber(*it, "y", content->dimensions.y) || !ReadNumber(*it, "z", content->dimensions.z)) {
+    simdjson::dom::element dimensions;
+    if (record.at_key("dimensions").get(dimensions) == simdjson::SUCCESS && !dimensions.is_null()) {
+      simdjson::dom::object sizes;
+      if (dimensions.get_object().get(sizes) != simdjson::SUCCESS || !ReadNumber(sizes, "x", content->dimensions.x) ||
+          !ReadNumber(sizes, "y", content->dimensions.y) || !ReadNumber(sizes, "z", content->dimensions.z)) {
         why = where + ": dimensions are not three numbers";
         return std::nullopt;
       }
@@ -142,15 +154,39 @@ std::optional<std::vector<ContentPtr>> FromJson(const std::string& text, std::st
 
 }  // namespace
 
+Favourites::StoredList Favourites::ReadStored(Platform::KeyValueStore& kv) {
+  StoredList stored;
+  const auto text = kv.Load(STORE_KEY);
+  if (!text) return stored;
+  stored.present = true;
+  stored.list = FromJson(*text, stored.why);
+  if (!stored.list) return stored;
+  for (const ContentPtr& entry : *stored.list) {
+    stored.saved.push_back(std::make_shared<const Content>(*entry));
+    stored.keys.push_back(GenerateKey(*entry));
+    stored.ids.insert(stored.keys.back());
+  }
+  return stored;
+}
+
 void Favourites::SetStore(std::shared_ptr<Platform::KeyValueStore> newStore) { store = std::move(newStore); }
 
 void Favourites::ResetProcessState() {
+  if (preloaded.valid()) preloaded.wait();
+  preloaded = {};
   favourites.clear();
+  saved.clear();
+  keys.clear();
   ids.clear();
   initialized = false;
   store.reset();
   writesBlocked = false;
   noStoreReported = false;
+}
+
+void Favourites::Preload() {
+  if (initialized || preloaded.valid() || !store || !store->AnyThread()) return;
+  preloaded = std::async(std::launch::async, [kv = store] { return ReadStored(*kv); });
 }
 
 void Favourites::init() {
@@ -184,7 +220,10 @@ void Favourites::AddFavourite(ContentPtr content) {
   init();
   std::string key = GenerateKey(*content);
   Log::Info("Adding Favourite key " + key);
+  // Stored as it is now: the copy is what a write on another thread reads.
+  saved.push_back(std::make_shared<const Content>(*content));
   favourites.push_back(std::move(content));
+  keys.push_back(key);
   ids.insert(std::move(key));
   WriteFavourites();
 }
@@ -195,18 +234,39 @@ void Favourites::RemoveFavourite(const Content& content) {
   const std::string key = GenerateKey(content);
   const std::optional<std::string> id = content.id;
   Log::Info("Removing Favourite key " + key);
-  std::erase_if(favourites, [&](const ContentPtr& entry) { return entry->id == id || GenerateKey(*entry) == key; });
-  RebuildIds();
+  // Every entry with the removed key also has the removed id, so no entry that stays shares
+  // the key of one that goes.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < favourites.size(); ++i) {
+    if (favourites[i]->id == id || keys[i] == key) {
+      ids.erase(keys[i]);
+      continue;
+    }
+    if (kept != i) {
+      favourites[kept] = std::move(favourites[i]);
+      saved[kept] = std::move(saved[i]);
+      keys[kept] = std::move(keys[i]);
+    }
+    ++kept;
+  }
+  favourites.resize(kept);
+  saved.resize(kept);
+  keys.resize(kept);
+  ids.erase(key);
   WriteFavourites();
 }
 
 void Favourites::ReadFavourites() {
   if (Platform::KeyValueStore* kv = Store()) {
+    StoredList stored = preloaded.valid() ? preloaded.get() : ReadStored(*kv);
     // No entry keeps what is in memory.
-    if (const auto text = kv->Load(STORE_KEY)) {
-      std::string why;
-      if (auto list = FromJson(*text, why)) {
-        favourites = std::move(*list);
+    if (stored.present) {
+      const std::string& why = stored.why;
+      if (stored.list) {
+        favourites = std::move(*stored.list);
+        saved = std::move(stored.saved);
+        keys = std::move(stored.keys);
+        ids = std::move(stored.ids);
       } else {
         // Writing the empty list over it would lose the visitor's favourites for good.
         if (const auto aside = kv->KeepAside(STORE_KEY)) {
@@ -217,10 +277,12 @@ void Favourites::ReadFavourites() {
                      ") nor kept aside; favourites are not saved in this run.");
         }
         favourites.clear();
+        saved.clear();
+        keys.clear();
+        ids.clear();
       }
     }
   }
-  RebuildIds();
   Log::Info("Loaded " + std::to_string(favourites.size()) + " favourites.");
 }
 
@@ -228,12 +290,9 @@ void Favourites::WriteFavourites() {
   Log::Info("Writing " + std::to_string(favourites.size()) + " favourites.");
   Platform::KeyValueStore* kv = Store();
   if (!kv || writesBlocked) return;
-  if (!kv->Save(STORE_KEY, ToJson(favourites))) Log::Error("Could not save the favourites.");
-}
-
-void Favourites::RebuildIds() {
-  ids.clear();
-  for (const ContentPtr& entry : favourites) ids.insert(GenerateKey(*entry));
+  // Encoded and written on the store's own thread where it has one; the snapshot shares the
+  // records, which nothing changes once stored.
+  kv->SaveLater(STORE_KEY, [snapshot = saved] { return ToJson(snapshot); });
 }
 
 Platform::KeyValueStore* Favourites::Store() {

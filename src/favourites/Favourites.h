@@ -1,6 +1,8 @@
 #pragma once
 
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -29,6 +31,9 @@ class Favourites {
   // Everything back to its start value, as in a fresh process; the save system included.
   static void ResetProcessState();
 
+  // Starts reading the stored list on a thread of its own, when the save system may be used
+  // from any thread, so that the first use finds it ready (or waits for the rest of it).
+  static void Preload();
   // Reads the stored list unless that was already done in this run.
   static void init();
   // id + "," + variationID + "-" + x + "x" + y + "x" + z, the sizes in the current culture.
@@ -46,14 +51,27 @@ class Favourites {
   static inline const std::string STORE_KEY = "favourites";
 
  private:
+  // What one read of the save system found, with everything the main thread needs made ready.
+  struct StoredList {
+    bool present = false;                         // an entry is stored
+    std::optional<std::vector<ContentPtr>> list;  // its records, when it reads back
+    std::vector<std::shared_ptr<const Content>> saved;
+    std::vector<std::string> keys;
+    std::unordered_set<std::string> ids;
+    std::string why;  // why it does not read back
+  };
+  static StoredList ReadStored(Platform::KeyValueStore& kv);
   static void ReadFavourites();
   static void WriteFavourites();
-  static void RebuildIds();
   // The save system to use, or none (the reason logged once per run).
   static Platform::KeyValueStore* Store();
 
   static inline std::vector<ContentPtr> favourites;
+  // Beside each entry: a copy as it was stored, and its key.
+  static inline std::vector<std::shared_ptr<const Content>> saved;
+  static inline std::vector<std::string> keys;
   static inline std::unordered_set<std::string> ids;
+  static inline std::future<StoredList> preloaded;
   static inline bool initialized = false;
   static inline std::shared_ptr<Platform::KeyValueStore> store;
   // Set when an unreadable entry could not be kept aside: it must not be overwritten.

@@ -13,6 +13,7 @@
 #include "platform/desktop/image/TextureDecoder.h"
 #include "platform/desktop/room/RoomRenderer.h"
 #include "platform/desktop/room/SimulatedRoom.h"
+#include "platform/desktop/sqlite/BackgroundStore.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/desktop/xdg/XdgSystemBrowser.h"
 #include "platform/services/Toast.h"
@@ -142,9 +143,11 @@ bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
   const std::filesystem::path dataFolder = options.dataDir                ? *options.dataDir
                                            : settings->dataFolder.empty() ? Desktop::DefaultDataFolder()
                                                                           : std::filesystem::path(settings->dataFolder);
-  services.store = Desktop::SqliteStore::Open(dataFolder);
+  // Saves are encoded and written off the main thread.
+  services.store = Desktop::BackgroundStore::Wrap(Desktop::SqliteStore::Open(dataFolder));
   // The favourites read their store on their own, outside any scene.
   Favourites::SetStore(services.store);
+  Favourites::Preload();
 
   AddAppScenes(engine_->Catalogue(), config_);
   return true;

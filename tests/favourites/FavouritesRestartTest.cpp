@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "TestSupport.h"
 #include "favourites/Favourites.h"
+#include "platform/desktop/sqlite/BackgroundStore.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "support/TempFolder.h"
 
@@ -68,6 +71,43 @@ TEST_F(FavouritesRestartTest, UnreadableStoredEntryIsKeptAsideAndTheListStartsEm
   }
   ASSERT_TRUE(keptAside);
   EXPECT_EQ(store->Load(*keptAside), "{\"not\": \"a list\"}");
+}
+
+// As the app runs: saves encoded and written on the store's thread, the list read ahead.
+TEST_F(FavouritesRestartTest, WithTenThousandStoredAddingOneKeepsEveryOtherAndTheStoredForm) {
+  constexpr int kStored = 10'000;
+  auto numbered = [](int i) {
+    const std::string id = std::to_string(i);
+    auto c = Record(id.c_str(), "v" + id, {0.01f * float(i % 300), 0.7f, 0}, 0.5f + float(i));
+    c->title = "Artwork \"" + id + "\"\n";
+    return c;
+  };
+  // Stored by the plain store, one write of the whole list, as an earlier run left it.
+  ResetProcessState();
+  Favourites::init();
+  for (int i = 0; i + 1 < kStored; ++i) Favourites::AddFavourite(numbered(i));
+  Favourites::SetStore(Platform::Desktop::SqliteStore::Open(data.Path()));
+  Favourites::AddFavourite(numbered(kStored - 1));
+  ResetProcessState();
+  const std::string before = *Platform::Desktop::SqliteStore::Open(data.Path())->Load("favourites");
+
+  Favourites::SetStore(Platform::Desktop::BackgroundStore::Wrap(Platform::Desktop::SqliteStore::Open(data.Path())));
+  Favourites::Preload();
+  ASSERT_FALSE(Favourites::IsFavourite(*numbered(kStored)));
+  Favourites::AddFavourite(numbered(kStored));
+  ResetProcessState();  // lets the store go: what it holds queued is written first
+
+  const std::string after = *Platform::Desktop::SqliteStore::Open(data.Path())->Load("favourites");
+  ASSERT_EQ(before.back(), ']');
+  EXPECT_EQ(after.substr(0, before.size() - 1), before.substr(0, before.size() - 1));
+  const auto added = nlohmann::ordered_json::parse(after).back();
+  EXPECT_EQ(added["id"], std::to_string(kStored));
+
+  Restart();
+  const auto& list = Favourites::GetFavourites();
+  ASSERT_EQ(list.size(), std::size_t{kStored + 1});
+  for (int i = 0; i <= kStored; ++i)
+    if (*list[i] != *numbered(i)) ADD_FAILURE() << "entry " << i << " differs";
 }
 
 }  // namespace

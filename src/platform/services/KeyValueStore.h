@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,14 @@ class KeyValueStore {
   // Moves an entry that could not be read back out of the way under a new key, so that the
   // next save does not overwrite it; gives that key.
   virtual std::optional<std::string> KeepAside(const std::string& key) = 0;
+
+  // Saves what `encode` makes under `key`. A store with a thread of its own makes and writes
+  // it there, after this returns, and a later save of the key that comes before it replaces it
+  // (the last one wins); `encode` must then use only what it holds itself. Failures are logged.
+  // This one does both at once.
+  virtual void SaveLater(const std::string& key, std::function<std::string()> encode) { Save(key, encode()); }
+  // Whether the calls above may come from any thread.
+  virtual bool AnyThread() const { return false; }
 };
 
 }  // namespace Pelmora::Platform
