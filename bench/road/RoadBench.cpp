@@ -39,7 +39,7 @@
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/ui/Widgets.h"
-#include "runner/DemoShop.h"
+#include "runner/demoshop/DemoShop.h"
 #include "runner/DesktopHost.h"
 #include "runner/Scenes.h"
 #include "tests/support/TempFolder.h"
