@@ -1,7 +1,6 @@
 #include "platform/desktop/curl/CurlHttpClient.h"
 
 #include <curl/curl.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,127 +16,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/desktop/JobThread.h"
+#include "platform/desktop/curl/HttpAnswerText.h"
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string_view Trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// --- Character sets ---
-
-// The charset parameter of a Content-Type value ("text/html; charset=\"ISO-8859-1\""), or empty.
-std::string CharsetOf(std::string_view contentType) {
-  std::size_t at = 0;
-  while ((at = contentType.find(';', at)) != std::string_view::npos) {
-    std::string_view parameter = Trim(contentType.substr(++at));
-    const std::size_t equals = parameter.find('=');
-    if (equals == std::string_view::npos || !EqualsIgnoreCase(Trim(parameter.substr(0, equals)), "charset")) continue;
-    std::string_view value = Trim(parameter.substr(equals + 1));
-    value = value.substr(0, value.find(';'));
-    value = Trim(value);
-    if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.find('"', 1) - 1);
-    return std::string(value);
-  }
-  return {};
-}
-
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-// Some sites put a byte-order mark before their JSON; no JSON reader takes one.
-std::string WithoutByteOrderMark(std::string text) {
-  if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
-  return text;
-}
-
-// The body in that set as UTF-8.
-std::string DecodeFrom(const std::string& charset, std::string body) {
-  iconv_t cd = iconv_open("UTF-8", charset.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return body;
-
-  std::string out(body.size() * 2 + 16, '\0');
-  char* in = body.data();
-  std::size_t inLeft = body.size();
-  std::size_t used = 0;
-  while (inLeft > 0) {
-    char* dst = out.data() + used;
-    std::size_t dstLeft = out.size() - used;
-    const std::size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-    used = out.size() - dstLeft;
-    if (rc != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2);
-    } else {  // EILSEQ or EINVAL: an invalid or cut-off sequence
-      if (out.size() - used < 3) out.resize(out.size() * 2);
-      out.replace(used, 3, "\xEF\xBF\xBD");
-      used += 3;
-      ++in;
-      --inLeft;
-    }
-  }
-  iconv_close(cd);
-  out.resize(used);
-  return out;
-}
-
-// The body as UTF-8 (the declared set, else UTF-8), without a leading byte-order mark. A byte
-// that is not valid in that set becomes U+FFFD, so one stray byte in a description cannot make
-// the whole answer unreadable; a set that iconv does not know leaves the body as it came.
-std::string ToUtf8(std::string body, const std::optional<std::string>& contentType) {
-  const std::string charset = contentType ? CharsetOf(*contentType) : std::string();
-  if (charset.empty() || EqualsIgnoreCase(charset, "utf-8") || EqualsIgnoreCase(charset, "utf8"))
-    return WithoutByteOrderMark(ValidUtf8(body));
-  return WithoutByteOrderMark(DecodeFrom(charset, std::move(body)));
-}
-
-// --- Error texts ---
-
-std::string_view ReasonPhrase(long code) {
-  static constexpr std::pair<long, std::string_view> kPhrases[] = {
-      {400, "Bad Request"},
-      {401, "Unauthorized"},
-      {402, "Payment Required"},
-      {403, "Forbidden"},
-      {404, "Not Found"},
-      {405, "Method Not Allowed"},
-      {406, "Not Acceptable"},
-      {408, "Request Timeout"},
-      {409, "Conflict"},
-      {410, "Gone"},
-      {413, "Content Too Large"},
-      {415, "Unsupported Media Type"},
-      {429, "Too Many Requests"},
-      {500, "Internal Server Error"},
-      {501, "Not Implemented"},
-      {502, "Bad Gateway"},
-      {503, "Service Unavailable"},
-      {504, "Gateway Timeout"},
-  };
-  for (const auto& [known, phrase] : kPhrases)
-    if (known == code) return phrase;
-  return {};
-}
-
-// "HTTP/1.1 404 Not Found": the status line as received; the standard phrase is added when the
-// server sent none (HTTP/2 has none).
-std::string StatusText(std::string_view statusLine, long code) {
-  std::string text(Trim(statusLine));
-  if (text.empty()) text = "HTTP/1.1 " + std::to_string(code);
-  const bool hasReason = text.find(' ', text.find(' ') + 1) != std::string::npos;  // a blank after the code
-  if (!hasReason && !ReasonPhrase(code).empty()) text += " " + std::string(ReasonPhrase(code));
-  return text;
-}
 
 std::string BodyLimitText(std::size_t limit) {
   return "Response body exceeds the limit of " + std::to_string(limit) + " bytes.";
@@ -185,14 +68,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& job = *static_cast<Job*>(user);
   const std::size_t n = size * count;
-  const std::string_view line(data, n);
-  if (line.starts_with("HTTP/")) {
-    // A new response begins (after a redirect or a 100 Continue): only the last one counts.
-    job.statusLine = std::string(Trim(line));
-    job.headers.clear();
-  } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-    job.headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
-  }
+  ReadHeaderLine(std::string_view(data, n), job.statusLine, job.headers);
   return n;
 }
 
@@ -359,7 +235,7 @@ class CurlHttpClient::Worker {
       if (job.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
         response.error = BodyLimitText(options_.maxBodyBytes);
       else
-        response.error = job.errorText[0] ? std::string(Trim(job.errorText)) : curl_easy_strerror(result);
+        response.error = job.errorText[0] ? std::string(TrimBlanks(job.errorText)) : curl_easy_strerror(result);
       Post(job, std::move(response));
       return;
     }
@@ -369,7 +245,7 @@ class CurlHttpClient::Worker {
     }
     switch (job.request.kind) {
       case HttpRequestKind::Text:
-        response.text = ToUtf8(std::move(job.body), response.Header("Content-Type"));
+        response.text = BodyToUtf8(std::move(job.body), response.Header("Content-Type"));
         break;
       case HttpRequestKind::Bytes:
         response.text = std::move(job.body);
@@ -402,7 +278,7 @@ class CurlHttpClient::Worker {
       // Still current: the stored answer stands, its last use is now.
     } else if (unreachable || (result == CURLE_OK && code >= 500)) {
       const std::string why = result == CURLE_OK ? StatusText(job.statusLine, code)
-                                                 : (job.errorText[0] ? std::string(Trim(job.errorText))
+                                                 : (job.errorText[0] ? std::string(TrimBlanks(job.errorText))
                                                                      : std::string(curl_easy_strerror(result)));
       queue_.Post([line = "The server could not be reached (" + why + "); answering GET " + job.request.url +
                           " from the cache."] { Log::Warning(line); });
