@@ -8,6 +8,7 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "platform/text/TextFormat.h"
 #include "runner/DemoShopCommand.h"
 #include "runner/demoshop/DemoShop.h"
+#include "support/RealData.h"
 
 namespace Pelmora::Runner {
 namespace {
@@ -464,6 +466,88 @@ TEST_F(DemoShopTest, TheSiteLinksEveryArtworkInArWithAnOfferedSize) {
   auto missing = client.Get("/product/bestaat-niet/");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
+}
+
+// The keys of a JSON object, in order.
+std::vector<std::string> Keys(const json& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+TEST_F(DemoShopTest, WordpressServesEveryPictureAsMediaAndTwoPostsOpenToAll) {
+  auto client = Client();  // no account: published media and posts need none
+  const auto product = ApiJson("/products/1201");
+  const json& image = product["images"][0];
+  auto media = client.Get(("/wp-json/wp/v2/media/" + std::to_string(image["id"].get<long>())).c_str());
+  ASSERT_TRUE(media);
+  ASSERT_EQ(media->status, 200) << media->body;
+  const json item = json::parse(media->body);
+  EXPECT_EQ(item["id"], image["id"]);
+  EXPECT_EQ(item["title"]["rendered"], "Zomer aan de Dijk");
+  EXPECT_EQ(item["source_url"], image["src"]);
+  EXPECT_EQ(item["media_type"], "image");
+  EXPECT_EQ(item["mime_type"], "image/jpeg");
+  EXPECT_EQ(item["caption"]["rendered"].get<std::string>().rfind("<p>", 0), 0u);
+
+  std::vector<json> posts;
+  for (const char* id : {"1", "2"}) {
+    auto post = client.Get((std::string("/wp-json/wp/v2/posts/") + id).c_str());
+    ASSERT_TRUE(post && post->status == 200) << id;
+    posts.push_back(json::parse(post->body));
+    EXPECT_EQ(posts.back()["id"], std::stoi(id));
+    EXPECT_TRUE(posts.back()["title"]["rendered"].is_string());
+    EXPECT_FALSE(posts.back().contains("source_url"));
+  }
+  auto missing = client.Get("/wp-json/wp/v2/posts/3");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+
+  // The same keys as the site's own answers.
+  const auto realMedia = Testing::ReadRealData("wp-media.json");
+  const auto realPost = Testing::ReadRealData("wp-post.json");
+  const auto realError = Testing::ReadRealData("wp-error-post-invalid-id.json");
+  if (!realMedia || !realPost || !realError) GTEST_SKIP() << "no real WordPress answers available";
+  EXPECT_EQ(Keys(item), Keys(json::parse(*realMedia)));
+  for (const auto& post : posts) EXPECT_EQ(Keys(post), Keys(json::parse(*realPost)));
+  EXPECT_EQ(json::parse(missing->body), json::parse(*realError));
+}
+
+TEST_F(DemoShopTest, SuccessfulAnswersCarryValidatorsAndAreNotSentAgainWhenUnchanged) {
+  auto client = Client();
+  client.set_basic_auth(shop.Account().user.c_str(), shop.Account().password.c_str());
+  auto first = client.Get((kApi + "/products/1201").c_str());
+  ASSERT_TRUE(first && first->status == 200);
+  const std::string tag = first->get_header_value("ETag");
+  const std::string modified = first->get_header_value("Last-Modified");
+  EXPECT_EQ(tag.size(), 18u) << tag;  // a quoted fingerprint
+  EXPECT_NE(modified.find(" GMT"), std::string::npos) << modified;
+  struct Case {
+    httplib::Headers headers;
+    bool account;
+    int status;
+  };
+  const Case cases[] = {
+      {{{"If-None-Match", tag}}, true, 304},
+      {{{"If-Modified-Since", modified}}, true, 304},
+      {{{"If-None-Match", "\"0000000000000000\""}, {"If-Modified-Since", modified}}, true, 200},
+      {{{"If-None-Match", tag}}, false, 401},  // the account first: a tag opens nothing
+  };
+  for (const Case& c : cases) {
+    auto conditional = ClientFor(shop.Port());
+    if (c.account) conditional.set_basic_auth(shop.Account().user.c_str(), shop.Account().password.c_str());
+    auto res = conditional.Get((kApi + "/products/1201").c_str(), c.headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status) << c.headers.begin()->first;
+    if (c.status == 304) {
+      EXPECT_EQ(res->body, "");
+    }
+  }
+  auto other = client.Get((kApi + "/products/1202").c_str(), {{"If-None-Match", tag}});
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200);
+  EXPECT_NE(other->get_header_value("ETag"), tag);
 }
 
 TEST(DemoShop, StartsOnAFreePortStopsCleanlyAndFreesThePort) {

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "messages/Dict.h"
+#include "platform/text/TextFormat.h"
 #include "runner/Subprocess.h"
 #include "support/Loopback.h"
 #include "support/PictureFiles.h"
@@ -285,6 +287,54 @@ TEST_F(PelmoraCommandTest, EmptyFavouritesShowTheEmptyStateAlsoAfterTheLastRowGo
   EXPECT_EQ(removed.out, empty);
   EXPECT_EQ(Pelmora({"favourites"}).out, empty);
   EXPECT_NE(Pelmora({"open", kLink}).out.find("favourite: off"), std::string::npos);
+}
+
+TEST_F(PelmoraCommandTest, WordpressLoadersReadASitesMediaWithoutTheShopsAccountAndStopAtAPost) {
+  Testing::LoopbackServer site;
+  std::mutex mutex;
+  std::vector<std::string> authorizations;
+  site.server.set_logger([&](const httplib::Request& req, const httplib::Response&) {
+    std::lock_guard lock(mutex);
+    authorizations.push_back(req.get_header_value("Authorization"));
+  });
+  site.server.Get("/wp-json/wp/v2/media/31", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"id": 31, "title": {"rendered": "Canola <em>at dusk</em>"}, "source_url": ")" +
+                        site.Url("/uploads/canola.png") + "\"}",
+                    "application/json");
+  });
+  site.server.Get("/uploads/canola.png", [](const httplib::Request&, httplib::Response& res) {
+    const auto png = Testing::EncodePng(Testing::Quadrants(60, 40));
+    res.set_content(std::string(png.begin(), png.end()), "image/png");
+  });
+  site.Start();
+  const std::vector<std::string> args = {
+      "open", "https://ar.site.example/?id=31&width=50", "--loader", "wordpress-media", "--site", site.Url("")};
+  const auto media = Pelmora(args, {"PELMORA_SHOP_USER=shop", "PELMORA_SHOP_PASSWORD=" + std::string(kSecret)});
+  EXPECT_EQ(media.status, 0) << media.err;
+  EXPECT_NE(media.out.find("info: Canola at dusk\n"), std::string::npos) << media.out;
+  EXPECT_NE(media.out.find("artwork: placed at (0.00, 1.60, 2.50), 0.50 m wide\n"), std::string::npos);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(authorizations, (std::vector<std::string>{"", ""}));  // the media item and its picture
+    authorizations.clear();
+  }
+  // An account of the site's own goes to the site's API.
+  ASSERT_EQ(Pelmora(args, {"PELMORA_SITE_USER=reader", "PELMORA_SITE_PASSWORD=pw"}).status, 0);
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(authorizations.empty());
+    EXPECT_EQ(authorizations.front(), "Basic " + Platform::Base64Encode("reader:pw"));
+  }
+  site.Stop();
+
+  // The demo shop's own post names no picture.
+  const auto post = Pelmora({"open", "https://ar.demo.example/?id=1", "--loader", "wordpress-post"});
+  EXPECT_EQ(post.status, 1);
+  EXPECT_NE(post.out.find("error: " + Dict::GetHumanReadable(Dict::Error::CONTENT_WITHOUT_IMAGE, Language::EN) + "\n"),
+            std::string::npos)
+      << post.out;
+  EXPECT_NE(post.err.find("HTTP Request: http://127.0.0.1:"), std::string::npos);
+  EXPECT_NE(post.err.find("/wp-json/wp/v2/posts/1\n"), std::string::npos);
 }
 
 TEST_F(PelmoraCommandTest, ArtworkSeenBeforeOpensWithTheShopStopped) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace Pelmora::Platform {
@@ -325,6 +326,18 @@ std::optional<std::string> Base64Decode(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string Fnv1aHex(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) text[i] = kHex[hash & 0xF];
+  return text;
 }
 
 }  // namespace Pelmora::Platform

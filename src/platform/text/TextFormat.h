@@ -58,6 +58,9 @@ std::string ValidUtf8(std::string_view text);
 std::string EncodeLatin1(std::string_view utf8);
 // Standard Base64 with padding.
 std::string Base64Encode(std::string_view bytes);
+// 16 lower-case hexadecimal digits of the bytes' 64-bit FNV-1a hash: a short name for a text
+// that is the same in every run (a file name, an entity tag), not a secure digest.
+std::string Fnv1aHex(std::string_view bytes);
 // The bytes of standard Base64, padded or not; none for a character outside the alphabet, a
 // "=" before the end, or a length no encoding gives.
 std::optional<std::string> Base64Decode(std::string_view text);

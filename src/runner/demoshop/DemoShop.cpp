@@ -75,7 +75,7 @@ struct DemoShop::Impl {
     ShopAnswer answer = routes->Answer(FromHttp(req));
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers) res.set_header(name, value);
-    res.set_content(std::move(answer.body), answer.contentType);
+    if (answer.status != 304) res.set_content(std::move(answer.body), answer.contentType);  // "not modified" has none
     if (options.requestLog) options.requestLog(DemoShopRequest{req.method, req.target, res.status});
   }
 

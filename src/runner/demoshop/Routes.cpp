@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <ctime>
 #include <limits>
 #include <string_view>
 
@@ -49,6 +51,16 @@ ShopAnswer NotAllowed(const char* what) {
   return ErrorAnswer(401, "woocommerce_rest_cannot_view", std::string("Sorry, you cannot ") + what + ".");
 }
 
+// "Wed, 23 Dec 2026 07:00:00 GMT".
+std::string HttpDate(std::chrono::system_clock::time_point time) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(time);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[40];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+  return text;
+}
+
 ShopAnswer InvalidProduct() { return ErrorAnswer(404, "woocommerce_rest_product_invalid_id", "Invalid ID."); }
 
 }  // namespace
@@ -59,12 +71,16 @@ ShopRoutes::ShopRoutes(DemoShopCatalogue catalogue, DemoShopAccount account, Sho
       pictures_(std::move(pictures)),
       base_(std::move(base)),
       products_(BuildProductDocuments(catalogue_, pictures_, base_)),
-      pages_(BuildSitePages(catalogue_, base_)) {
+      pages_(BuildSitePages(catalogue_, base_)),
+      wordpress_(BuildWordpressDocuments(catalogue_, pictures_, base_)),
+      lastModified_(HttpDate(std::chrono::system_clock::now())) {
   const std::string product = std::string(kShopApi) + R"(/products/(\d+))";
   routes_ = {
       {"GET", std::regex(product), &ShopRoutes::GetProduct},
       {"GET", std::regex(product + "/variations"), &ShopRoutes::ListVariations},
       {"GET", std::regex(product + R"(/variations/(\d+))"), &ShopRoutes::GetVariation},
+      {"GET", std::regex(std::string(kWordpressApi) + R"(/media/(\d+))"), &ShopRoutes::GetMedia},
+      {"GET", std::regex(std::string(kWordpressApi) + R"(/posts/(\d+))"), &ShopRoutes::GetPost},
       {"GET", std::regex("/images/(.*)"), &ShopRoutes::GetPicture},
       {"GET", std::regex("/product/([^/]+)/?"), &ShopRoutes::GetProductPage},
       {"GET", std::regex("/"), &ShopRoutes::GetCataloguePage},
@@ -76,7 +92,7 @@ ShopAnswer ShopRoutes::Answer(ShopRequest request) const {
     std::smatch match;
     if (route.method != request.method || !std::regex_match(request.path, match, route.pattern)) continue;
     request.matches.assign(match.begin() + 1, match.end());
-    return (this->*route.handler)(request);
+    return Conditional(request, (this->*route.handler)(request));
   }
   return NoRoute(request);
 }
@@ -155,6 +171,35 @@ ShopAnswer ShopRoutes::ListVariations(const ShopRequest& request) const {
   if (*page < pages) links += (links.empty() ? "" : ", ") + pageLink(*page + 1, "next");
   if (!links.empty()) answer.headers.emplace_back("Link", links);
   return answer;
+}
+
+ShopAnswer ShopRoutes::Conditional(const ShopRequest& request, ShopAnswer answer) const {
+  if (answer.status != 200) return answer;
+  const std::string tag = "\"" + Platform::Fnv1aHex(answer.body) + "\"";  // the same body, the same tag
+  answer.headers.emplace_back("ETag", tag);
+  answer.headers.emplace_back("Last-Modified", lastModified_);
+  const auto match = request.Header("if-none-match");
+  const auto since = request.Header("if-modified-since");
+  if (match ? (*match == tag || *match == "*") : since == lastModified_) {
+    answer.status = 304;
+    answer.body.clear();
+    answer.contentType.clear();
+  }
+  return answer;
+}
+
+ShopAnswer ShopRoutes::GetMedia(const ShopRequest& request) const {
+  auto id = IdFrom(request.matches[0]);
+  auto it = id ? wordpress_.media.find(*id) : wordpress_.media.end();
+  if (it == wordpress_.media.end()) return ErrorAnswer(404, "rest_post_invalid_id", "Invalid post ID.");
+  return JsonAnswer(200, it->second);
+}
+
+ShopAnswer ShopRoutes::GetPost(const ShopRequest& request) const {
+  auto id = IdFrom(request.matches[0]);
+  auto it = id ? wordpress_.posts.find(*id) : wordpress_.posts.end();
+  if (it == wordpress_.posts.end()) return ErrorAnswer(404, "rest_post_invalid_id", "Invalid post ID.");
+  return JsonAnswer(200, it->second);
 }
 
 ShopAnswer ShopRoutes::GetPicture(const ShopRequest& request) const {

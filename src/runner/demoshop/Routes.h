@@ -9,6 +9,7 @@
 #include "runner/demoshop/Catalogue.h"
 #include "runner/demoshop/Documents.h"
 #include "runner/demoshop/Pages.h"
+#include "runner/demoshop/WordpressDocuments.h"
 
 namespace Pelmora::Runner {
 
@@ -19,6 +20,8 @@ namespace Pelmora::Runner {
 // A route is a method, a pattern that must match the whole path (its groups become the
 // request's matches) and a handler; the first route that matches wins, and a path no route
 // matches is answered as WordPress does. A new route is one line in the table and one handler.
+// Successful answers carry an ETag (of their body) and a Last-Modified (the shop's start), and
+// a request that names either as it stands is answered 304 without a body.
 class ShopRoutes {
  public:
   ShopRoutes(DemoShopCatalogue catalogue, DemoShopAccount account, ShopPictures pictures, std::string base);
@@ -39,13 +42,17 @@ class ShopRoutes {
   ShopAnswer GetProduct(const ShopRequest& request) const;
   ShopAnswer ListVariations(const ShopRequest& request) const;
   ShopAnswer GetVariation(const ShopRequest& request) const;
-  // The site, open to all.
+  // The site, open to all: WordPress's own API for its media and posts, the pictures, pages.
+  ShopAnswer GetMedia(const ShopRequest& request) const;
+  ShopAnswer GetPost(const ShopRequest& request) const;
   ShopAnswer GetPicture(const ShopRequest& request) const;
   ShopAnswer GetProductPage(const ShopRequest& request) const;
   ShopAnswer GetCataloguePage(const ShopRequest& request) const;
   ShopAnswer NoRoute(const ShopRequest& request) const;
 
   bool Authorized(const ShopRequest& request) const;
+  // Validators on a successful answer, and "not modified" when the request's match.
+  ShopAnswer Conditional(const ShopRequest& request, ShopAnswer answer) const;
   const ProductDocuments* FindProduct(const std::string& digits) const;
 
   DemoShopCatalogue catalogue_;
@@ -54,6 +61,8 @@ class ShopRoutes {
   std::string base_;
   std::map<long, ProductDocuments> products_;
   SitePages pages_;
+  WordpressDocuments wordpress_;
+  std::string lastModified_;  // when this shop started, as an HTTP date
   std::vector<Route> routes_;
 };
 

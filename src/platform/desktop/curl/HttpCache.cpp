@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/text/TextFormat.h"
+
 namespace Pelmora::Platform::Desktop {
 namespace {
 
@@ -21,18 +23,8 @@ std::string KeyOf(std::string_view method, std::string_view url) {
   return std::string(method) + " " + std::string(url);
 }
 
-// FNV-1a: a file name for the key; the key itself is kept in the file and compared on reading.
-std::string FileNameOf(const std::string& key) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : key) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string name(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) name[i] = kHex[hash & 0xF];
-  return name + std::string(kSuffix);
-}
+// The key itself is kept in the file and compared on reading, so two keys of one name never mix.
+std::string FileNameOf(const std::string& key) { return Fnv1aHex(key) + std::string(kSuffix); }
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
