@@ -75,23 +75,25 @@ ShopRoutes::ShopRoutes(DemoShopCatalogue catalogue, DemoShopAccount account, Sho
       wordpress_(BuildWordpressDocuments(catalogue_, pictures_, base_)),
       lastModified_(HttpDate(std::chrono::system_clock::now())) {
   const std::string product = std::string(kShopApi) + R"(/products/(\d+))";
-  routes_ = {
-      {"GET", std::regex(product), &ShopRoutes::GetProduct},
-      {"GET", std::regex(product + "/variations"), &ShopRoutes::ListVariations},
-      {"GET", std::regex(product + R"(/variations/(\d+))"), &ShopRoutes::GetVariation},
-      {"GET", std::regex(std::string(kWordpressApi) + R"(/media/(\d+))"), &ShopRoutes::GetMedia},
-      {"GET", std::regex(std::string(kWordpressApi) + R"(/posts/(\d+))"), &ShopRoutes::GetPost},
-      {"GET", std::regex("/images/(.*)"), &ShopRoutes::GetPicture},
-      {"GET", std::regex("/product/([^/]+)/?"), &ShopRoutes::GetProductPage},
-      {"GET", std::regex("/"), &ShopRoutes::GetCataloguePage},
+  auto route = [](const char* method, const std::string& pattern, Handler handler) {
+    return Route{method, Platform::Regex("^" + pattern + "$"), handler};
   };
+  routes_.push_back(route("GET", product, &ShopRoutes::GetProduct));
+  routes_.push_back(route("GET", product + "/variations", &ShopRoutes::ListVariations));
+  routes_.push_back(route("GET", product + R"(/variations/(\d+))", &ShopRoutes::GetVariation));
+  routes_.push_back(route("GET", std::string(kWordpressApi) + R"(/media/(\d+))", &ShopRoutes::GetMedia));
+  routes_.push_back(route("GET", std::string(kWordpressApi) + R"(/posts/(\d+))", &ShopRoutes::GetPost));
+  routes_.push_back(route("GET", "/images/(.*)", &ShopRoutes::GetPicture));
+  routes_.push_back(route("GET", "/product/([^/]+)/?", &ShopRoutes::GetProductPage));
+  routes_.push_back(route("GET", "/", &ShopRoutes::GetCataloguePage));
 }
 
 ShopAnswer ShopRoutes::Answer(ShopRequest request) const {
   for (const Route& route : routes_) {
-    std::smatch match;
-    if (route.method != request.method || !std::regex_match(request.path, match, route.pattern)) continue;
-    request.matches.assign(match.begin() + 1, match.end());
+    if (route.method != request.method) continue;
+    auto match = route.pattern.Search(request.path);
+    if (!match) continue;
+    request.matches.assign(match->begin() + 1, match->end());
     return Conditional(request, (this->*route.handler)(request));
   }
   return NoRoute(request);

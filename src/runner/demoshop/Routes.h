@@ -1,10 +1,10 @@
 #pragma once
 
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/text/Regex.h"
 #include "runner/demoshop/Answers.h"
 #include "runner/demoshop/Catalogue.h"
 #include "runner/demoshop/Documents.h"
@@ -34,7 +34,7 @@ class ShopRoutes {
   using Handler = ShopAnswer (ShopRoutes::*)(const ShopRequest&) const;
   struct Route {
     std::string method;
-    std::regex pattern;
+    Platform::Regex pattern;  // anchored at both ends
     Handler handler;
   };
 
