@@ -61,8 +61,8 @@ class Visit {
     return !ar || !ar->dynamicContent || ar->dynamicContent->RunningTasks() == 0;
   }
 
-  // Frames at 60 a second of app time; while the network works, the run waits a little per
-  // frame instead of spinning.
+  // Frames at 60 a second of app time; while the network works, the run waits up to a
+  // millisecond a frame for finished work instead of spinning, and goes on the moment it comes.
   bool StepUntil(const std::function<bool()>& done, bool showProgress) {
     const auto start = std::chrono::steady_clock::now();
     const auto limit = std::chrono::duration<double>(options_.timeoutSeconds);
@@ -70,7 +70,7 @@ class Visit {
       if (!engine_.Step()) return done();
       if (std::chrono::steady_clock::now() - start > limit) return false;
       if (showProgress) Progress(std::chrono::steady_clock::now() - start);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      engine_.Queue().WaitFor(std::chrono::milliseconds(1));
     }
     return true;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -11,8 +13,20 @@ namespace Pelmora::Platform {
 class MainThreadQueue {
  public:
   void Post(std::function<void()> work) {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(std::move(work));
+    {
+      std::lock_guard lock(mutex_);
+      pending_.push_back(std::move(work));
+    }
+    posted_.notify_all();
+  }
+
+  // Waits until work is posted or `limit` has passed; returns at once when work is waiting.
+  // A loop that paces itself between frames waits here, so a finished transfer is taken up
+  // when it arrives and not at the end of a fixed sleep.
+  template <class Rep, class Period>
+  void WaitFor(std::chrono::duration<Rep, Period> limit) {
+    std::unique_lock lock(mutex_);
+    posted_.wait_for(lock, limit, [&] { return !pending_.empty(); });
   }
 
   void Drain() {
@@ -31,6 +45,7 @@ class MainThreadQueue {
 
  private:
   std::mutex mutex_;
+  std::condition_variable posted_;
   std::vector<std::function<void()>> pending_;
 };
 

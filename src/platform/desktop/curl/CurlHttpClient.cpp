@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -65,10 +66,23 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   return n;
 }
 
+// Room for the whole body at once, so a large picture is not copied over and over as it grows.
+// Only a hint: an encoded body grows past it, and a length over the limit reserves nothing.
+void ReserveAnnounced(Job& job, const std::pair<std::string, std::string>& header) {
+  std::string name = header.first;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (name != "content-length") return;
+  std::size_t length = 0;
+  const auto [end, ec] = std::from_chars(header.second.data(), header.second.data() + header.second.size(), length);
+  if (ec == std::errc() && end == header.second.data() + header.second.size() && length <= job.maxBody)
+    job.body.reserve(length);
+}
+
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& job = *static_cast<Job*>(user);
   const std::size_t n = size * count;
   ReadHeaderLine(std::string_view(data, n), job.statusLine, job.headers);
+  if (!job.headers.empty()) ReserveAnnounced(job, job.headers.back());
   return n;
 }
 
@@ -253,8 +267,10 @@ class CurlHttpClient::Worker {
       case HttpRequestKind::Texture:
         if (response.httpError) break;
         // On a thread of its own: a large picture (90 ms for 24 MP) holds up no transfer.
-        decoder_.Post([this, body = std::move(job.body), response = std::move(response),
-                       delivery = job.delivery]() mutable { Decode(body, std::move(response), std::move(delivery)); });
+        decoder_.Post(
+            [this, body = std::move(job.body), response = std::move(response), delivery = job.delivery]() mutable {
+              Decode(std::move(body), std::move(response), std::move(delivery));
+            });
         return;
     }
     Post(job, std::move(response));
@@ -294,10 +310,11 @@ class CurlHttpClient::Worker {
   }
 
   // Runs on the decoding thread.
-  void Decode(const std::string& body, HttpResponse response, std::weak_ptr<Delivery> delivery) {
+  void Decode(std::string body, HttpResponse response, std::weak_ptr<Delivery> delivery) {
     if (delivery.expired()) return;  // aborted while it waited: no need to decode
     const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
     TextureDecodeResult decoded = options_.decodeTexture({data, body.size()}, options_.texture);
+    std::string().swap(body);  // freed as soon as it is decoded
     if (decoded.texture) {
       response.texture = std::move(decoded.texture);
     } else {

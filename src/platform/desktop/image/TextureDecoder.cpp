@@ -5,7 +5,10 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -36,44 +39,115 @@ std::shared_ptr<Texture> MakeTexture(int width, int height) {
   return texture;
 }
 
-// Source span [begin, end) of output index i when n source pixels shrink to m (m <= n).
+// Source span [begin, end) of output index i when n source pixels shrink to m (m <= n). The
+// spans of i = 0..m-1 follow each other without gap or overlap.
 std::pair<std::size_t, std::size_t> SourceSpan(std::size_t i, std::size_t n, std::size_t m) {
   const std::size_t begin = i * n / m;
   return {begin, std::max(begin + 1, (i + 1) * n / m)};
 }
 
-// Box filter: every output pixel averages the source pixels it covers. Colours are weighted
-// by alpha so that transparent pixels do not bleed their (invisible) colour into the edges.
-std::shared_ptr<Texture> Reduce(const Texture& source, PixelSize size) {
-  auto out = MakeTexture(size.width, size.height);
-  const std::size_t sw = source.width, sh = source.height, tw = size.width, th = size.height;
-  std::vector<std::pair<std::size_t, std::size_t>> columns(tw);
-  for (std::size_t x = 0; x < tw; ++x) columns[x] = SourceSpan(x, sw, tw);
-  for (std::size_t y = 0; y < th; ++y) {
-    const auto [y0, y1] = SourceSpan(y, sh, th);
-    for (std::size_t x = 0; x < tw; ++x) {
-      const auto [x0, x1] = columns[x];
-      std::uint64_t r = 0, g = 0, b = 0, a = 0;
-      for (std::size_t sy = y0; sy < y1; ++sy) {
-        const std::uint8_t* p = &source.rgba[(sy * sw + x0) * 4];
-        for (std::size_t sx = x0; sx < x1; ++sx, p += 4) {
-          r += std::uint64_t{p[0]} * p[3];
-          g += std::uint64_t{p[1]} * p[3];
-          b += std::uint64_t{p[2]} * p[3];
-          a += p[3];
-        }
-      }
-      const std::uint64_t count = (y1 - y0) * (x1 - x0);
-      std::uint8_t* q = &out->rgba[(y * tw + x) * 4];
-      if (a > 0) {
-        q[0] = static_cast<std::uint8_t>((r + a / 2) / a);
-        q[1] = static_cast<std::uint8_t>((g + a / 2) / a);
-        q[2] = static_cast<std::uint8_t>((b + a / 2) / a);
-      }
-      q[3] = static_cast<std::uint8_t>((a + count / 2) / count);
+// n / d rounded down, for a result below 256. A double division gives exactly that for n below
+// 2^53 and d below 2^32 (a quotient that is no whole number lies at least 1/d from the next,
+// far more than the division's rounding) and is several times quicker than a 64-bit integer
+// one, which was most of the cost of reducing: four of them a pixel.
+std::uint8_t Quotient(std::uint64_t n, std::uint64_t d) {
+  return static_cast<std::uint8_t>(static_cast<double>(n) / static_cast<double>(d));
+}
+
+// Box filter fed one source row at a time, so a large picture never needs to exist whole:
+// every output pixel averages the source pixels it covers. Colours are weighted by alpha so
+// that transparent pixels do not bleed their (invisible) colour into the edges.
+class RowReducer {
+ public:
+  RowReducer(int sourceWidth, int sourceHeight, PixelSize size)
+      : sh_(sourceHeight), out_(MakeTexture(size.width, size.height)) {
+    columnEnds_.resize(size.width);
+    std::size_t widest = 1, tallest = 1;
+    for (std::size_t x = 0; x < columnEnds_.size(); ++x) {
+      const auto [x0, x1] = SourceSpan(x, sourceWidth, size.width);
+      columnEnds_[x] = x1;
+      widest = std::max(widest, x1 - x0);
+    }
+    for (int y = 0; y < size.height; ++y) {
+      const auto [y0, y1] = SourceSpan(y, sh_, size.height);
+      tallest = std::max(tallest, y1 - y0);
+    }
+    // 32-bit sums are twice as quick and hold any picture the default limits let through.
+    narrow_ = widest * tallest * 255 * 255 <= std::numeric_limits<std::uint32_t>::max();
+    if (narrow_)
+      narrowSums_.resize(std::size_t(size.width) * 4);
+    else
+      wideSums_.resize(std::size_t(size.width) * 4);
+    rowEnd_ = SourceSpan(0, sh_, size.height).second;
+  }
+
+  void AddRow(const std::uint8_t* rgba) {
+    if (narrow_)
+      Add(rgba, narrowSums_.data());
+    else
+      Add(rgba, wideSums_.data());
+    if (++row_ == rowEnd_) {
+      if (narrow_)
+        Emit(narrowSums_.data());
+      else
+        Emit(wideSums_.data());
     }
   }
-  return out;
+
+  std::shared_ptr<Texture> Result() { return std::move(out_); }
+
+ private:
+  template <class Sum>
+  void Add(const std::uint8_t* rgba, Sum* sums) {
+    std::size_t sx = 0;
+    for (std::size_t x = 0; x < columnEnds_.size(); ++x, sums += 4) {
+      Sum r = 0, g = 0, b = 0, a = 0;
+      for (const std::size_t end = columnEnds_[x]; sx < end; ++sx) {
+        const std::uint8_t* p = rgba + sx * 4;
+        const Sum alpha = p[3];
+        r += p[0] * alpha;
+        g += p[1] * alpha;
+        b += p[2] * alpha;
+        a += alpha;
+      }
+      sums[0] += r;
+      sums[1] += g;
+      sums[2] += b;
+      sums[3] += a;
+    }
+  }
+
+  template <class Sum>
+  void Emit(Sum* sums) {
+    const std::size_t tw = out_->width;
+    const auto [y0, y1] = SourceSpan(outRow_, sh_, out_->height);
+    std::size_t x0 = 0;
+    for (std::size_t x = 0; x < tw; ++x, sums += 4) {
+      const std::uint64_t count = (y1 - y0) * (columnEnds_[x] - x0);
+      const std::uint64_t a = sums[3];
+      std::uint8_t* q = &out_->rgba[(outRow_ * tw + x) * 4];
+      if (a > 0)
+        for (int c = 0; c < 3; ++c) q[c] = Quotient(sums[c] + a / 2, a);
+      q[3] = Quotient(a + count / 2, count);
+      sums[0] = sums[1] = sums[2] = sums[3] = 0;
+      x0 = columnEnds_[x];
+    }
+    if (++outRow_ < static_cast<std::size_t>(out_->height)) rowEnd_ = SourceSpan(outRow_, sh_, out_->height).second;
+  }
+
+  std::size_t sh_;
+  std::shared_ptr<Texture> out_;
+  std::vector<std::size_t> columnEnds_;
+  bool narrow_ = true;
+  std::vector<std::uint32_t> narrowSums_;
+  std::vector<std::uint64_t> wideSums_;
+  std::size_t row_ = 0, rowEnd_ = 0, outRow_ = 0;
+};
+
+std::shared_ptr<Texture> Reduce(const Texture& source, PixelSize size) {
+  RowReducer reducer(source.width, source.height, size);
+  for (int y = 0; y < source.height; ++y) reducer.AddRow(&source.rgba[std::size_t(y) * source.width * 4]);
+  return reducer.Result();
 }
 
 TextureDecodeResult Finish(std::shared_ptr<Texture> texture, const TextureDecodeOptions& options) {
@@ -133,16 +207,38 @@ TextureDecodeResult DecodeJpeg(Bytes bytes, const TextureDecodeOptions& options)
 
 // --- PNG ---
 
-TextureDecodeResult DecodePng(Bytes bytes, const TextureDecodeOptions& options) {
+struct PngReadError {
+  char message[200] = "unknown error";
+};
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+  auto* error = static_cast<PngReadError*>(png_get_error_ptr(png));
+  std::snprintf(error->message, sizeof error->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+struct PngSource {
+  Bytes bytes;
+  std::size_t offset = 0;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t wanted) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (wanted > source->bytes.size() - source->offset) png_error(png, "the file ends early");
+  std::memcpy(out, source->bytes.data() + source->offset, wanted);
+  source->offset += wanted;
+}
+
+// The whole picture through libpng's simplified reader: for interlaced files, whose rows only
+// come together in the last pass.
+TextureDecodeResult DecodePngWhole(Bytes bytes, const TextureDecodeOptions& options) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
     return Failure("Could not decode PNG picture: " + std::string(image.message));
-  if (auto error = CheckPixelCount("PNG", image.width, image.height, options)) {
-    png_image_free(&image);
-    return Failure(*error);
-  }
   image.format = PNG_FORMAT_RGBA;
   auto texture = MakeTexture(static_cast<int>(image.width), static_cast<int>(image.height));
   if (!png_image_finish_read(&image, nullptr, texture->rgba.data(), 0, nullptr)) {
@@ -151,6 +247,60 @@ TextureDecodeResult DecodePng(Bytes bytes, const TextureDecodeOptions& options) 
     return Failure("Could not decode PNG picture: " + message);
   }
   return Finish(std::move(texture), options);
+}
+
+// Row by row into the texture, or into the reducing filter when the picture is larger than
+// the texture may be: the full-size picture never exists.
+TextureDecodeResult DecodePng(Bytes bytes, const TextureDecodeOptions& options) {
+  PngReadError error;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return Failure("Could not decode PNG picture: out of memory");
+  }
+  struct Cleanup {
+    png_structp& png;
+    png_infop& info;
+    ~Cleanup() { png_destroy_read_struct(&png, &info, nullptr); }
+  } cleanup{png, info};
+  PngSource source{bytes};
+  // Declared before the jump point: what a longjmp skips must need no destructor of its own.
+  std::vector<std::uint8_t> row;
+  std::optional<RowReducer> reducer;
+  std::shared_ptr<Texture> texture;
+  bool whole = false;
+  if (setjmp(png_jmpbuf(png))) return Failure("Could not decode PNG picture: " + std::string(error.message));
+  png_set_read_fn(png, &source, ReadPngBytes);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  if (auto check = CheckPixelCount("PNG", width, height, options)) return Failure(*check);
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+    whole = true;
+  } else {
+    // Everything to 8-bit RGBA, as the simplified reader gives it.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t{width} * 4) png_error(png, "unexpected pixel layout");
+    const PixelSize fit = FitWithin(static_cast<int>(width), static_cast<int>(height), options.maxSide);
+    if (fit.width == static_cast<int>(width) && fit.height == static_cast<int>(height)) {
+      texture = MakeTexture(fit.width, fit.height);
+      for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, &texture->rgba[std::size_t{y} * width * 4], nullptr);
+    } else {
+      row.resize(std::size_t{width} * 4);
+      reducer.emplace(static_cast<int>(width), static_cast<int>(height), fit);
+      for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        reducer->AddRow(row.data());
+      }
+      texture = reducer->Result();
+    }
+  }
+  if (whole) return DecodePngWhole(bytes, options);
+  return {std::move(texture), {}};
 }
 
 // --- GIF ---

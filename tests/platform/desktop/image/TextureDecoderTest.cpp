@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -16,6 +18,57 @@ std::vector<std::uint8_t> Png(int w, int h) { return EncodePng(Quadrants(w, h));
 std::vector<std::uint8_t> Jpeg(int w, int h) { return EncodeJpeg(Quadrants(w, h)); }
 std::vector<std::uint8_t> Gif(int w, int h) { return QuadrantsGif(w, h); }
 std::vector<std::uint8_t> InterlacedGif(int w, int h) { return QuadrantsGif(w, h, true); }
+
+// The quadrants in one of the layouts PNG allows, each of which is read into 8-bit RGBA.
+enum class PngLayout { Rgb8, Rgba16, Palette, InterlacedRgba8 };
+std::vector<std::uint8_t> PngIn(PngLayout layout, int w, int h) {
+  const Texture t = Quadrants(w, h);
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + n);
+      },
+      nullptr);
+  const int type = layout == PngLayout::Rgb8      ? PNG_COLOR_TYPE_RGB
+                   : layout == PngLayout::Palette ? PNG_COLOR_TYPE_PALETTE
+                                                  : PNG_COLOR_TYPE_RGBA;
+  png_set_IHDR(png, info, w, h, layout == PngLayout::Rgba16 ? 16 : 8, type,
+               layout == PngLayout::InterlacedRgba8 ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const Rgba colours[] = {kTopLeft, kTopRight, kBottomLeft, kBottomRight};
+  if (layout == PngLayout::Palette) {
+    png_color palette[4];
+    for (int i = 0; i < 4; ++i) palette[i] = {colours[i][0], colours[i][1], colours[i][2]};
+    png_set_PLTE(png, info, palette, 4);
+  }
+  png_write_info(png, info);
+  const int channels = layout == PngLayout::Rgb8 ? 3 : layout == PngLayout::Palette ? 1 : 4;
+  const int bytesPerChannel = layout == PngLayout::Rgba16 ? 2 : 1;
+  std::vector<std::vector<std::uint8_t>> rows(h,
+                                              std::vector<std::uint8_t>(std::size_t(w) * channels * bytesPerChannel));
+  std::vector<png_bytep> pointers;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Rgba c = PixelAt(t, x, y);
+      std::uint8_t* p = &rows[y][std::size_t(x) * channels * bytesPerChannel];
+      if (layout == PngLayout::Palette) {
+        *p = static_cast<std::uint8_t>(std::find(std::begin(colours), std::end(colours), c) - std::begin(colours));
+        continue;
+      }
+      for (int i = 0; i < channels; ++i)
+        for (int b = 0; b < bytesPerChannel; ++b) p[i * bytesPerChannel + b] = c[i];
+    }
+    pointers.push_back(rows[y].data());
+  }
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
 
 struct SizeCase {
   const char* name;
@@ -39,21 +92,29 @@ TEST_P(DecodedSize, PictureDecodesToTheExpectedSizeWithItsQuadrantsInPlace) {
   EXPECT_TRUE(HasQuadrants(*result.texture, c.tolerance));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DecodedSize,
-                         ::testing::Values(SizeCase{"Png", Png, 40, 30, 4096, 40, 30, 0},
-                                           SizeCase{"Jpeg", Jpeg, 40, 32, 4096, 40, 32, 6},
-                                           SizeCase{"Gif", Gif, 40, 30, 4096, 40, 30, 0},
-                                           SizeCase{"InterlacedGif", InterlacedGif, 40, 30, 4096, 40, 30, 0},
-                                           // Larger than the side limit: reduced with proportions kept.
-                                           SizeCase{"PngReduced", Png, 300, 200, 100, 100, 67, 0},
-                                           SizeCase{"GifReducedPortrait", Gif, 200, 300, 100, 67, 100, 0},
-                                           // JPEG decodes straight at the largest of 1/2, 1/4, 1/8 that fits.
-                                           SizeCase{"JpegScaledHalf", Jpeg, 6000, 4000, 4096, 3000, 2000, 6},
-                                           SizeCase{"JpegScaledQuarter", Jpeg, 6000, 4000, 2999, 1500, 1000, 6},
-                                           // Even 1/8 is too large (125 x 63): decoded at 1/8, then reduced.
-                                           SizeCase{"JpegBeyondSmallestScale", Jpeg, 1000, 504, 100, 100, 50, 6},
-                                           SizeCase{"NoLimit", Png, 300, 200, 0, 300, 200, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DecodedSize,
+    ::testing::Values(
+        SizeCase{"Png", Png, 40, 30, 4096, 40, 30, 0}, SizeCase{"Jpeg", Jpeg, 40, 32, 4096, 40, 32, 6},
+        SizeCase{"Gif", Gif, 40, 30, 4096, 40, 30, 0},
+        SizeCase{"InterlacedGif", InterlacedGif, 40, 30, 4096, 40, 30, 0},
+        // Larger than the side limit: reduced with proportions kept.
+        SizeCase{"PngReduced", Png, 300, 200, 100, 100, 67, 0},
+        SizeCase{"GifReducedPortrait", Gif, 200, 300, 100, 67, 100, 0},
+        // JPEG decodes straight at the largest of 1/2, 1/4, 1/8 that fits.
+        SizeCase{"JpegScaledHalf", Jpeg, 6000, 4000, 4096, 3000, 2000, 6},
+        SizeCase{"JpegScaledQuarter", Jpeg, 6000, 4000, 2999, 1500, 1000, 6},
+        // Even 1/8 is too large (125 x 63): decoded at 1/8, then reduced.
+        SizeCase{"JpegBeyondSmallestScale", Jpeg, 1000, 504, 100, 100, 50, 6},
+        SizeCase{"NoLimit", Png, 300, 200, 0, 300, 200, 0},
+        // Every layout, read row by row (interlaced: whole) and reduced.
+        SizeCase{"PngRgbReduced", std::bind_front(PngIn, PngLayout::Rgb8), 300, 200, 100, 100, 67, 0},
+        SizeCase{"Png16BitReduced", std::bind_front(PngIn, PngLayout::Rgba16), 300, 200, 100, 100, 67, 0},
+        SizeCase{"PngPaletteReduced", std::bind_front(PngIn, PngLayout::Palette), 300, 200, 100, 100, 67, 0},
+        SizeCase{"PngInterlaced", std::bind_front(PngIn, PngLayout::InterlacedRgba8), 40, 30, 4096, 40, 30, 0},
+        SizeCase{"PngInterlacedReduced", std::bind_front(PngIn, PngLayout::InterlacedRgba8), 300, 200, 100, 100, 67,
+                 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextureDecoder, TransparencySurvivesInPngAndGif) {
   Texture source = Quadrants(8, 8);
