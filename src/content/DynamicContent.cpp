@@ -34,7 +34,6 @@ void DynamicContent::Reset() {
   loaded = false;
   texture.reset();
   content.reset();
-  json.reset();
   errorRaised_ = false;
   mediaFailed_ = false;
   pictureRatio_ = 0;
@@ -58,9 +57,9 @@ void DynamicContent::Loaded(const ContentPtr& loadedContent) {
   OnLoad.Raise(loadedContent);
 }
 
-Platform::Task DynamicContent::_LoadDynamicContent(OptionalText id, OptionalText variationID,
-                                                   Platform::Vector3 dimensions) {
-  co_await _Request(urlTemplate.value_or(""), id, std::nullopt);
+Platform::Task<> DynamicContent::_LoadDynamicContent(OptionalText id, OptionalText variationID,
+                                                     Platform::Vector3 dimensions) {
+  const OptionalText json = co_await _Request(urlTemplate.value_or(""), id, std::nullopt);
   if (!json) co_return;
 
   content = std::make_shared<Content>();
@@ -72,8 +71,8 @@ Platform::Task DynamicContent::_LoadDynamicContent(OptionalText id, OptionalText
 
   if (!IsEmpty(variationUrlTemplate) && !IsEmpty(variationID)) {
     Log::Info("Loading variation info: " + *variationID);
-    co_await _Request(*variationUrlTemplate, id, variationID);
-    if (json) co_await _ProcessVariationResponse(*json, record);
+    const OptionalText variationJson = co_await _Request(*variationUrlTemplate, id, variationID);
+    if (variationJson) co_await _ProcessVariationResponse(*variationJson, record);
   }
 
   if (IsEmpty(record->src)) {
@@ -101,20 +100,19 @@ std::optional<std::string> DynamicContent::PathSegment(const OptionalText& id) {
   return Platform::PercentEncode(*id);
 }
 
-Platform::Task DynamicContent::_Request(std::string addressTemplate, OptionalText first, OptionalText second) {
-  json.reset();
+Platform::Task<OptionalText> DynamicContent::_Request(std::string addressTemplate, OptionalText first,
+                                                      OptionalText second) {
   const auto firstSegment = PathSegment(first);
   const auto secondSegment = second ? PathSegment(second) : std::optional<std::string>(std::string());
   if (!firstSegment || !secondSegment) {
     ThrowError("An id that is empty, \".\" or \"..\" names no product or variation.", Dict::Error::INVALID_URL);
-    co_return;
+    co_return std::nullopt;
   }
   const std::string address = Platform::FormatComposite(addressTemplate, {*firstSegment, *secondSegment});
   Log::Info("HTTP Request: " + address);
   auto request = CreateRequest(address);
-  bool succeeded = false;
-  co_await _SendRequest(request, &succeeded);
-  if (succeeded) json = request->Response().text;
+  if (!co_await _SendRequest(request)) co_return std::nullopt;
+  co_return request->Response().text;
 }
 
 std::shared_ptr<Platform::HttpRequest> DynamicContent::CreateRequest(const std::string& address) {
@@ -124,29 +122,28 @@ std::shared_ptr<Platform::HttpRequest> DynamicContent::CreateRequest(const std::
   return request;
 }
 
-Platform::Task DynamicContent::_SendRequest(std::shared_ptr<Platform::HttpRequest> request, bool* succeeded) {
-  *succeeded = false;
+Platform::Task<bool> DynamicContent::_SendRequest(std::shared_ptr<Platform::HttpRequest> request) {
   Platform::HttpClient* http = Http();
   if (!http) {
     ThrowError("No network layer available.", Dict::Error::CONTENT_ERROR);
-    co_return;
+    co_return false;
   }
   co_await request->Send(*http);
   const auto& response = request->Response();
   if (response.Failed()) {
     ThrowError(response.error,
                response.responseCode == 404 ? Dict::Error::CONTENT_NOT_FOUND : Dict::Error::CONTENT_ERROR);
-    co_return;
+    co_return false;
   }
-  *succeeded = true;
+  co_return true;
 }
 
-Platform::Task DynamicContent::_ProcessResponse(std::string responseJson, ContentPtr record) {
+Platform::Task<> DynamicContent::_ProcessResponse(std::string responseJson, ContentPtr record) {
   ProcessResponse(responseJson, *record);
   co_await Platform::WaitSeconds{0};
 }
 
-Platform::Task DynamicContent::_ProcessVariationResponse(std::string responseJson, ContentPtr record) {
+Platform::Task<> DynamicContent::_ProcessVariationResponse(std::string responseJson, ContentPtr record) {
   ProcessVariationResponse(responseJson, *record);
   co_await Platform::WaitSeconds{0};
 }
@@ -165,7 +162,7 @@ void DynamicContent::ThrowError(const std::string& error, const OptionalText& pu
   OnError.Raise(publicError ? *publicError : error);
 }
 
-Platform::Task DynamicContent::_loadContent(ContentPtr record) {
+Platform::Task<> DynamicContent::_loadContent(ContentPtr record) {
   Log::Info("Loading content: " + record->src.value_or(""));
   const std::string extension = record->GetExtension();
   if (extension == "jpg" || extension == "jpeg" || extension == "png" || extension == "gif") {
@@ -189,7 +186,7 @@ Platform::Task DynamicContent::_loadContent(ContentPtr record) {
   GetObject().SetRotation(Platform::Quaternion::Identity());
 }
 
-Platform::Task DynamicContent::_LoadImageContent(std::string url) {
+Platform::Task<> DynamicContent::_LoadImageContent(std::string url) {
   Log::Info("Loading image content: " + url);
   contentType = ContentType::Image;
   co_await _DownloadWWWTexture(url);
@@ -207,7 +204,7 @@ Platform::Task DynamicContent::_LoadImageContent(std::string url) {
   }
 }
 
-Platform::Task DynamicContent::_DownloadWWWTexture(std::string url) {
+Platform::Task<> DynamicContent::_DownloadWWWTexture(std::string url) {
   auto request = Platform::HttpRequest::GetTexture(url);
   request->SetRequestHeader("Accept", "image/*");
   Log::Info("Downloading texture: " + url);

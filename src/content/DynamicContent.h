@@ -61,8 +61,8 @@ class DynamicContent : public Platform::Component {
   // Maps the content response onto the record, which arrives with the requested id, variation
   // id and dimensions. Sets `src`; reports what it cannot read through ThrowError.
   virtual void ProcessResponse(const std::string& json, Content& record) = 0;
-  virtual Platform::Task _ProcessResponse(std::string json, ContentPtr record);
-  virtual Platform::Task _ProcessVariationResponse(std::string json, ContentPtr record);
+  virtual Platform::Task<> _ProcessResponse(std::string json, ContentPtr record);
+  virtual Platform::Task<> _ProcessVariationResponse(std::string json, ContentPtr record);
   virtual void ProcessVariationResponse(const std::string& json, Content& record);
   // Called with every request right before it is sent.
   virtual void beforeRequest(Platform::HttpRequest& request);
@@ -78,9 +78,9 @@ class DynamicContent : public Platform::Component {
   // A GET for `address` with the account's authorization header (when a user name is set),
   // handed to beforeRequest.
   std::shared_ptr<Platform::HttpRequest> CreateRequest(const std::string& address);
-  // Sends it and waits; a failure is reported as "Error:ContentNotFound" for a 404 answer and
-  // "Error:ContentError" otherwise. `succeeded` tells which way it went.
-  Platform::Task _SendRequest(std::shared_ptr<Platform::HttpRequest> request, bool* succeeded);
+  // Sends it and waits; true when it succeeded. A failure is reported as
+  // "Error:ContentNotFound" for a 404 answer and "Error:ContentError" otherwise.
+  Platform::Task<bool> _SendRequest(std::shared_ptr<Platform::HttpRequest> request);
 
   ContentPtr content;
 
@@ -88,16 +88,16 @@ class DynamicContent : public Platform::Component {
 
  private:
   void Reset();
-  Platform::Task _LoadDynamicContent(OptionalText id, OptionalText variationID, Platform::Vector3 dimensions);
-  Platform::Task _Request(std::string addressTemplate, OptionalText first, OptionalText second);
-  Platform::Task _loadContent(ContentPtr record);
-  Platform::Task _LoadImageContent(std::string url);
-  Platform::Task _DownloadWWWTexture(std::string url);
+  Platform::Task<> _LoadDynamicContent(OptionalText id, OptionalText variationID, Platform::Vector3 dimensions);
+  // The answer's body; none after a failure, which is reported.
+  Platform::Task<OptionalText> _Request(std::string addressTemplate, OptionalText first, OptionalText second);
+  Platform::Task<> _loadContent(ContentPtr record);
+  Platform::Task<> _LoadImageContent(std::string url);
+  Platform::Task<> _DownloadWWWTexture(std::string url);
   void _Load3DContent(const std::string& url, const std::string& extension);
 
   bool loaded = false;
   ContentType contentType = ContentType::Image;
-  OptionalText json;
   std::shared_ptr<const Platform::Texture> texture;
   Platform::Handle<Platform::Object> dynamicCanvas;
   Platform::Handle<Platform::Object> body;

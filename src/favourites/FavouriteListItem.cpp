@@ -35,7 +35,7 @@ void FavouriteListItem::PopulateUI(const ListItem& shown) {
 
 void FavouriteListItem::LoadImage(const std::string& url) { StartTask(_LoadImage(url)); }
 
-Platform::Task FavouriteListItem::_LoadImage(std::string url) {
+Platform::Task<> FavouriteListItem::_LoadImage(std::string url) {
   Platform::HttpClient* http = HasEngine() ? GetEngine().GetServices().http.get() : nullptr;
   if (!http) {
     Log::Error("No network layer available.");

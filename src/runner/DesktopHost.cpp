@@ -99,8 +99,12 @@ bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
     config_.shop = demoShop_->BaseUrl();
     config_.account = ShopAccount{demoShop_->Account().user, demoShop_->Account().password};
   } else {
-    config_.account = LoadShopAccount(*settings, error);
-    if (!error.empty()) return false;
+    auto account = LoadShopAccount(*settings);
+    if (!account) {
+      error = account.error();
+      return false;
+    }
+    config_.account = *account;
   }
   while (!config_.shop.empty() && config_.shop.back() == '/') config_.shop.pop_back();
   config_.loader = options.loader;

@@ -118,33 +118,32 @@ std::optional<ShopAccount> LoadSiteAccount() {
   return ShopAccount{user, password ? password : ""};
 }
 
-std::optional<ShopAccount> LoadShopAccount(const Settings& settings, std::string& error) {
+Platform::Result<std::optional<ShopAccount>> LoadShopAccount(const Settings& settings) {
   const char* user = std::getenv("PELMORA_SHOP_USER");
   const char* password = std::getenv("PELMORA_SHOP_PASSWORD");
-  if (user && *user) return ShopAccount{user, password ? password : ""};
-  if (settings.shopAccountFile.empty()) return std::nullopt;
+  if (user && *user) return std::optional<ShopAccount>(ShopAccount{user, password ? password : ""});
+  if (settings.shopAccountFile.empty()) return std::optional<ShopAccount>();
 
   struct stat info {};
   if (stat(settings.shopAccountFile.c_str(), &info) != 0) {
-    error = "Cannot read the shop account file " + settings.shopAccountFile + ".";
-    return std::nullopt;
+    return Platform::Unexpected("Cannot read the shop account file " + settings.shopAccountFile + ".");
   }
   if ((info.st_mode & 077) != 0) {
-    error = "The shop account file " + settings.shopAccountFile +
-            " can be read by others than its owner; make it readable by its owner only (chmod 600).";
-    return std::nullopt;
+    return Platform::Unexpected(
+        "The shop account file " + settings.shopAccountFile +
+        " can be read by others than its owner; make it readable by its owner only (chmod 600).");
   }
   std::ifstream in(settings.shopAccountFile);
   nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
   if (document.is_discarded() || !document.is_object() || !document.value("user", nlohmann::json()).is_string()) {
-    error = "The shop account file " + settings.shopAccountFile + " must hold {\"user\": ..., \"password\": ...}.";
-    return std::nullopt;
+    return Platform::Unexpected("The shop account file " + settings.shopAccountFile +
+                                " must hold {\"user\": ..., \"password\": ...}.");
   }
   ShopAccount account;
   account.user = document["user"].get<std::string>();
   if (document.contains("password") && document["password"].is_string())
     account.password = document["password"].get<std::string>();
-  return account;
+  return std::optional<ShopAccount>(std::move(account));
 }
 
 }  // namespace Pelmora::Runner

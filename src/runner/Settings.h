@@ -5,6 +5,7 @@
 #include <string>
 
 #include "messages/Dict.h"
+#include "platform/core/Result.h"
 
 namespace Pelmora::Runner {
 
@@ -53,8 +54,8 @@ struct ShopAccount {
 };
 
 // The shop account from the environment or the settings' account file; none when neither
-// gives one. `error` tells why a file was refused, without its content.
-std::optional<ShopAccount> LoadShopAccount(const Settings& settings, std::string& error);
+// gives one; an error (without the file's content) when the file was refused.
+Platform::Result<std::optional<ShopAccount>> LoadShopAccount(const Settings& settings);
 
 // A WordPress site's account from PELMORA_SITE_USER and PELMORA_SITE_PASSWORD; none when they are
 // not set, as published media and posts need none. The shop's account never goes to a site.

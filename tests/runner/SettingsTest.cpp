@@ -64,28 +64,28 @@ TEST_F(SettingsTest, MistakesInTheFileAreRefusedWithAReason) {
 
 TEST_F(SettingsTest, AccountComesFromTheEnvironmentOrAPrivateFile) {
   Settings settings;
-  std::string error;
-  EXPECT_FALSE(LoadShopAccount(settings, error));
-  EXPECT_EQ(error, "");
+  auto none = LoadShopAccount(settings);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
 
   settings.shopAccountFile = Write("account.json", R"({"user": "ck_file", "password": "cs_file-secret"})", 0644);
-  EXPECT_FALSE(LoadShopAccount(settings, error));
-  EXPECT_NE(error.find("readable by its owner only"), std::string::npos);
-  EXPECT_EQ(error.find("cs_file-secret"), std::string::npos);
+  auto refused = LoadShopAccount(settings);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("readable by its owner only"), std::string::npos);
+  EXPECT_EQ(refused.error().find("cs_file-secret"), std::string::npos);
 
   chmod(settings.shopAccountFile.c_str(), 0600);
-  error.clear();
-  auto account = LoadShopAccount(settings, error);
-  ASSERT_TRUE(account) << error;
-  EXPECT_EQ(account->user, "ck_file");
-  EXPECT_EQ(account->password, "cs_file-secret");
+  auto account = LoadShopAccount(settings);
+  ASSERT_TRUE(account && *account) << (account ? "" : account.error());
+  EXPECT_EQ((*account)->user, "ck_file");
+  EXPECT_EQ((*account)->password, "cs_file-secret");
 
   setenv("PELMORA_SHOP_USER", "ck_env", 1);
   setenv("PELMORA_SHOP_PASSWORD", "cs_env", 1);
-  account = LoadShopAccount(settings, error);
-  ASSERT_TRUE(account);
-  EXPECT_EQ(account->user, "ck_env");
-  EXPECT_EQ(account->password, "cs_env");
+  account = LoadShopAccount(settings);
+  ASSERT_TRUE(account && *account);
+  EXPECT_EQ((*account)->user, "ck_env");
+  EXPECT_EQ((*account)->password, "cs_env");
 }
 
 }  // namespace

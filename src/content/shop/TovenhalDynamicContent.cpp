@@ -28,7 +28,7 @@ void TovenhalDynamicContent::ProcessDimensions(const WooCommerceProduct& product
   if (height > 0) record.dimensions.y = height;
 }
 
-Platform::Task TovenhalDynamicContent::_ProcessResponse(std::string json, ContentPtr record) {
+Platform::Task<> TovenhalDynamicContent::_ProcessResponse(std::string json, ContentPtr record) {
   if (record->variationID && !record->variationID->empty()) {
     co_await DynamicContent::_ProcessResponse(std::move(json), record);
     co_return;
@@ -42,7 +42,7 @@ Platform::Task TovenhalDynamicContent::_ProcessResponse(std::string json, Conten
   co_await _ProcessVariationFromDimensions(record, target);
 }
 
-Platform::Task TovenhalDynamicContent::_ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target) {
+Platform::Task<> TovenhalDynamicContent::_ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target) {
   // The id is the product answer's own.
   const auto product = PathSegment(record->id);
   if (!product) {
@@ -57,9 +57,7 @@ Platform::Task TovenhalDynamicContent::_ProcessVariationFromDimensions(ContentPt
     const std::string address = base + "?per_page=100" + (page > 1 ? "&page=" + std::to_string(page) : "");
     Log::Info("Tovenhal Variations HTTP Request: " + address);
     auto request = CreateRequest(address);
-    bool succeeded = false;
-    co_await _SendRequest(request, &succeeded);
-    if (!succeeded) co_return;
+    if (!co_await _SendRequest(request)) co_return;
     const auto& response = request->Response();
     if (ProcessVariationsResponse(response.text, *record, target) != MatchResult::NoMatch) co_return;
 

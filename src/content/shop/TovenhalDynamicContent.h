@@ -26,13 +26,13 @@ class TovenhalDynamicContent : public WooCommerceDynamicContent {
  protected:
   void ProcessWooCommerceObject(const WooCommerceProduct& product, Content& record) override;
   void ProcessWooCommerceVariation(const WooCommerceProduct& variation, Content& record) override;
-  Platform::Task _ProcessResponse(std::string json, ContentPtr record) override;
+  Platform::Task<> _ProcessResponse(std::string json, ContentPtr record) override;
 
  private:
   enum class MatchResult { Matched, NoMatch, Malformed };
 
   void ProcessDimensions(const WooCommerceProduct& product, Content& record);
-  Platform::Task _ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target);
+  Platform::Task<> _ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target);
   MatchResult ProcessVariationsResponse(const std::string& json, Content& record, Platform::Vector3 target);
 };
 

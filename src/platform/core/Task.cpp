@@ -8,28 +8,23 @@ bool Detail::TaskRoot::Ready() const {
   return clock->FrameNumber() >= wakeFrame && clock->Now() + 1e-9 >= wakeTime;
 }
 
-std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
-  if (auto next = h.promise().continuation) return next;
-  return std::noop_coroutine();
-}
-
 Completion::Awaiter Completion::operator co_await() const { return {state_}; }
 
-void Completion::Awaiter::await_suspend(Task::Handle h) const {
-  auto* root = h.promise().root;
+void Detail::SuspendOnCompletion(PromiseBase& promise, std::coroutine_handle<> h, const std::shared_ptr<bool>& state) {
+  TaskRoot* root = promise.root;
   root->resume = h;
   root->completion = state;
 }
 
-void WaitSeconds::await_suspend(Task::Handle h) const {
-  auto* root = h.promise().root;
+void Detail::SuspendForSeconds(PromiseBase& promise, std::coroutine_handle<> h, double seconds) {
+  TaskRoot* root = promise.root;
   root->resume = h;
   root->completion.reset();
   root->wakeTime = root->clock->Now() + seconds;
   root->wakeFrame = root->clock->FrameNumber() + 1;
 }
 
-void TaskList::Start(Task task, const FrameClock& clock) {
+void TaskList::Start(Task<> task, const FrameClock& clock) {
   if (!task.Valid()) return;
   task.root_ = std::make_unique<Detail::TaskRoot>();
   task.root_->clock = &clock;
@@ -49,7 +44,7 @@ void TaskList::Poll() {
       resume.resume();
     }
   }
-  std::erase_if(tasks_, [](const Task& t) { return t.Done(); });
+  std::erase_if(tasks_, [](const Task<>& t) { return t.Done(); });
 }
 
 std::size_t TaskList::Running() const {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,9 @@ class Completion {
   std::shared_ptr<bool> state_;
 };
 
+template <class T = void>
+class Task;
+
 namespace Detail {
 // What the root task waits for; the frame loop checks it once per frame.
 struct TaskRoot {
@@ -42,33 +47,58 @@ struct TaskRoot {
 
   bool Ready() const;
 };
-}  // namespace Detail
 
-// A resumable task: a move-only handle that owns its coroutine frame. It starts when it is
-// handed to a TaskList or awaited by another task. Destroying a suspended task is allowed:
-// its owner (a component) went away, and destroying the frame runs the destructors of what
-// it holds, which is how an HTTP request in flight is released.
-class [[nodiscard]] Task {
- public:
-  struct promise_type;
-  using Handle = std::coroutine_handle<promise_type>;
+// What every task's promise holds, whatever it returns: the root whose waits it shares and
+// the task that awaits it.
+struct PromiseBase {
+  TaskRoot* root = nullptr;
+  std::coroutine_handle<> continuation;
 
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
-    std::coroutine_handle<> await_suspend(Handle h) noexcept;
+    template <class P>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
+      if (auto next = h.promise().continuation) return next;
+      return std::noop_coroutine();
+    }
     void await_resume() noexcept {}
   };
 
-  struct promise_type {
-    Detail::TaskRoot* root = nullptr;
-    std::coroutine_handle<> continuation;
+  std::suspend_always initial_suspend() noexcept { return {}; }
+  FinalAwaiter final_suspend() noexcept { return {}; }
+  void unhandled_exception() { std::terminate(); }
+};
 
-    Task get_return_object() { return Task(Handle::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    FinalAwaiter final_suspend() noexcept { return {}; }
-    void return_void() {}
-    void unhandled_exception() { std::terminate(); }
-  };
+template <class T>
+struct Promise : PromiseBase {
+  std::optional<T> value;
+  Task<T> get_return_object();
+  template <class U = T>
+  requires std::is_constructible_v<T, U&&>
+  void return_value(U&& result) { value.emplace(std::forward<U>(result)); }
+};
+
+template <>
+struct Promise<void> : PromiseBase {
+  Task<void> get_return_object();
+  void return_void() {}
+};
+
+// Starts waiting from inside the task whose promise is `promise`.
+void SuspendOnCompletion(PromiseBase& promise, std::coroutine_handle<> h, const std::shared_ptr<bool>& state);
+void SuspendForSeconds(PromiseBase& promise, std::coroutine_handle<> h, double seconds);
+}  // namespace Detail
+
+// A resumable task that gives a T when it ends (nothing for Task<>): a move-only handle that
+// owns its coroutine frame. It starts when it is handed to a TaskList or awaited by another
+// task; `co_await` on it gives its value. Destroying a suspended task is allowed: its owner
+// (a component) went away, and destroying the frame runs the destructors of what it holds,
+// which is how an HTTP request in flight is released.
+template <class T>
+class [[nodiscard]] Task {
+ public:
+  using promise_type = Detail::Promise<T>;
+  using Handle = std::coroutine_handle<promise_type>;
 
   Task() = default;
   Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})), root_(std::move(other.root_)) {}
@@ -85,21 +115,25 @@ class [[nodiscard]] Task {
   bool Valid() const { return static_cast<bool>(handle_); }
   bool Done() const { return !handle_ || handle_.done(); }
 
-  // Awaiting a task runs it to its end within the awaiting task's waits.
+  // Awaiting a task runs it to its end within the awaiting task's waits, then gives its value.
   struct Awaiter {
     Handle child;
     bool await_ready() { return !child || child.done(); }
-    std::coroutine_handle<> await_suspend(Handle parent) {
+    template <class P>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) {
       child.promise().root = parent.promise().root;
       child.promise().continuation = parent;
       return child;
     }
-    void await_resume() {}
+    T await_resume() {
+      if constexpr (!std::is_void_v<T>) return std::move(*child.promise().value);
+    }
   };
   Awaiter operator co_await() && { return {handle_}; }
 
  private:
   friend class TaskList;
+  friend struct Detail::Promise<T>;
   explicit Task(Handle h) : handle_(h) {}
   void Destroy() {
     if (handle_) handle_.destroy();
@@ -110,10 +144,21 @@ class [[nodiscard]] Task {
   std::unique_ptr<Detail::TaskRoot> root_;
 };
 
+template <class T>
+Task<T> Detail::Promise<T>::get_return_object() {
+  return Task<T>(Task<T>::Handle::from_promise(*this));
+}
+inline Task<void> Detail::Promise<void>::get_return_object() {
+  return Task<void>(Task<void>::Handle::from_promise(*this));
+}
+
 struct Completion::Awaiter {
   std::shared_ptr<bool> state;
   bool await_ready() const { return *state; }
-  void await_suspend(Task::Handle h) const;
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) const {
+    Detail::SuspendOnCompletion(h.promise(), h, state);
+  }
   void await_resume() const {}
 };
 
@@ -121,7 +166,10 @@ struct Completion::Awaiter {
 struct WaitSeconds {
   double seconds = 0;
   bool await_ready() const { return false; }
-  void await_suspend(Task::Handle h) const;
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) const {
+    Detail::SuspendForSeconds(h.promise(), h, seconds);
+  }
   void await_resume() const {}
 };
 
@@ -129,14 +177,14 @@ struct WaitSeconds {
 class TaskList {
  public:
   // Runs the task at once up to its first wait; keeps it if it has not finished.
-  void Start(Task task, const FrameClock& clock);
+  void Start(Task<> task, const FrameClock& clock);
   // Resumes every task whose wait is over; drops finished ones.
   void Poll();
   void Clear() { tasks_.clear(); }
   std::size_t Running() const;
 
  private:
-  std::vector<Task> tasks_;
+  std::vector<Task<>> tasks_;
 };
 
 }  // namespace Pelmora::Platform

@@ -26,7 +26,7 @@ void Component::SetEnabled(bool enabled) {
 
 bool Component::IsActiveAndEnabled() const { return owner_ && enabled_ && !destroyed_ && owner_->ActiveInHierarchy(); }
 
-void Component::StartTask(Task task) {
+void Component::StartTask(Task<> task) {
   if (destroyed_ || !HasEngine()) return;
   tasks_.Start(std::move(task), GetEngine());
 }

@@ -34,7 +34,7 @@ class Component : public Weakable {
   bool IsActiveAndEnabled() const;
 
   // Starts a resumable task owned by this component; it ends when the component is destroyed.
-  void StartTask(Task task);
+  void StartTask(Task<> task);
   std::size_t RunningTasks() const { return tasks_.Running(); }
 
   // A copy for instantiating a template; components that cannot be copied give none.

@@ -68,7 +68,7 @@ void ScreenshotCapturer::Fail(std::string error) {
   errors_.push_back(std::move(error));
 }
 
-Task ScreenshotCapturer::_CaptureAllResolutions() {
+Task<> ScreenshotCapturer::_CaptureAllResolutions() {
   co_await WaitSeconds{0};
 
   std::vector<Pending> pending;

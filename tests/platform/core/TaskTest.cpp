@@ -15,8 +15,8 @@ class TaskOwner : public Component {
   std::vector<double> resumedAt;
 };
 
-struct Fixture : ::testing::Test {
-  Fixture() {
+struct TaskTest : ::testing::Test {
+  TaskTest() {
     engine.Catalogue().Add("S", [this](Scene& scene) { owner = &scene.CreateRoot("owner").AddComponent<TaskOwner>(); });
     engine.Catalogue().Add("Other", [](Scene&) {});
     engine.LoadScene("S");
@@ -25,20 +25,20 @@ struct Fixture : ::testing::Test {
   TaskOwner* owner = nullptr;
 };
 
-Task WaitThenNote(TaskOwner& owner, double seconds) {
+Task<> WaitThenNote(TaskOwner& owner, double seconds) {
   owner.journal.push_back("begin");
   co_await WaitSeconds{seconds};
   owner.resumedAt.push_back(owner.GetEngine().Now());
   owner.journal.push_back("end");
 }
 
-TEST_F(Fixture, TaskRunsAtOnceUpToItsFirstWait) {
+TEST_F(TaskTest, TaskRunsAtOnceUpToItsFirstWait) {
   owner->StartTask(WaitThenNote(*owner, 1));
   EXPECT_EQ(owner->journal, std::vector<std::string>{"begin"});
   EXPECT_EQ(owner->RunningTasks(), 1u);
 }
 
-TEST_F(Fixture, HalfSecondWaitResumesOnTheFirstFrameAfterHalfASecond) {
+TEST_F(TaskTest, HalfSecondWaitResumesOnTheFirstFrameAfterHalfASecond) {
   engine.Step();  // t = 1/60
   const double start = engine.Now();
   owner->StartTask(WaitThenNote(*owner, 0.5));
@@ -53,26 +53,26 @@ TEST_F(Fixture, HalfSecondWaitResumesOnTheFirstFrameAfterHalfASecond) {
   EXPECT_LT(owner->resumedAt[0] - start, 0.5 + 1.0 / 60);
 }
 
-TEST_F(Fixture, ZeroSecondWaitResumesOnTheNextFrame) {
+TEST_F(TaskTest, ZeroSecondWaitResumesOnTheNextFrame) {
   owner->StartTask(WaitThenNote(*owner, 0));
   EXPECT_TRUE(owner->resumedAt.empty());
   engine.Step();
   EXPECT_EQ(owner->resumedAt.size(), 1u);
 }
 
-Task Inner(TaskOwner& owner) {
+Task<> Inner(TaskOwner& owner) {
   owner.journal.push_back("inner begin");
   co_await WaitSeconds{0};
   owner.journal.push_back("inner end");
 }
 
-Task Outer(TaskOwner& owner) {
+Task<> Outer(TaskOwner& owner) {
   owner.journal.push_back("outer begin");
   co_await Inner(owner);
   owner.journal.push_back("outer after inner");
 }
 
-TEST_F(Fixture, AwaitingATaskRunsItToItsEnd) {
+TEST_F(TaskTest, AwaitingATaskRunsItToItsEnd) {
   owner->StartTask(Outer(*owner));
   EXPECT_EQ(owner->journal, (std::vector<std::string>{"outer begin", "inner begin"}));
   engine.Step();
@@ -80,12 +80,43 @@ TEST_F(Fixture, AwaitingATaskRunsItToItsEnd) {
   EXPECT_EQ(owner->RunningTasks(), 0u);
 }
 
-Task AwaitCompletion(TaskOwner& owner, Completion done) {
+// A value that can only be moved, as a response or a decoded picture is handed on.
+Task<std::unique_ptr<int>> Produce(int value, Completion done) {
+  co_await done;
+  co_return std::make_unique<int>(value);
+}
+
+Task<int> Sum(Completion done) {
+  auto first = co_await Produce(2, done);
+  co_await WaitSeconds{0};
+  auto second = co_await Produce(40, done);  // already complete: no wait
+  co_return *first + *second;
+}
+
+Task<> Record(TaskOwner& owner, Completion done) {
+  const int sum = co_await Sum(done);
+  owner.journal.push_back(std::to_string(sum));
+}
+
+TEST_F(TaskTest, AwaitedTasksGiveTheirValuesAcrossWaits) {
+  Completion done;
+  owner->StartTask(Record(*owner, done));
+  engine.Step();
+  EXPECT_TRUE(owner->journal.empty());
+  done.Complete();
+  engine.Step();  // the completion, then the next-frame wait
+  EXPECT_TRUE(owner->journal.empty());
+  engine.Step();
+  EXPECT_EQ(owner->journal, std::vector<std::string>{"42"});
+  EXPECT_EQ(owner->RunningTasks(), 0u);
+}
+
+Task<> AwaitCompletion(TaskOwner& owner, Completion done) {
   co_await done;
   owner.journal.push_back("completed");
 }
 
-TEST_F(Fixture, CompletionIsAwaitedAndResumedByTheFrameLoop) {
+TEST_F(TaskTest, CompletionIsAwaitedAndResumedByTheFrameLoop) {
   Completion done;
   owner->StartTask(AwaitCompletion(*owner, done));
   engine.Step();
@@ -103,13 +134,13 @@ struct Held {
   bool* released;
 };
 
-Task HoldForever(std::shared_ptr<bool> reached, bool* released) {
+Task<> HoldForever(std::shared_ptr<bool> reached, bool* released) {
   Held held(released);
   co_await WaitSeconds{1000};
   *reached = true;
 }
 
-TEST_F(Fixture, TaskIsDestroyedWithItsComponentsScene) {
+TEST_F(TaskTest, TaskIsDestroyedWithItsComponentsScene) {
   bool released = false;
   auto reached = std::make_shared<bool>(false);
   owner->StartTask(HoldForever(reached, &released));

@@ -34,7 +34,7 @@ class Requester : public Component {};
 
 using Slot = std::shared_ptr<std::optional<HttpResponse>>;
 
-Task FetchTask(std::shared_ptr<HttpRequest> request, HttpClient& client, Slot out) {
+Task<> FetchTask(std::shared_ptr<HttpRequest> request, HttpClient& client, Slot out) {
   co_await request->Send(client);
   *out = request->Response();
 }

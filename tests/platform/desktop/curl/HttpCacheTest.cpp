@@ -89,8 +89,8 @@ TEST(HttpCache, DropsTheLeastRecentlyUsedOnceOverItsBoundAlsoAcrossRuns) {
 
 class Requester : public Component {};
 
-Task FetchTask(std::shared_ptr<HttpRequest> request, HttpClient& client,
-               std::shared_ptr<std::optional<HttpResponse>> out) {
+Task<> FetchTask(std::shared_ptr<HttpRequest> request, HttpClient& client,
+                 std::shared_ptr<std::optional<HttpResponse>> out) {
   co_await request->Send(client);
   *out = request->Response();
 }

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/core/Result.h"
+
+namespace Pelmora::Platform {
+namespace {
+
+Result<std::string> Named(bool ok) {
+  if (!ok) return Unexpected("no name");
+  return std::string("Zomer");
+}
+
+TEST(Result, HoldsAValueOrWhyNotEvenWhenBothAreText) {
+  const auto named = Named(true);
+  ASSERT_TRUE(named.has_value());
+  EXPECT_EQ(*named, "Zomer");
+  EXPECT_EQ(named->size(), 5u);
+
+  const auto unnamed = Named(false);
+  ASSERT_FALSE(unnamed);
+  EXPECT_EQ(unnamed.error(), "no name");
+  EXPECT_EQ(unnamed.value_or("?"), "?");
+}
+
+TEST(Result, MoveOnlyValuesAndVoid) {
+  Result<std::unique_ptr<int>> owned = std::make_unique<int>(7);
+  ASSERT_TRUE(owned);
+  const std::unique_ptr<int> taken = std::move(owned).value();
+  EXPECT_EQ(*taken, 7);
+
+  const Result<void> done;
+  EXPECT_TRUE(done);
+  const Result<void> failed = Unexpected(std::string("disk full"));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "disk full");
+}
+
+}  // namespace
+}  // namespace Pelmora::Platform
