@@ -28,7 +28,7 @@ class AppTest : public ::testing::Test {
   Platform::LogCapture log;
 };
 
-// A scene with an app controller and, unless told otherwise, "Error" and "Warning" panels.
+// A scene with an app controller and, unless told otherwise, error and warning panels.
 struct AppSceneOptions {
   bool panels = true;
   std::function<void(AppController&)> configure;
@@ -37,20 +37,21 @@ struct AppSceneOptions {
 inline AppController& BuildAppScene(Platform::Scene& scene, const AppSceneOptions& options = {}) {
   auto& root = scene.CreateRoot("App");
   auto& controller = root.AddComponent<AppController>();
-  if (options.panels) controller.messages = &CreateMessagePanels(root, {"Error", "Warning"});
+  if (options.panels)
+    controller.messages = &CreateMessagePanels(root, {MessagePanelNames::kError, MessagePanelNames::kWarning});
   if (options.configure) options.configure(controller);
   return controller;
 }
 
 inline Platform::Object* Panel(Platform::Engine& engine, const std::string& type) {
   auto* scene = engine.CurrentScene();
-  auto* registry = scene ? scene->Find("Messages") : nullptr;
+  auto* registry = scene ? scene->Find(MessagePanelNames::kRegistry) : nullptr;
   return registry ? registry->FindChild(type) : nullptr;
 }
 
 inline std::string PanelText(Platform::Engine& engine, const std::string& type) {
   auto* panel = Panel(engine, type);
-  return panel ? panel->FindChild("Text")->GetComponent<Platform::Text>()->text : std::string();
+  return panel ? panel->FindChild(MessagePanelNames::kText)->GetComponent<Platform::Text>()->text : std::string();
 }
 
 inline bool PanelShown(Platform::Engine& engine, const std::string& type) {

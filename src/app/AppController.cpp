@@ -2,6 +2,7 @@
 
 #include "ar/ARController.h"
 #include "links/BrowserController.h"
+#include "messages/MessagePanels.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/services/SystemBrowser.h"
@@ -137,7 +138,7 @@ void AppController::SetError(const std::string& message, bool global) {
     return;
   }
   const std::string text = Dict::GetHumanReadable(message, GetLanguage());
-  messages->ShowButtonMessage("Error", text);
+  messages->ShowButtonMessage(MessagePanelNames::kError, text);
   if (global) Error = message;
 }
 

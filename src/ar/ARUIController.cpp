@@ -2,6 +2,7 @@
 
 #include "favourites/FavouriteButton.h"
 #include "messages/Dict.h"
+#include "messages/MessagePanels.h"
 #include "platform/scene/Object.h"
 #include "platform/text/TextFormat.h"
 
@@ -51,13 +52,13 @@ void ARUIController::ShowLoader(bool show) {
 void ARUIController::SetWarning(const std::optional<std::string>& message) {
   if (!messages) return;
   if (!message) {
-    messages->HideMessage("Warning");
+    messages->HideMessage(MessagePanelNames::kWarning);
     return;
   }
   const Language language = appController ? appController->GetLanguage() : Language::Default;
   const std::string text = Dict::GetHumanReadable(*message, language);
   Platform::Handle<AppController> controller = appController;
-  messages->ShowButtonMessage("Warning", text, std::string("HELP"), [controller] {
+  messages->ShowButtonMessage(MessagePanelNames::kWarning, text, std::string("HELP"), [controller] {
     if (controller) controller->LoadWebPageInApp(controller->GetHelpPage());
   });
 }

@@ -51,7 +51,7 @@ class ARUIController : public Platform::Component {
   void ToggleInfo();
   void ShowInstructions(bool show = true);
   void ShowLoader(bool show = true);
-  // A message key or text shows the "Warning" panel with a "HELP" button; none hides it.
+  // A message key or text shows the warning panel with a "HELP" button; none hides it.
   void SetWarning(const std::optional<std::string>& message);
 
   void Remap(const Platform::RemapTable& table) override;

@@ -5,9 +5,9 @@
 namespace Pelmora {
 
 Platform::Object& CreateContentDisplay(Platform::Object& root) {
-  auto& body = root.AddChild("Body");
+  auto& body = root.AddChild(ContentDisplayNames::kBody);
   body.SetActive(false);
-  body.AddChild("ImageCanvas").AddComponent<Platform::MeshRenderer>();
+  body.AddChild(ContentDisplayNames::kImageCanvas).AddComponent<Platform::MeshRenderer>();
   return root;
 }
 

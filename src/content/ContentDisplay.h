@@ -6,9 +6,14 @@
 
 namespace Pelmora {
 
+namespace ContentDisplayNames {
+inline constexpr const char* kBody = "Body";
+inline constexpr const char* kImageCanvas = "ImageCanvas";
+}  // namespace ContentDisplayNames
+
 // The display a content loader shows its media on: the root (which carries the loader and is
-// what gets placed), a hidden direct child "Body", and under it the "ImageCanvas", a flat
-// one-metre square whose renderer shows the picture.
+// what gets placed), a hidden direct child kBody, and under it kImageCanvas, a flat one-metre
+// square whose renderer shows the picture.
 Platform::Object& CreateContentDisplay(Platform::Object& root);
 
 }  // namespace Pelmora

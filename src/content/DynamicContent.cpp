@@ -1,5 +1,6 @@
 #include "content/DynamicContent.h"
 
+#include "content/ContentDisplay.h"
 #include "messages/Dict.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
@@ -18,8 +19,8 @@ bool IsEmpty(const OptionalText& text) { return !text || text->empty(); }
 
 void DynamicContent::OnCreate() {
   // Depth-first, the root itself first.
-  dynamicCanvas = GetObject().FindInTree("ImageCanvas");
-  body = GetObject().FindChild("Body");
+  dynamicCanvas = GetObject().FindInTree(ContentDisplayNames::kImageCanvas);
+  body = GetObject().FindChild(ContentDisplayNames::kBody);
 }
 
 void DynamicContent::ShowContent(bool show) {

@@ -21,8 +21,8 @@ using OptionalText = std::optional<std::string>;
 // The content loader on the object that displays an artwork: requests the content from a web
 // API, lets a subclass map the answer onto a Content record, optionally maps the variation,
 // applies the requested size, shows the media at its real width and reports through events.
-// The display is the loader's object: a direct child "Body" that is shown or hidden, and
-// somewhere below an "ImageCanvas" whose renderer shows the picture.
+// The display is the loader's object, as CreateContentDisplay builds it: a direct child that
+// is shown or hidden, and somewhere below a canvas whose renderer shows the picture.
 class DynamicContent : public Platform::Component {
  public:
   enum class ContentType { Image = 0, Object = 1 };

@@ -4,12 +4,16 @@
 #include "platform/ui/Widgets.h"
 
 namespace Pelmora {
+
+using namespace FavouriteToggleNames;
+using namespace DialogNames;
+
 namespace {
 
 Platform::Button& AddButton(Platform::Object& parent, std::string name, std::optional<std::string> label = {}) {
   auto& object = parent.AddChild(std::move(name));
   auto& button = object.AddComponent<Platform::Button>();
-  if (label) object.AddChild("Label").AddComponent<Platform::Text>().text = std::move(*label);
+  if (label) object.AddChild(kLabel).AddComponent<Platform::Text>().text = std::move(*label);
   return button;
 }
 
@@ -20,20 +24,20 @@ Platform::Object& CreateDialogTemplate(Platform::Object& parent, std::string nam
   // Hidden before anything is added, so the template's components are never created.
   object.SetActive(false);
   auto& dialog = object.AddComponent<Dialog>();
-  object.AddChild("Text").AddComponent<Platform::Text>().text = std::move(question);
-  AddButton(object, "Yes", "Yes").onClick.Add(dialog, &Dialog::RespondYes);
-  AddButton(object, "No", "No").onClick.Add(dialog, &Dialog::RespondNo);
+  object.AddChild(kText).AddComponent<Platform::Text>().text = std::move(question);
+  AddButton(object, kYes, "Yes").onClick.Add(dialog, &Dialog::RespondYes);
+  AddButton(object, kNo, "No").onClick.Add(dialog, &Dialog::RespondNo);
   return object;
 }
 
 FavouriteButton& CreateFavouriteToggle(Platform::Object& parent, const FavouriteToggleOptions& options) {
-  auto& object = parent.AddChild("Favourite");
+  auto& object = parent.AddChild(kToggle);
   auto& toggle = object.AddComponent<FavouriteButton>();
   toggle.state = options.state;
-  toggle.stateON = &AddButton(object, "StateON");
-  toggle.stateOFF = &AddButton(object, "StateOFF");
-  if (options.confirmAdd) toggle.confirmON = &CreateDialogTemplate(object, "ConfirmON", *options.confirmAdd);
-  if (options.confirmRemove) toggle.confirmOFF = &CreateDialogTemplate(object, "ConfirmOFF", *options.confirmRemove);
+  toggle.stateON = &AddButton(object, kStateON);
+  toggle.stateOFF = &AddButton(object, kStateOFF);
+  if (options.confirmAdd) toggle.confirmON = &CreateDialogTemplate(object, kConfirmON, *options.confirmAdd);
+  if (options.confirmRemove) toggle.confirmOFF = &CreateDialogTemplate(object, kConfirmOFF, *options.confirmRemove);
   return toggle;
 }
 

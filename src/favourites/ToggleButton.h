@@ -35,6 +35,8 @@ class ToggleButton : public Platform::Component {
 
   // Shows the on or off visual; with `notify` raises OnStateON or OnStateOFF.
   void SetState(bool on, bool notify);
+  // Whether the on visual shows.
+  bool IsOn() const { return stateON && stateON->GetObject().ActiveSelf(); }
 
   void Remap(const Platform::RemapTable& table) override;
 

@@ -32,9 +32,9 @@ int Report::Write(std::ostream& out) const {
   Platform::Engine& engine = host_.GetEngine();
   const Screen screen(engine);
   out << "scene: " << engine.CurrentSceneName() << "\n";
-  const auto errors = screen.Panels("Error");
+  const auto errors = screen.Panels(MessagePanelNames::kError);
   for (const auto& text : errors) out << "error: " << OneLine(text) << "\n";
-  for (const auto& text : screen.Panels("Warning")) out << "warning: " << OneLine(text) << "\n";
+  for (const auto& text : screen.Panels(MessagePanelNames::kWarning)) out << "warning: " << OneLine(text) << "\n";
 
   auto* ar = screen.Find<ARController>();
   auto* info = screen.Find<InfoPanel>();
@@ -43,7 +43,7 @@ int Report::Write(std::ostream& out) const {
       if (*line) out << "info: " << OneLine((*line)->text) << "\n";
   }
   if (auto* favourite = screen.Find<FavouriteButton>())
-    out << "favourite: " << (favourite->GetObject().FindChild("StateON")->ActiveSelf() ? "on" : "off") << "\n";
+    out << "favourite: " << (favourite->IsOn() ? "on" : "off") << "\n";
 
   const bool placed = ar && ar->ContentPlaced() && ar->dynamicContent;
   if (placed) {

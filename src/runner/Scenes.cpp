@@ -38,12 +38,13 @@ AppController& AddAppController(Object& root, const SceneConfig& config) {
 }
 
 Messages& AddMessagePanels(Object& parent) {
-  auto& messages = CreateMessagePanels(parent, {"Error", "Warning"});
+  using namespace MessagePanelNames;
+  auto& messages = CreateMessagePanels(parent, {kError, kWarning});
   // The panels sit in the middle of the screen and take touches there.
-  for (const char* type : {"Error", "Warning"}) {
+  for (const char* type : {kError, kWarning}) {
     Object* panel = messages.GetObject().FindChild(type);
     panel->AddComponent<Platform::Rectangle>().screenRect = Rect{90, 1100, 900, 300};
-    panel->FindChild("Button")->GetComponent<Button>()->screenRect = Rect{440, 1110, 200, 100};
+    panel->FindChild(kButton)->GetComponent<Button>()->screenRect = Rect{440, 1110, 200, 100};
   }
   return messages;
 }
@@ -174,7 +175,7 @@ void BuildContentScene(Scene& scene, const SceneConfig& config) {
   toggle.confirmAdd = "Add this artwork to your favourites?";
   toggle.confirmRemove = "Remove this artwork from your favourites?";
   auto& favourite = CreateFavouriteToggle(canvas, toggle);
-  for (const char* state : {"StateON", "StateOFF"})
+  for (const char* state : {FavouriteToggleNames::kStateON, FavouriteToggleNames::kStateOFF})
     if (auto* button = favourite.GetObject().FindChild(state)->GetComponent<Button>())
       button->screenRect = Rect{860, 40, 180, 180};
   ui.favouriteButton = &favourite;

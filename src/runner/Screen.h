@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ar/ARController.h"
+#include "messages/MessagePanels.h"
 #include "platform/scene/Engine.h"
 
 namespace Pelmora::Runner {
@@ -18,9 +19,9 @@ class Screen {
   T* Find() const {
     return engine_.CurrentScene() ? engine_.CurrentScene()->FindComponent<T>() : nullptr;
   }
-  // The texts of the message panels of one type ("Error", "Warning") that show.
+  // The texts of the message panels of one type (MessagePanelNames) that show.
   std::vector<std::string> Panels(const std::string& type) const;
-  bool ErrorShown() const { return !Panels("Error").empty(); }
+  bool ErrorShown() const { return !Panels(MessagePanelNames::kError).empty(); }
   // The AR screen has its content and loads nothing more.
   bool ContentArrived() const {
     auto* ar = Find<ARController>();

@@ -13,6 +13,7 @@
 #include "content/DynamicContent.h"
 #include "favourites/Dialog.h"
 #include "favourites/FavouriteButton.h"
+#include "favourites/FavouriteToggle.h"
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
@@ -111,12 +112,12 @@ class Visit {
     auto* favourite = screen_.Find<FavouriteButton>();
     if (!favourite) return;
     Object& toggle = favourite->GetObject();
-    if (toggle.FindChild("StateON")->ActiveSelf()) return;  // already a favourite
-    if (auto* off = ButtonNamed(toggle, "StateOFF")) off->Tap();
+    if (favourite->IsOn()) return;  // already a favourite
+    if (auto* off = ButtonNamed(toggle, FavouriteToggleNames::kStateOFF)) off->Tap();
     engine_.Step();
     // The question appears under the canvas; the visitor answers yes.
     for (auto* dialog : engine_.CurrentScene()->FindComponents<Dialog>(false)) {
-      if (auto* yes = ButtonNamed(dialog->GetObject(), "Yes")) {
+      if (auto* yes = ButtonNamed(dialog->GetObject(), DialogNames::kYes)) {
         yes->Tap();
         break;
       }

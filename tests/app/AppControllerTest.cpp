@@ -8,6 +8,8 @@
 namespace Pelmora {
 namespace {
 
+using namespace MessagePanelNames;
+
 using Platform::Key;
 using Platform::LogLevel;
 using Testing::AppSceneOptions;
@@ -197,8 +199,8 @@ TEST_F(AppControllerTest, ErrorIsTranslatedIntoTheAppsLanguage) {
     engine.LoadScene(name);
     Settle();
     Controller().SetError(c.key);
-    EXPECT_TRUE(Testing::PanelShown(engine, "Error"));
-    EXPECT_EQ(Testing::PanelText(engine, "Error"), c.shown);
+    EXPECT_TRUE(Testing::PanelShown(engine, kError));
+    EXPECT_EQ(Testing::PanelText(engine, kError), c.shown);
     EXPECT_FALSE(AppController::Error.has_value());
   }
 }
@@ -215,12 +217,12 @@ TEST_F(AppControllerTest, GlobalErrorIsShownAgainInLaterScenesUntilReset) {
   Settle();
   Controller().GoTo(std::string("B"));
   Settle();
-  EXPECT_EQ(Testing::PanelText(engine, "Error"), "Ongeldige url.");
-  EXPECT_TRUE(Testing::PanelShown(engine, "Error"));
+  EXPECT_EQ(Testing::PanelText(engine, kError), "Ongeldige url.");
+  EXPECT_TRUE(Testing::PanelShown(engine, kError));
   Controller().ResetGlobalError();
   Controller().GoTo(std::string("A"));
   Settle();
-  EXPECT_FALSE(Testing::PanelShown(engine, "Error"));
+  EXPECT_FALSE(Testing::PanelShown(engine, kError));
 }
 
 TEST_F(AppControllerTest, ContentRequestIsStoredAndTheCurrentSceneLoadedAgain) {

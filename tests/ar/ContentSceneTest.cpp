@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
+#include "content/ContentDisplay.h"
 #include "content/DynamicContent.h"
 #include "favourites/Favourites.h"
 #include "links/BrowserController.h"
@@ -19,6 +20,8 @@
 
 namespace Pelmora {
 namespace {
+
+using namespace MessagePanelNames;
 
 using Platform::Object;
 using Platform::TouchPhase;
@@ -51,13 +54,13 @@ class ContentSceneTest : public Testing::AppTest {
     ARController::loadID = id;
     ARController::loadDimensions = size;
     engine.LoadScene(config.settings.contentScene);
-    ASSERT_TRUE(Testing::StepUntil(engine, [&] { return Arrived() || Testing::PanelShown(engine, "Error"); }));
+    ASSERT_TRUE(Testing::StepUntil(engine, [&] { return Arrived() || Testing::PanelShown(engine, kError); }));
   }
 
   ARController& Ar() { return *engine.CurrentScene()->FindComponent<ARController>(); }
   Object& Artwork() { return Ar().dynamicContent->GetObject(); }
   bool Shown(const char* name) { return engine.CurrentScene()->Find(name)->ActiveSelf(); }
-  bool Visible() { return Artwork().FindChild("Body")->ActiveSelf(); }
+  bool Visible() { return Artwork().FindChild(ContentDisplayNames::kBody)->ActiveSelf(); }
   bool Arrived() {
     auto* ar = engine.CurrentScene() ? engine.CurrentScene()->FindComponent<ARController>() : nullptr;
     return ar && ar->GetContent() && !ar->Loading();
@@ -188,17 +191,17 @@ TEST_F(ContentSceneTest, ThirdMissInARowWarnsInTheAppsLanguageAndAHitHidesIt) {
   room->planes.clear();  // a room the camera cannot make out
   Tap();
   Tap();
-  EXPECT_FALSE(Testing::PanelShown(engine, "Warning"));
+  EXPECT_FALSE(Testing::PanelShown(engine, kWarning));
   Tap();
-  ASSERT_TRUE(Testing::PanelShown(engine, "Warning"));
-  EXPECT_EQ(Testing::PanelText(engine, "Warning"), "Te weinig meetpunten. Zorg voor meer contrast op de muur.");
-  Object* warning = Testing::Panel(engine, "Warning");
+  ASSERT_TRUE(Testing::PanelShown(engine, kWarning));
+  EXPECT_EQ(Testing::PanelText(engine, kWarning), "Te weinig meetpunten. Zorg voor meer contrast op de muur.");
+  Object* warning = Testing::Panel(engine, kWarning);
   EXPECT_EQ(warning->GetComponent<Message>()->buttonText->text, "HELP");
   EXPECT_EQ(log.Texts(Platform::LogLevel::Warning).back(), "Error:NotEnoughDataPoints");
 
   *room = *Platform::Desktop::SimulatedRoom::Default();
   Tap();
-  EXPECT_FALSE(Testing::PanelShown(engine, "Warning"));
+  EXPECT_FALSE(Testing::PanelShown(engine, kWarning));
   EXPECT_TRUE(Ar().ContentPlaced());
 }
 
@@ -213,14 +216,14 @@ TEST_F(ContentSceneTest, HitResetsTheMissCount) {
   room->planes.clear();
   Tap();
   Tap();
-  EXPECT_FALSE(Testing::PanelShown(engine, "Warning"));
+  EXPECT_FALSE(Testing::PanelShown(engine, kWarning));
 }
 
 TEST_F(ContentSceneTest, HelpButtonOpensTheHelpPageInTheBrowserScene) {
   Open("1201");
   room->planes.clear();
   for (int i = 0; i < 3; ++i) Tap();
-  Testing::Panel(engine, "Warning")->FindChild("Button")->GetComponent<Platform::Button>()->Tap();
+  Testing::Panel(engine, kWarning)->FindChild(kButton)->GetComponent<Platform::Button>()->Tap();
   engine.Step();
   EXPECT_EQ(engine.CurrentSceneName(), "Browser");
   EXPECT_EQ(BrowserController::Url, shop.BaseUrl() + "/help/");
@@ -236,11 +239,11 @@ TEST_F(ContentSceneTest, TouchOnAnOverlayButtonDoesNotPlace) {
 
 TEST_F(ContentSceneTest, ContentErrorShowsTheErrorAndKeepsTheLoader) {
   Open("999", {}, Language::NL);
-  EXPECT_EQ(Testing::PanelText(engine, "Error"), "Object niet gevonden.");
+  EXPECT_EQ(Testing::PanelText(engine, kError), "Object niet gevonden.");
   EXPECT_TRUE(Shown("Loader"));
   EXPECT_FALSE(AppController::Error.has_value());
   // The visitor can still place the empty display.
-  Testing::Panel(engine, "Error")->SetActive(false);
+  Testing::Panel(engine, kError)->SetActive(false);
   Tap();
   EXPECT_TRUE(Ar().ContentPlaced());
 }

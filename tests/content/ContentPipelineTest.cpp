@@ -125,7 +125,7 @@ class ShopFixture : public Testing::AppTest {
     for (const auto& s : seen) targets.push_back(s.target);
     return targets;
   }
-  Platform::Object& Canvas() { return *engine.CurrentScene()->Find("ImageCanvas"); }
+  Platform::Object& Canvas() { return *engine.CurrentScene()->Find(ContentDisplayNames::kImageCanvas); }
 
   Testing::LoopbackServer shop;
   std::function<void(const httplib::Request&, httplib::Response&)> productAnswer;
@@ -189,7 +189,7 @@ TEST_F(ShopFixture, PictureIsShownAtTheArtworksWidthAndItsOwnProportions) {
   ASSERT_TRUE(texture);
   EXPECT_EQ(texture->width, 1000);
   EXPECT_EQ(texture->height, 1500);
-  EXPECT_FALSE(engine.CurrentScene()->Find("Body")->ActiveSelf());  // shown only when placed
+  EXPECT_FALSE(engine.CurrentScene()->Find(ContentDisplayNames::kBody)->ActiveSelf());  // shown only when placed
 }
 
 TEST_F(ShopFixture, RepeatedRequestIsAnsweredFromTheLoadedRecord) {

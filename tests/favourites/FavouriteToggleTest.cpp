@@ -14,6 +14,9 @@
 namespace Pelmora {
 namespace {
 
+using namespace FavouriteToggleNames;
+using namespace DialogNames;
+
 using Platform::Handle;
 using Platform::LogLevel;
 using Platform::Object;
@@ -51,8 +54,8 @@ Platform::Button& ButtonOf(Object& object, const char* name) {
 
 // "on" or "off" when exactly one visual shows, otherwise what is wrong.
 std::string Shown(Object& toggleObject) {
-  const bool on = toggleObject.FindChild("StateON")->ActiveSelf();
-  const bool off = toggleObject.FindChild("StateOFF")->ActiveSelf();
+  const bool on = toggleObject.FindChild(kStateON)->ActiveSelf();
+  const bool off = toggleObject.FindChild(kStateOFF)->ActiveSelf();
   if (on != off) return on ? "on" : "off";
   return on ? "both" : "neither";
 }
@@ -123,15 +126,15 @@ TEST_F(ToggleTest, WithoutTemplatesOneTapSwitchesAndNotifiesAtOnce) {
   engine.Step();
   listener->heard.clear();
 
-  EXPECT_TRUE(Tap("StateOFF"));
+  EXPECT_TRUE(Tap(kStateOFF));
   EXPECT_EQ(Shown(), "on");
   EXPECT_EQ(listener->heard, Strings{"on"});
   EXPECT_TRUE(log.Contains("Adding Favourite key 812,815-0.5x0.7x0"));
   EXPECT_EQ(Favourites::GetFavourites(), std::vector<ContentPtr>{content});
   EXPECT_NE(store->entries.at("favourites").find("\"id\":\"812\""), std::string::npos);
-  EXPECT_FALSE(Tap("StateOFF"));  // hidden now
+  EXPECT_FALSE(Tap(kStateOFF));  // hidden now
 
-  EXPECT_TRUE(Tap("StateON"));
+  EXPECT_TRUE(Tap(kStateON));
   EXPECT_EQ(Shown(), "off");
   EXPECT_EQ(listener->heard, (Strings{"on", "off"}));
   EXPECT_TRUE(Favourites::GetFavourites().empty());
@@ -141,8 +144,8 @@ TEST_F(ToggleTest, WithoutTemplatesOneTapSwitchesAndNotifiesAtOnce) {
 TEST_F(ToggleTest, WithoutContentTheToggleSwitchesButLeavesTheStoreAlone) {
   Load();
   engine.Step();
-  Tap("StateOFF");
-  Tap("StateON");
+  Tap(kStateOFF);
+  Tap(kStateON);
   EXPECT_EQ(Shown(), "off");
   EXPECT_EQ(listener->heard, (Strings{"off", "on", "off"}));
   EXPECT_EQ(store->saves, 0);
@@ -159,18 +162,18 @@ struct ConfirmTest : ToggleTest, ::testing::WithParamInterface<Answer> {};
 TEST_P(ConfirmTest, DialogAsksFirstAndIsGoneAfterTheAnswer) {
   const char* button = GetParam().button;
   const bool inFrame = GetParam().inFrame;
-  const bool yes = std::string(button) == "Yes";
+  const bool yes = std::string(button) == kYes;
   auto content = Record("812");
   Load(Options(false, "Add to favourites?"), content);
   engine.Step();
   listener->heard.clear();
 
-  ASSERT_TRUE(Tap("StateOFF"));
-  Handle<Object> dialog = UI().FindChild("ConfirmON");
+  ASSERT_TRUE(Tap(kStateOFF));
+  Handle<Object> dialog = UI().FindChild(kConfirmON);
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(dialog->ActiveSelf());
-  EXPECT_EQ(dialog->FindChild("Text")->GetComponent<Platform::Text>()->text, "Add to favourites?");
-  EXPECT_FALSE(ToggleObject().FindChild("ConfirmON")->ActiveSelf());  // the template stays hidden
+  EXPECT_EQ(dialog->FindChild(DialogNames::kText)->GetComponent<Platform::Text>()->text, "Add to favourites?");
+  EXPECT_FALSE(ToggleObject().FindChild(kConfirmON)->ActiveSelf());  // the template stays hidden
   EXPECT_EQ(Shown(), "off");
   EXPECT_TRUE(listener->heard.empty());
 
@@ -183,7 +186,7 @@ TEST_P(ConfirmTest, DialogAsksFirstAndIsGoneAfterTheAnswer) {
   }
   engine.Step();
   EXPECT_FALSE(dialog);
-  EXPECT_EQ(UI().FindChild("ConfirmON"), nullptr);
+  EXPECT_EQ(UI().FindChild(kConfirmON), nullptr);
 
   EXPECT_EQ(Shown(), yes ? "on" : "off");
   EXPECT_EQ(listener->heard, yes ? Strings{"on"} : Strings{});
@@ -192,8 +195,8 @@ TEST_P(ConfirmTest, DialogAsksFirstAndIsGoneAfterTheAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ConfirmTest,
-                         ::testing::Values(Answer{"Yes", true}, Answer{"Yes", false}, Answer{"No", true},
-                                           Answer{"No", false}),
+                         ::testing::Values(Answer{kYes, true}, Answer{kYes, false}, Answer{kNo, true},
+                                           Answer{kNo, false}),
                          [](const auto& info) {
                            return std::string(info.param.button) + (info.param.inFrame ? "InFrame" : "BetweenFrames");
                          });
@@ -212,10 +215,10 @@ TEST_F(ToggleTest, SetContentShowsAFavouriteQuietlyAndConfirmedRemovalTakesIt) {
   EXPECT_EQ(store->saves, saves);
   EXPECT_FALSE(Logged("Adding Favourite") || Logged("Removing Favourite"));
 
-  Tap("StateON");
-  Handle<Object> dialog = UI().FindChild("ConfirmOFF");
+  Tap(kStateON);
+  Handle<Object> dialog = UI().FindChild(kConfirmOFF);
   ASSERT_TRUE(dialog);
-  ButtonOf(*dialog, "Yes").Tap();
+  ButtonOf(*dialog, kYes).Tap();
   EXPECT_EQ(Shown(), "off");
   EXPECT_EQ(listener->heard, (Strings{"off", "off"}));
   EXPECT_TRUE(Favourites::GetFavourites().empty());
@@ -231,7 +234,7 @@ TEST_F(ToggleTest, WithoutACanvasNoDialogIsMadeAndNothingChanges) {
   log.Clear();
   const std::size_t children = UI().Children().size();
 
-  Tap("StateOFF");
+  Tap(kStateOFF);
   EXPECT_EQ(log.Texts(LogLevel::Info), Strings{"Cannot instantiate dialog. No canvas found in parent."});
   EXPECT_EQ(UI().Children().size(), children);
   EXPECT_EQ(Shown(), "off");
@@ -247,17 +250,17 @@ TEST_F(ToggleTest, ACopiedToggleDrivesOnlyItsOwnVisualsAndDialogs) {
   copy.name = "Copy";
   auto* copied = copy.GetComponent<FavouriteButton>();
   ASSERT_NE(copied, nullptr);
-  EXPECT_EQ(&copied->stateON->GetObject(), copy.FindChild("StateON"));
-  EXPECT_EQ(&copied->stateOFF->GetObject(), copy.FindChild("StateOFF"));
-  EXPECT_EQ(copied->confirmON.get(), copy.FindChild("ConfirmON"));
+  EXPECT_EQ(&copied->stateON->GetObject(), copy.FindChild(kStateON));
+  EXPECT_EQ(&copied->stateOFF->GetObject(), copy.FindChild(kStateOFF));
+  EXPECT_EQ(copied->confirmON.get(), copy.FindChild(kConfirmON));
   EXPECT_EQ(copied->content, content);  // shared, not copied
   engine.Step();
   listener->heard.clear();
 
-  ASSERT_TRUE(ButtonOf(copy, "StateOFF").Tap());
-  Handle<Object> dialog = UI().FindChild("ConfirmON");
+  ASSERT_TRUE(ButtonOf(copy, kStateOFF).Tap());
+  Handle<Object> dialog = UI().FindChild(kConfirmON);
   ASSERT_TRUE(dialog);
-  ButtonOf(*dialog, "Yes").Tap();
+  ButtonOf(*dialog, kYes).Tap();
   EXPECT_EQ(::Pelmora::Shown(copy), "on");
   EXPECT_EQ(Shown(), "off");
   // Scene actions that point outside the copied tree keep their target.
@@ -269,14 +272,14 @@ TEST_F(ToggleTest, ADestroyedToggleNoLongerListensToItsButtons) {
   engine.Catalogue().Add("S", [](Platform::Scene& scene) {
     auto& visuals = scene.CreateRoot("Visuals");
     auto& toggle = scene.CreateRoot("Toggle").AddComponent<ToggleButton>();
-    toggle.stateON = &visuals.AddChild("StateON").AddComponent<Platform::Button>();
-    toggle.stateOFF = &visuals.AddChild("StateOFF").AddComponent<Platform::Button>();
+    toggle.stateON = &visuals.AddChild(kStateON).AddComponent<Platform::Button>();
+    toggle.stateOFF = &visuals.AddChild(kStateOFF).AddComponent<Platform::Button>();
   });
   engine.LoadScene("S");
   engine.Step();
   Object& visuals = *engine.CurrentScene()->FindRoot("Visuals");
   engine.Destroy(*engine.CurrentScene()->FindRoot("Toggle"));
-  EXPECT_TRUE(ButtonOf(visuals, "StateOFF").Tap());
+  EXPECT_TRUE(ButtonOf(visuals, kStateOFF).Tap());
   EXPECT_EQ(::Pelmora::Shown(visuals), "off");
 }
 
@@ -289,7 +292,7 @@ TEST_F(ToggleTest, DialogTellsItsAnswerOnceThenHides) {
   Strings answers;
   dialog.Show([&](const std::string& answer) { answers.push_back(answer); });
   EXPECT_TRUE(object.ActiveSelf());
-  ButtonOf(object, "No").Tap();
+  ButtonOf(object, kNo).Tap();
   EXPECT_FALSE(object.ActiveSelf());
   dialog.RespondYes();
   EXPECT_EQ(answers, Strings{Dialog::ANSWER_NO});

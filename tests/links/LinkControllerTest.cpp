@@ -8,6 +8,8 @@
 namespace Pelmora {
 namespace {
 
+using namespace MessagePanelNames;
+
 using Platform::LogLevel;
 using Platform::QueryParameters;
 
@@ -153,7 +155,7 @@ TEST_F(LinkTest, LinkWithoutAnIdIsReportedInTheAppsLanguage) {
     Links().HandleLink(std::string(c.url));
     EXPECT_EQ(log.Texts(LogLevel::Error),
               (std::vector<std::string>{"Missing id-parameter in query string. Cannot handle url.", c.details}));
-    EXPECT_EQ(Testing::PanelText(engine, "Error"), c.shown);
+    EXPECT_EQ(Testing::PanelText(engine, kError), c.shown);
     engine.Step();
     EXPECT_EQ(engine.CurrentSceneName(), "Start");
     EXPECT_FALSE(ARController::loadID);

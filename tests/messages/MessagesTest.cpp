@@ -6,12 +6,14 @@
 namespace Pelmora {
 namespace {
 
+using namespace MessagePanelNames;
+
 using Platform::Object;
 
 struct MessagesTest : Testing::AppTest {
   MessagesTest() {
     engine.Catalogue().Add("S", [this](Platform::Scene& scene) {
-      messages = &CreateMessagePanels(scene.CreateRoot("UI"), {"Error", "Warning"});
+      messages = &CreateMessagePanels(scene.CreateRoot("UI"), {kError, kWarning});
     });
     engine.LoadScene("S");
   }
@@ -24,21 +26,21 @@ struct MessagesTest : Testing::AppTest {
 };
 
 TEST_F(MessagesTest, ShownPanelCarriesTheTextAndAnXButtonThatHidesIt) {
-  messages->ShowMessage("Error", std::string("Content not found."));
-  EXPECT_TRUE(Testing::PanelShown(engine, "Error"));
-  EXPECT_EQ(Testing::PanelText(engine, "Error"), "Content not found.");
-  EXPECT_EQ(ButtonLabel("Error"), "X");
-  PressButton("Error");
-  EXPECT_FALSE(Testing::PanelShown(engine, "Error"));
+  messages->ShowMessage(kError, std::string("Content not found."));
+  EXPECT_TRUE(Testing::PanelShown(engine, kError));
+  EXPECT_EQ(Testing::PanelText(engine, kError), "Content not found.");
+  EXPECT_EQ(ButtonLabel(kError), "X");
+  PressButton(kError);
+  EXPECT_FALSE(Testing::PanelShown(engine, kError));
 }
 
 TEST_F(MessagesTest, OwnButtonCallbackRunsOnceAndLeavesThePanelShown) {
   int calls = 0;
-  messages->ShowButtonMessage("Warning", std::string("text"), std::string("HELP"), [&] { ++calls; });
-  PressButton("Warning");
+  messages->ShowButtonMessage(kWarning, std::string("text"), std::string("HELP"), [&] { ++calls; });
+  PressButton(kWarning);
   EXPECT_EQ(calls, 1);
-  EXPECT_TRUE(Testing::PanelShown(engine, "Warning"));
-  EXPECT_EQ(ButtonLabel("Warning"), "HELP");
+  EXPECT_TRUE(Testing::PanelShown(engine, kWarning));
+  EXPECT_EQ(ButtonLabel(kWarning), "HELP");
 }
 
 TEST_F(MessagesTest, UnknownTypeIsLoggedWhenShownAndIgnoredWhenHidden) {
@@ -47,46 +49,46 @@ TEST_F(MessagesTest, UnknownTypeIsLoggedWhenShownAndIgnoredWhenHidden) {
   log.Clear();
   messages->HideMessage("Notice");
   EXPECT_TRUE(log.Lines().empty());
-  EXPECT_FALSE(Testing::PanelShown(engine, "Error"));
+  EXPECT_FALSE(Testing::PanelShown(engine, kError));
 }
 
 TEST_F(MessagesTest, DefaultButtonHidesThenCallsTheHideCallback) {
   std::vector<std::string> order;
-  messages->ShowMessage("Error", std::string("x"),
-                        [&] { order.push_back(Testing::PanelShown(engine, "Error") ? "shown" : "hidden"); });
-  PressButton("Error");
+  messages->ShowMessage(kError, std::string("x"),
+                        [&] { order.push_back(Testing::PanelShown(engine, kError) ? "shown" : "hidden"); });
+  PressButton(kError);
   EXPECT_EQ(order, std::vector<std::string>{"hidden"});
 }
 
 TEST_F(MessagesTest, HideMessagesHidesOnlyWhatIsShown) {
   int errorHides = 0, warningHides = 0;
-  messages->ShowMessage("Error", std::string("e"), [&] { ++errorHides; });
-  messages->ShowMessage("Warning", std::string("w"), [&] { ++warningHides; });
-  PanelOf("Warning").Hide();
+  messages->ShowMessage(kError, std::string("e"), [&] { ++errorHides; });
+  messages->ShowMessage(kWarning, std::string("w"), [&] { ++warningHides; });
+  PanelOf(kWarning).Hide();
   warningHides = 0;
   std::vector<std::string> raised;
   const auto hides = messages->OnHide.Subscribe([&](Message& m) { raised.push_back(m.GetObject().name); });
   messages->HideMessages();
   EXPECT_EQ(errorHides, 1);
   EXPECT_EQ(warningHides, 0);
-  EXPECT_EQ(raised, std::vector<std::string>{"Error"});
+  EXPECT_EQ(raised, std::vector<std::string>{kError});
 }
 
 TEST_F(MessagesTest, ShowingAShownPanelReplacesTextAndCallbacks) {
   int first = 0;
-  messages->ShowButtonMessage("Error", std::string("one"), std::string("OK"), [&] { ++first; });
-  messages->ShowMessage("Error", std::string("two"));
-  EXPECT_EQ(Testing::PanelText(engine, "Error"), "two");
-  EXPECT_EQ(ButtonLabel("Error"), "X");
-  PressButton("Error");
+  messages->ShowButtonMessage(kError, std::string("one"), std::string("OK"), [&] { ++first; });
+  messages->ShowMessage(kError, std::string("two"));
+  EXPECT_EQ(Testing::PanelText(engine, kError), "two");
+  EXPECT_EQ(ButtonLabel(kError), "X");
+  PressButton(kError);
   EXPECT_EQ(first, 0);
-  EXPECT_FALSE(Testing::PanelShown(engine, "Error"));
+  EXPECT_FALSE(Testing::PanelShown(engine, kError));
 }
 
 TEST_F(MessagesTest, PanelPressedBeforeItWasEverShownHidesItself) {
-  PanelObject("Error").SetActive(true);
-  PanelOf("Error").InvokeButton();
-  EXPECT_FALSE(Testing::PanelShown(engine, "Error"));
+  PanelObject(kError).SetActive(true);
+  PanelOf(kError).InvokeButton();
+  EXPECT_FALSE(Testing::PanelShown(engine, kError));
 }
 
 }  // namespace
