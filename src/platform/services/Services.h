@@ -12,6 +12,7 @@ class Toast;
 class KeyValueStore;
 class SystemBrowser;
 class QRDecoder;
+class WebViewFactory;
 
 // The phone's services as the running app sees them. A desktop run fills them with the
 // implementations in platform/desktop; tests put in what they need.
@@ -24,6 +25,7 @@ struct Services {
   std::shared_ptr<KeyValueStore> store;
   std::shared_ptr<SystemBrowser> browser;
   std::shared_ptr<QRDecoder> qr;
+  std::shared_ptr<WebViewFactory> webViews;
 };
 
 }  // namespace Pelmora::Platform

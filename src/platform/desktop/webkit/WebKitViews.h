@@ -1,0 +1,98 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/Event.h"
+#include "platform/services/WebView.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _JSCValue JSCValue;
+
+namespace Pelmora::Platform::Desktop {
+
+// Starts GTK once for the process, with the settings a run without a desktop session needs
+// (the cairo renderer, no accessibility bus, no compositing: each is left alone when already
+// set in the environment). Gives why there is no display to work on, empty when there is.
+std::string EnsureGtk();
+
+// One WebKitGTK page view in a window of its own, which it shows on creation; another window
+// may take its widget. The web process runs sandboxed. Page starts come from the engine's
+// navigation policy decisions, so a navigation stopped in a page-started subscriber sends no
+// request; caught links are taken from the page by a capture-phase click listener in a
+// document-start user script, which also turns the page's window.close() into a close request.
+class WebKitView final : public WebView {
+ public:
+  WebKitView();
+  ~WebKitView() override;
+  WebKitView(const WebKitView&) = delete;
+  WebKitView& operator=(const WebKitView&) = delete;
+
+  std::string UserAgent() const override;
+  void SetUserAgent(const std::string& userAgent) override;
+  void SetSpinnerWhileLoading(bool on) override { spinner_ = on; }
+  bool SpinnerShown() const override { return spinner_ && Loading(); }
+  void Load(const std::string& url) override;
+  void Stop() override;
+  bool CanGoBack() const override;
+  bool CanGoForward() const override;
+  void GoBack() override;
+  void GoForward() override;
+  void Show(bool fade, TransitionEdge edge, float duration, std::function<void()> completed) override;
+  bool Visible() const override { return visible_; }
+  std::string Url() const override;
+  bool Loading() const override;
+  void CatchLinks(const std::string& pattern) override;
+  void ClickLink(const std::string& text, std::function<void(bool found)> done) override;
+  void Navigate(const std::string& url) override;
+  void Snapshot(const std::filesystem::path& file, std::function<void(std::optional<std::string> error)> done) override;
+
+  // The engine's widget, for a window that shows the view itself.
+  GtkWidget* Widget() const;
+  // The window the view came in.
+  GtkWidget* Window() const { return window_; }
+
+ private:
+  struct Pending;
+  static int OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, int type, void* self);
+  static void OnLoadChanged(WebKitWebView*, int event, void* self);
+  static void OnClose(WebKitWebView*, void* self);
+  static void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, void* self);
+  // True when a subscriber stopped the navigation.
+  bool RaiseStarted(const std::string& url);
+  void RequestClose();
+  void InstallScript();
+  void RunScript(const std::string& script, std::function<void(JSCValue*)> done);
+
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  std::string caught_;
+  // A navigation already raised (a caught link let through) that is not raised again.
+  std::string raised_;
+  bool spinner_ = false;
+  bool visible_ = false;
+  bool starting_ = false;
+  bool stopAsked_ = false;
+  // Seen by callbacks of work the engine finishes later: empty once the view is gone.
+  std::shared_ptr<WebKitView*> self_ = std::make_shared<WebKitView*>(this);
+};
+
+// Makes WebKitViews, and drains GLib's main context once a frame from `beforeFrame` (the
+// engine's OnBeforeFrame), which must outlive it: a view only moves when its context runs.
+class WebKitViewFactory final : public WebViewFactory {
+ public:
+  // None, with why, when GTK has no display.
+  static std::shared_ptr<WebKitViewFactory> Open(Event<>& beforeFrame, std::string& error);
+  std::shared_ptr<WebView> Create() override { return std::make_shared<WebKitView>(); }
+
+  // Runs everything GLib's main context has ready, without waiting.
+  static void Drain();
+
+ private:
+  ScopedConnection frames_;
+};
+
+}  // namespace Pelmora::Platform::Desktop

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Event.h"
+#include "platform/scene/Component.h"
+
+namespace Pelmora::Platform {
+
+// Where a web view slides in from when it is shown; the desktop shows it in place.
+enum class TransitionEdge { None, Top, Left, Bottom, Right };
+
+// One page view of the phone's browser engine. Everything is called, and every event raised,
+// on the main thread.
+class WebView {
+ public:
+  virtual ~WebView() = default;
+
+  virtual std::string UserAgent() const = 0;
+  virtual void SetUserAgent(const std::string& userAgent) = 0;
+  // Shows the engine's spinner while a page loads.
+  virtual void SetSpinnerWhileLoading(bool on) = 0;
+  virtual bool SpinnerShown() const = 0;
+  // Loads the address exactly as written, without re-encoding it.
+  virtual void Load(const std::string& url) = 0;
+  // Stops what is loading. Called from a page-started subscriber, it stops that navigation
+  // before any request for it leaves.
+  virtual void Stop() = 0;
+  virtual bool CanGoBack() const = 0;
+  virtual bool CanGoForward() const = 0;
+  virtual void GoBack() = 0;
+  virtual void GoForward() = 0;
+  virtual void Show(bool fade, TransitionEdge edge, float duration, std::function<void()> completed) = 0;
+  virtual bool Visible() const = 0;
+  // The address of the page shown or loading; empty before the first load.
+  virtual std::string Url() const = 0;
+  virtual bool Loading() const = 0;
+
+  // Links the page is about to follow whose address matches `pattern` (a regular expression,
+  // searched anywhere) are taken from the page when clicked, before the engine even opens a
+  // connection to their host, and raised as page starts; the page does not follow them itself.
+  virtual void CatchLinks(const std::string& pattern) = 0;
+
+  // Clicks, with a click event in the page, the first link whose visible text is `text`;
+  // `done` is told whether there was one.
+  virtual void ClickLink(const std::string& text, std::function<void(bool found)> done) = 0;
+  // Has the page itself navigate to `url`, as its own script would.
+  virtual void Navigate(const std::string& url) = 0;
+  // Writes what the view shows as a PNG file; `done` gets none or why it could not.
+  virtual void Snapshot(const std::filesystem::path& file,
+                        std::function<void(std::optional<std::string> error)> done) = 0;
+
+  // Raised for every navigation of the page, before any request for it leaves.
+  Event<WebView&, const std::string&> OnPageStarted;
+  // Raised when a page has finished loading, with its address.
+  Event<WebView&, const std::string&> OnPageFinished;
+  // The page asks to close (its window.close()); a subscriber that answers false keeps it.
+  Event<WebView&, bool&> OnShouldClose;
+};
+
+// The host's browser engine: makes the web views of the scenes.
+class WebViewFactory {
+ public:
+  virtual ~WebViewFactory() = default;
+  virtual std::shared_ptr<WebView> Create() = 0;
+};
+
+// A web view in a scene: made through the host's factory when the component is created and
+// closed with it.
+class WebViewObject : public Component {
+ public:
+  PELMORA_CLONEABLE(WebViewObject)
+
+  WebViewObject() = default;
+  // A copy makes a view of its own.
+  WebViewObject(const WebViewObject& other) : Component(other) {}
+
+  // None when the host has no browser engine.
+  WebView* View() const { return view_.get(); }
+
+ protected:
+  void OnCreate() override;
+  void OnDestroy() override { view_.reset(); }
+
+ private:
+  std::shared_ptr<WebView> view_;
+};
+
+}  // namespace Pelmora::Platform

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "ar/ARController.h"
+#include "links/BrowserController.h"
+#include "support/RealTime.h"
+#include "support/WebPages.h"
+
+namespace Pelmora {
+namespace {
+
+using Platform::Button;
+
+struct BrowserControllerTest : Testing::AppTest {
+  BrowserControllerTest() {
+    engine.Catalogue().Add("Start", [](Platform::Scene& scene) {
+      Testing::BuildAppScene(scene, {true, [](AppController& c) {
+                                       c.browserScene = "Browser";
+                                       c.contentScene = "Content";
+                                     }});
+    });
+    engine.Catalogue().Add("Browser", [this](Platform::Scene& scene) {
+      auto& app = Testing::BuildAppScene(scene);
+      auto& root = scene.CreateRoot("Browser");
+      auto& links = root.AddComponent<LinkController>();
+      links.appController = &app;
+      auto& browser = root.AddComponent<BrowserController>();
+      browser.appController = &app;
+      browser.linkController = &links;
+      browser.webView = &root.AddChild("WebView").AddComponent<Platform::WebViewObject>();
+      browser.backButton = &root.AddChild("BackButton").AddComponent<Button>();
+      browser.forwardButton = &root.AddChild("ForwardButton").AddComponent<Button>();
+      // The test site's AR links are on the loopback server, so that a request would show.
+      browser.arUrlPattern = "/ar/";
+      browser.keepGlobalState = keepGlobalState;
+    });
+    engine.Catalogue().Add("Content", [](Platform::Scene& scene) { Testing::BuildAppScene(scene); });
+  }
+
+  void SetUp() override {
+    PELMORA_DISPLAY_OR_SKIP();
+    std::string error;
+    engine.GetServices().webViews = Platform::Desktop::WebKitViewFactory::Open(engine.OnBeforeFrame, error);
+    ASSERT_TRUE(engine.GetServices().webViews) << error;
+  }
+
+  BrowserController* Browser() { return engine.CurrentScene()->FindComponent<BrowserController>(); }
+  Platform::WebView& View() { return *Browser()->webView->View(); }
+  Button& ButtonNamed(const char* name) {
+    return *engine.CurrentScene()->FindRoot("Browser")->FindChild(name)->GetComponent<Button>();
+  }
+  // Runs frames until the browser shows `path` of the site, loaded.
+  bool Shows(const std::string& path) {
+    return Testing::RunFramesUntil(engine, [&] {
+      return engine.CurrentSceneName() == "Browser" && View().Url() == site.Url(path) && !View().Loading();
+    });
+  }
+  void Click(const std::string& text) {
+    View().ClickLink(text, [text](bool found) { EXPECT_TRUE(found) << text; });
+  }
+  void OpenBrowserOn(const std::string& path) {
+    engine.LoadScene("Start");
+    engine.Step();
+    engine.CurrentScene()->FindComponent<AppController>()->LoadWebPageInApp(site.Url(path));
+  }
+
+  Testing::WebPages site;
+  bool keepGlobalState = true;
+};
+
+TEST_F(BrowserControllerTest, AnARLinkOnAPageIsNeverRequestedAndOpensTheArtwork) {
+  OpenBrowserOn("/");
+  ASSERT_TRUE(Shows("/"));
+  EXPECT_TRUE(site.LastAgent().ends_with(" PELMORA")) << site.LastAgent();
+  EXPECT_TRUE(log.Contains("WebView UserAgent: " + View().UserAgent()));
+  EXPECT_TRUE(View().UserAgent().ends_with(" PELMORA"));
+  EXPECT_TRUE(log.Contains("Loading WebPage: " + site.Url("/")));
+
+  Click("See it on your wall");
+  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return engine.CurrentSceneName() == "Content"; }));
+  EXPECT_EQ(ARController::loadID, "7");
+  EXPECT_EQ(ARController::loadDimensions, (Platform::Vector3{0.7f, 0.5f, 0}));
+  EXPECT_TRUE(log.Contains("Loading AR URL: " + site.Url("/ar/?id=7&height=50&width=70")));
+  EXPECT_EQ(BrowserController::Url, site.Url("/")) << "an AR address is never remembered";
+  engine.RunFrames(30);
+  EXPECT_FALSE(site.Saw("/ar/"));
+}
+
+TEST_F(BrowserControllerTest, TheLastOrdinaryPageIsReopenedAndTheButtonsFollowTheHistory) {
+  OpenBrowserOn("/");
+  ASSERT_TRUE(Shows("/"));
+  EXPECT_FALSE(ButtonNamed("BackButton").interactable);
+  Click("Second page");
+  ASSERT_TRUE(Shows("/second"));
+  EXPECT_EQ(BrowserController::Url, site.Url("/second"));
+  EXPECT_TRUE(log.Contains("Global url: " + site.Url("/second")));
+  // The states are read as a page starts, before the engine adds it to the history: /second
+  // started with nothing behind it yet.
+  EXPECT_FALSE(ButtonNamed("BackButton").interactable);
+  Click("Home");
+  ASSERT_TRUE(Shows("/"));
+  EXPECT_TRUE(ButtonNamed("BackButton").interactable);
+  EXPECT_FALSE(ButtonNamed("ForwardButton").interactable);
+
+  ButtonNamed("BackButton").Tap();
+  ASSERT_TRUE(Shows("/second"));
+  ButtonNamed("BackButton").Tap();
+  ASSERT_TRUE(Shows("/"));
+  EXPECT_TRUE(ButtonNamed("ForwardButton").interactable);
+  ButtonNamed("ForwardButton").Tap();
+  ASSERT_TRUE(Shows("/second"));
+
+  // Away to the artwork and back: the browser opens the remembered page.
+  engine.CurrentScene()->FindComponent<LinkController>()->HandleLink(std::string("https://ar.x/?id=9"));
+  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return engine.CurrentSceneName() == "Content"; }));
+  engine.CurrentScene()->FindComponent<AppController>()->Back();
+  ASSERT_TRUE(Shows("/second"));
+}
+
+TEST_F(BrowserControllerTest, WithoutKeepingStateBrowsingLeavesTheAddressAlone) {
+  keepGlobalState = false;
+  OpenBrowserOn("/");
+  ASSERT_TRUE(Shows("/"));
+  Click("Second page");
+  ASSERT_TRUE(Shows("/second"));
+  EXPECT_EQ(BrowserController::Url, site.Url("/"));
+  EXPECT_FALSE(log.Contains("Global url: "));
+}
+
+TEST_F(BrowserControllerTest, ThePagesCloseRequestGoesBackInsteadOfClosing) {
+  OpenBrowserOn("/");
+  ASSERT_TRUE(Shows("/"));
+  View().Navigate(site.Url("/close"));
+  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return engine.CurrentSceneName() == "Start"; }));
+  EXPECT_TRUE(log.Contains("Navigating Back"));
+}
+
+TEST(BrowserControllerPatternTest, TheDefaultPatternMarksARLinks) {
+  const BrowserController browser;
+  EXPECT_EQ(browser.arUrlPattern.size(), 13u);
+  const std::pair<const char*, bool> cases[] = {
+      {"https://ar.shop.example/?id=1", true},
+      {"https://art.shop.example/", true},  // the final "." is a wildcard
+      {"http://ar.shop.example/?id=1", false},
+      {"HTTPS://AR.shop.example/?id=1", false},
+      {"https://shop.example/go?to=https://ar.shop.example/?id=1", true},
+      {"https://shop.example/ar/", false},
+  };
+  for (const auto& [url, ar] : cases) EXPECT_EQ(browser.IsARUrl(url), ar) << url;
+}
+
+}  // namespace
+}  // namespace Pelmora

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "platform/desktop/webkit/WebKitViews.h"
+#include "platform/scene/Engine.h"
+#include "support/PngFile.h"
+#include "support/RealTime.h"
+#include "support/TempFolder.h"
+#include "support/WebPages.h"
+
+namespace Pelmora::Platform::Desktop {
+namespace {
+
+class WebKitViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PELMORA_DISPLAY_OR_SKIP();
+    std::string error;
+    factory = WebKitViewFactory::Open(engine.OnBeforeFrame, error);
+    ASSERT_TRUE(factory) << error;
+    view = factory->Create();
+    started = view->OnPageStarted.Subscribe([this](WebView& v, const std::string& url) {
+      starts.push_back(url);
+      if (url.find("/ar/") != std::string::npos) v.Stop();
+    });
+    finished = view->OnPageFinished.Subscribe([this](WebView&, const std::string& url) { pages.push_back(url); });
+  }
+
+  bool LoadedPages(std::size_t count) {
+    return Testing::RunFramesUntil(engine, [&] { return pages.size() >= count && !view->Loading(); });
+  }
+
+  Engine engine;
+  Testing::WebPages site;
+  std::shared_ptr<WebKitViewFactory> factory;
+  std::shared_ptr<WebView> view;
+  ScopedConnection started, finished;
+  std::vector<std::string> starts, pages;
+};
+
+TEST_F(WebKitViewTest, PagesCarryTheAgentAndCaughtLinksNeverReachTheServer) {
+  view->SetUserAgent(view->UserAgent() + " PELMORA");
+  view->CatchLinks("/ar/");
+  view->Load(site.Url("/"));
+  ASSERT_TRUE(LoadedPages(1));
+  EXPECT_EQ(starts, std::vector<std::string>{site.Url("/")});
+  EXPECT_EQ(pages, std::vector<std::string>{site.Url("/")});
+  EXPECT_TRUE(site.LastAgent().ends_with(" PELMORA")) << site.LastAgent();
+
+  // A click on the caught link: raised as a page start, stopped there, never requested.
+  std::optional<bool> clicked;
+  view->ClickLink("See it on your wall", [&](bool found) { clicked = found; });
+  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return starts.size() == 2; }));
+  EXPECT_EQ(clicked, true);
+  EXPECT_EQ(starts[1], site.Url("/ar/?id=7&height=50&width=70"));
+  // The page itself navigating to such an address is stopped in the policy decision.
+  view->Navigate(site.Url("/ar/?id=8"));
+  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return starts.size() == 3; }));
+  // A later page that does load shows that the engine had time to send anything it was going to.
+  view->ClickLink("Second page", [](bool) {});
+  ASSERT_TRUE(LoadedPages(2));
+  EXPECT_FALSE(site.Saw("/ar/")) << "the server saw an AR address";
+  EXPECT_EQ(view->Url(), site.Url("/second"));
+
+  std::optional<bool> missing;
+  view->ClickLink("No such link", [&](bool found) { missing = found; });
+  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return missing.has_value(); }));
+  EXPECT_FALSE(*missing);
+}
+
+TEST_F(WebKitViewTest, BackAndForwardFollowTheHistory) {
+  view->Load(site.Url("/"));
+  ASSERT_TRUE(LoadedPages(1));
+  EXPECT_FALSE(view->CanGoBack());
+  view->ClickLink("Second page", [](bool) {});
+  ASSERT_TRUE(LoadedPages(2));
+  EXPECT_TRUE(view->CanGoBack());
+  EXPECT_FALSE(view->CanGoForward());
+
+  view->GoBack();
+  ASSERT_TRUE(LoadedPages(3));
+  EXPECT_EQ(pages.back(), site.Url("/"));
+  EXPECT_TRUE(view->CanGoForward());
+  view->GoForward();
+  ASSERT_TRUE(LoadedPages(4));
+  EXPECT_EQ(pages.back(), site.Url("/second"));
+  EXPECT_EQ(starts, (std::vector<std::string>{site.Url("/"), site.Url("/second"), site.Url("/"), site.Url("/second")}))
+      << "every navigation is raised, going back and forward too";
+}
+
+TEST_F(WebKitViewTest, ThePagesCloseRequestIsAskedAndCanBeRefused) {
+  int asked = 0;
+  bool answer = false;
+  auto close = view->OnShouldClose.Subscribe([&](WebView&, bool& close) {
+    ++asked;
+    close = answer;
+  });
+  // Not the first page of the history, where engines let scripts close a window of their own.
+  view->Load(site.Url("/"));
+  ASSERT_TRUE(LoadedPages(1));
+  view->Navigate(site.Url("/close"));
+  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return asked == 1; }));
+  EXPECT_TRUE(view->Visible());
+
+  answer = true;
+  view->Navigate(site.Url("/close?again"));
+  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return asked == 2; }));
+  EXPECT_FALSE(view->Visible());
+}
+
+TEST_F(WebKitViewTest, ASnapshotIsAPngOfTheView) {
+  Testing::TempFolder folder;
+  view->Load(site.Url("/second"));
+  ASSERT_TRUE(LoadedPages(1));
+  std::optional<std::optional<std::string>> outcome;
+  view->Snapshot(folder.Path() / "page.png", [&](std::optional<std::string> error) { outcome = error; });
+  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return outcome.has_value(); }));
+  ASSERT_EQ(*outcome, std::nullopt);
+  const auto image = Testing::ReadPng(folder.Path() / "page.png");
+  ASSERT_TRUE(image);
+  EXPECT_GT(image->width, 100);
+  EXPECT_GT(image->height, 100);
+}
+
+}  // namespace
+}  // namespace Pelmora::Platform::Desktop

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/webkit/WebKitViews.h"
+#include "support/Loopback.h"
+
+// Pages on a loopback server for the web view tests, with a log of what reached it.
+namespace Pelmora::Testing {
+
+class WebPages {
+ public:
+  // `/` links to `/second` and to `/ar/?id=7` (an address the tests catch as an AR link);
+  // `/close` closes its window from a script.
+  WebPages() {
+    Page("/",
+         "<a href=\"/second\">Second page</a> <a id=\"ar\" href=\"/ar/?id=7&height=50&width=70\">See it on your "
+         "wall</a>");
+    Page("/second", "<p>The second page</p><a href=\"/\">Home</a>");
+    Page("/close", "<button onclick=\"window.close()\">Close</button><script>window.close()</script>");
+    Page("/ar/", "<p>Never to be seen</p>");
+    server.server.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+      std::lock_guard lock(mutex_);
+      paths_.push_back(request.path + (request.params.empty() ? "" : "?…"));
+      agents_.push_back(request.get_header_value("User-Agent"));
+    });
+    server.Start();
+  }
+  ~WebPages() { server.Stop(); }
+
+  std::string Url(const std::string& path) const { return server.Url(path); }
+
+  std::vector<std::string> Paths() {
+    std::lock_guard lock(mutex_);
+    return paths_;
+  }
+  std::string LastAgent() {
+    std::lock_guard lock(mutex_);
+    return agents_.empty() ? std::string() : agents_.back();
+  }
+  bool Saw(const std::string& path) {
+    for (const auto& p : Paths())
+      if (p.rfind(path, 0) == 0) return true;
+    return false;
+  }
+
+  LoopbackServer server;
+
+ private:
+  void Page(const std::string& path, const std::string& body) {
+    server.server.Get(path, [body](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<!doctype html><html><body>" + body + "</body></html>", "text/html");
+    });
+  }
+
+  std::mutex mutex_;
+  std::vector<std::string> paths_;
+  std::vector<std::string> agents_;
+};
+
+}  // namespace Pelmora::Testing
+
+// Skips the test when there is no display for the web engine (run it under xvfb-run -a).
+#define PELMORA_DISPLAY_OR_SKIP()                                                              \
+  if (const std::string failure = ::Pelmora::Platform::Desktop::EnsureGtk(); !failure.empty()) \
+  GTEST_SKIP() << "the web view needs a display: " << failure
