@@ -9,7 +9,7 @@ using Platform::Log;
 
 void QRController::StartScanning() { StartTask(_StartScanning()); }
 
-Platform::Task QRController::_StartScanning() {
+Platform::Task<> QRController::_StartScanning() {
   co_await Platform::WaitSeconds{0.5};
   StartQRScanner();
 }
