@@ -261,6 +261,11 @@ TEST_F(PelmoraCommandTest, FavouritesOfEarlierRunsAreListedInOrderAndOpenAsStore
 
   const auto list = Pelmora({"favourites"});
   EXPECT_EQ(list.status, 0) << list.err;
+  // Reached as a visitor reaches it: from the start screen, which the history keeps.
+  EXPECT_NE(list.err.find("[info] 1 entries in History.\n[info] Destroying current scene.\n[info] Loading scene: "
+                          "Favourites\n"),
+            std::string::npos)
+      << list.err;
   const auto lines = Lines(list.out);
   ASSERT_EQ(lines.size(), 2u) << list.out;
   EXPECT_EQ(lines[0].rfind("1: 1201,1211-0.7x1x0  Zomer aan de Dijk  http://127.0.0.1:", 0), 0u) << lines[0];
