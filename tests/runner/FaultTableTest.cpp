@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
-#include <regex>
 #include <thread>
 
 #include "content/shop/TovenhalDynamicContent.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
 #include "platform/services/DeepLinks.h"
+#include "platform/text/Regex.h"
 #include "platform/ui/Widgets.h"
 #include "runner/DesktopHost.h"
 #include "runner/Screen.h"
@@ -200,8 +200,9 @@ class FaultTable : public ::testing::Test {
 
     const auto errors = log.Texts(Platform::LogLevel::Error);
     // Ports and times change from run to run; the table keeps what does not.
-    const std::string why =
-        errors.empty() ? "" : std::regex_replace(errors.front(), std::regex(R"((port|after) \d+)"), "$1 N");
+    std::string why = errors.empty() ? "" : errors.front();
+    for (const char* word : {"port", "after"})
+      why = Platform::Regex(std::string(word) + R"( \d+)").ReplaceAll(why, std::string(word) + " N");
     std::string shownText;
     for (const auto& text : panel) shownText += (shownText.empty() ? "" : " / ") + text;
     std::cout << "reliability| " << row.fault << " | " << (shownText.empty() ? "(none)" : shownText) << " | "
