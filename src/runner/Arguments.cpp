@@ -26,6 +26,11 @@ OptionTable& OptionTable::Word(std::string name, Setter set, std::function<bool(
   return *this;
 }
 
+OptionTable& OptionTable::Words(std::string name, Setter set, std::size_t atLeast) {
+  words_.push_back({std::move(name), std::move(set), {}, true, atLeast});
+  return *this;
+}
+
 OptionTable& OptionTable::Check(std::function<std::optional<std::string>()> check) {
   checks_.push_back(std::move(check));
   return *this;
@@ -59,9 +64,14 @@ const OptionTable::Entry* OptionTable::Find(const std::string& name) const {
 
 std::optional<std::string> OptionTable::ParseWords(const std::vector<std::string>& words, bool& help) const {
   std::size_t nextWord = 0;
+  std::size_t repeats = 0;
   bool optionsEnded = false;
   auto takeWord = [&](const std::string& word) -> std::optional<std::string> {
     if (nextWord >= words_.size()) return "unexpected word " + word + ".";
+    if (words_[nextWord].repeated) {
+      ++repeats;
+      return words_[nextWord].set(word);
+    }
     return words_[nextWord++].set(word);
   };
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -110,7 +120,8 @@ std::optional<std::string> OptionTable::ParseWords(const std::vector<std::string
       }
     }
   }
-  if (nextWord < words_.size()) return "a " + words_[nextWord].name + " is needed.";
+  if (nextWord < words_.size() && !(words_[nextWord].repeated && repeats >= words_[nextWord].atLeast))
+    return "a " + words_[nextWord].name + " is needed.";
   for (const auto& check : checks_)
     if (auto problem = check()) return problem;
   return std::nullopt;

@@ -30,6 +30,8 @@ class OptionTable {
   // A word that is no option, taken once, in the order of the calls; `looksLike` tells a word
   // meant for it from the value of an optional value before it (none: any word).
   OptionTable& Word(std::string name, Setter set, std::function<bool(const std::string&)> looksLike = {});
+  // Every word left, at least `atLeast` of them ("FILE..."); goes after the other words.
+  OptionTable& Words(std::string name, Setter set, std::size_t atLeast);
   // Run once every word is read; gives the reason when the options do not go together.
   OptionTable& Check(std::function<std::optional<std::string>()> check);
 
@@ -58,6 +60,8 @@ class OptionTable {
     std::string name;
     Setter set;
     std::function<bool(const std::string&)> looksLike;
+    bool repeated = false;
+    std::size_t atLeast = 0;
   };
   const Entry* Find(const std::string& name) const;
   std::optional<std::string> ParseWords(const std::vector<std::string>& words, bool& help) const;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <ostream>
 
+#include "runner/BrowseCommand.h"
 #include "runner/DemoShopCommand.h"
 #include "runner/FavouritesCommand.h"
 #include "runner/OpenCommand.h"
+#include "runner/ScanCommand.h"
 #include "runner/Version.h"
 
 namespace Pelmora::Runner {
@@ -13,6 +15,9 @@ namespace Pelmora::Runner {
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
       {"open", "open a content link and place the artwork (pelmora open --help)", RunOpenCommand},
+      {"browse", "the in-app browser on the shop's site (pelmora browse --help)", RunBrowseCommand},
+      {"scan", "scan QR codes in pictures, videos or from a webcam (pelmora scan --help)", RunScanCommand},
+      {"qr", "a printable QR code for a content link (pelmora qr --help)", RunQRCodeCommand},
       {"favourites", "list, open or remove the stored favourites (pelmora favourites --help)", RunFavouritesCommand},
       {"demo", "open the first artwork of the embedded demo shop and take a screenshot", RunDemoCommand},
       {"demo-shop", "serve the embedded demo shop on 127.0.0.1 (pelmora demo-shop --help)", RunDemoShopCommand},

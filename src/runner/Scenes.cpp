@@ -11,9 +11,12 @@
 #include "favourites/FavouritesScreen.h"
 #include "links/BrowserController.h"
 #include "links/LinkController.h"
+#include "links/QRController.h"
 #include "messages/MessagePanels.h"
 #include "platform/services/Ar.h"
+#include "platform/services/QRDecoder.h"
 #include "platform/services/ScreenshotCapturer.h"
+#include "platform/services/WebView.h"
 #include "platform/ui/Widgets.h"
 #include "screenshots/Screenshotter.h"
 
@@ -70,6 +73,24 @@ void BuildStartScene(Scene& scene, const SceneConfig& config) {
   const std::string favourites = config.settings.favouritesScene;
   AddButton(root, SceneObjects::kFavouritesButton, Rect{0, 0, 1080, 200})
       .onClick.Add<AppController>(app, [favourites](AppController& controller) { controller.GoTo(favourites); });
+  // The other two ways in: the shop's site in the in-app browser, and the QR scanner.
+  AddButton(root, SceneObjects::kWebPageButton, Rect{0, 200, 1080, 200}).onClick.Add(app, &AppController::GoToWebPage);
+  const std::string qr = config.settings.qrScene;
+  AddButton(root, SceneObjects::kQRButton, Rect{0, 400, 1080, 200})
+      .onClick.Add<AppController>(app, [qr](AppController& controller) { controller.GoTo(qr); });
+}
+
+void BuildQRScene(Scene& scene, const SceneConfig& config) {
+  auto& root = scene.CreateRoot("App");
+  auto& app = AddAppController(root, config);
+  app.messages = &AddMessagePanels(root);
+  auto& links = root.AddComponent<LinkController>();
+  links.appController = &app;
+  auto& decoder = scene.CreateRoot(SceneObjects::kQRDecoder);
+  decoder.SetActive(false);
+  auto& qr = scene.CreateRoot("QR").AddComponent<QRController>();
+  qr.linkController = &links;
+  qr.qrDecodeController = &decoder.AddComponent<Platform::QRDecodeController>();
 }
 
 void BuildFavouritesScene(Scene& scene, const SceneConfig& config) {
@@ -124,7 +145,14 @@ void BuildBrowserScene(Scene& scene, const SceneConfig& config) {
   auto& root = scene.CreateRoot("App");
   auto& app = AddAppController(root, config);
   app.messages = &AddMessagePanels(root);
-  root.AddComponent<BrowserController>();
+  auto& links = root.AddComponent<LinkController>();
+  links.appController = &app;
+  auto& browser = root.AddComponent<BrowserController>();
+  browser.appController = &app;
+  browser.linkController = &links;
+  browser.webView = &root.AddChild(SceneObjects::kWebView).AddComponent<Platform::WebViewObject>();
+  browser.backButton = &AddButton(root, "WebBack", Rect{0, 1780, 180, 140});
+  browser.forwardButton = &AddButton(root, "WebForward", Rect{900, 1780, 180, 140});
   AddLabel(root, "Address", BrowserController::Url.value_or(""));
 }
 
@@ -213,6 +241,7 @@ void AddAppScenes(Platform::SceneCatalogue& catalogue, const SceneConfig& config
   catalogue.Add(config.settings.startScene, [config](Scene& scene) { BuildStartScene(scene, config); });
   catalogue.Add(config.settings.contentScene, [config](Scene& scene) { BuildContentScene(scene, config); });
   catalogue.Add(config.settings.browserScene, [config](Scene& scene) { BuildBrowserScene(scene, config); });
+  catalogue.Add(config.settings.qrScene, [config](Scene& scene) { BuildQRScene(scene, config); });
   catalogue.Add(config.settings.favouritesScene, [config](Scene& scene) { BuildFavouritesScene(scene, config); });
 }
 

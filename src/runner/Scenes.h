@@ -37,6 +37,10 @@ inline constexpr const char* kBackButton = "Back";
 inline constexpr const char* kInfoPanel = "InfoPanel";
 inline constexpr const char* kCapturer = "Screenshots";
 inline constexpr const char* kFavouritesButton = "FavouritesButton";
+inline constexpr const char* kWebPageButton = "WebPageButton";
+inline constexpr const char* kQRButton = "QRButton";
+inline constexpr const char* kWebView = "WebView";
+inline constexpr const char* kQRDecoder = "QRDecoder";
 }  // namespace SceneObjects
 
 }  // namespace Pelmora::Runner

@@ -48,6 +48,7 @@ std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::s
       {"contentScene", &s.contentScene},
       {"browserScene", &s.browserScene},
       {"favouritesScene", &s.favouritesScene},
+      {"qrScene", &s.qrScene},
       {"webPage", &s.webPage},
       {"helpPage", &s.helpPage},
       {"shop", &s.shop},

@@ -17,6 +17,7 @@ struct Settings {
   std::string contentScene = "Content";
   std::string browserScene = "Browser";
   std::string favouritesScene = "Favourites";
+  std::string qrScene = "QR";
   Language language = Language::EN;
   std::string webPage = "{shop}/";
   std::string helpPage = "{shop}/help/";

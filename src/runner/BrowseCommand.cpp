@@ -1,0 +1,183 @@
+#include "runner/BrowseCommand.h"
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+
+#include "app/AppController.h"
+#include "links/BrowserController.h"
+#include "platform/desktop/webkit/WebKitViews.h"
+#include "platform/services/WebView.h"
+#include "runner/Report.h"
+#include "runner/SharedOptions.h"
+
+namespace Pelmora::Runner {
+
+namespace {
+
+struct BrowseOptions : OpenOptions {
+  std::optional<std::string> url;
+  // What the visitor does in the page, in the order given: a link's text to click, or an
+  // address for the page to go to.
+  struct Step {
+    bool click = true;
+    std::string what;
+  };
+  std::vector<Step> steps;
+  std::optional<std::filesystem::path> snapshot;
+};
+
+constexpr const char* kBrowseIntroduction =
+    "usage: pelmora browse [options] [URL]\n"
+    "\n"
+    "Opens the in-app browser on URL (default: the settings' web page) and, once the page has\n"
+    "loaded, clicks and follows as told, in order. An AR link opens the artwork, which is then\n"
+    "placed as `open` does. Reports `page: URL` for each page that finishes loading. Needs a\n"
+    "display (under xvfb-run -a without one).\n"
+    "\n"
+    "options:\n";
+
+class Browse {
+ public:
+  Browse(const BrowseOptions& options, DesktopHost& host, std::ostream& out, std::ostream& err)
+      : options_(options), host_(host), engine_(host.GetEngine()), out_(out), err_(err) {}
+
+  int Run() {
+    const Settings& settings = host_.Config().settings;
+    engine_.LoadScene(settings.startScene);
+    engine_.Step();
+    auto* app = engine_.CurrentScene()->FindComponent<AppController>();
+    if (!app) return 1;
+    if (options_.url)
+      app->LoadWebPageInApp(*options_.url);
+    else
+      app->GoToWebPage();
+    engine_.Step();
+    auto* object = engine_.CurrentScene()->FindComponent<Platform::WebViewObject>();
+    view_ = object ? object->View() : nullptr;
+    if (!view_) {
+      err_ << "pelmora: the browser scene has no web view.\n";
+      return 1;
+    }
+    finished_ = view_->OnPageFinished.Subscribe([this](Platform::WebView&, const std::string& url) {
+      out_ << "page: " << url << "\n";
+      ++pages_;
+    });
+    bool browsing = WaitForPage(0);
+    for (const auto& step : options_.steps) {
+      if (!browsing) break;
+      Snapshot();
+      const int before = pages_;
+      if (step.click) {
+        std::optional<bool> found;
+        view_->ClickLink(step.what, [&found](bool there) { found = there; });
+        StepUntil([&] { return found.has_value() || !InBrowser(); });
+        if (found == false) {
+          err_ << "pelmora: no link with the text " << step.what << " on " << view_->Url() << ".\n";
+          continue;
+        }
+      } else {
+        view_->Navigate(step.what);
+      }
+      browsing = WaitForPage(before);
+    }
+    if (InBrowser()) Snapshot();
+    finished_.Disconnect();
+    if (engine_.CurrentSceneName() == settings.contentScene)
+      return RunVisitOn(
+          host_, options_, [] {}, out_, err_);
+    Report report(host_);
+    report.NotPlacedBecause(InBrowser() ? "no AR link was followed" : "the browser was left");
+    return report.Write(out_);
+  }
+
+ private:
+  bool InBrowser() const { return engine_.CurrentSceneName() == host_.Config().settings.browserScene; }
+
+  // Until a page after the `before`-th has loaded; false when the browser was left (an AR
+  // link) or the time ran out.
+  bool WaitForPage(int before) {
+    StepUntil([&] { return !InBrowser() || (pages_ > before && !view_->Loading()); });
+    return InBrowser() && pages_ > before;
+  }
+
+  void Snapshot() {
+    if (!options_.snapshot || !view_) return;
+    std::optional<std::optional<std::string>> outcome;
+    view_->Snapshot(*options_.snapshot, [&outcome](std::optional<std::string> error) { outcome = error; });
+    StepUntil([&] { return outcome.has_value(); });
+    if (outcome && *outcome) err_ << "pelmora: " << **outcome << "\n";
+  }
+
+  bool StepUntil(const std::function<bool()>& done) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+      if (!engine_.Step()) return done();
+      if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(options_.timeoutSeconds))
+        return false;
+      engine_.Queue().WaitFor(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  const BrowseOptions& options_;
+  DesktopHost& host_;
+  Platform::Engine& engine_;
+  std::ostream& out_;
+  std::ostream& err_;
+  Platform::WebView* view_ = nullptr;
+  Platform::ScopedConnection finished_;
+  int pages_ = 0;
+};
+
+}  // namespace
+
+int RunBrowseCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  BrowseOptions options;
+  OptionTable table;
+  AddHostOptions(table, options);
+  AddVisitOptions(table, options);
+  table
+      .Words(
+          "URL",
+          [&options](const std::string& url) -> std::optional<std::string> {
+            if (options.url) return "takes one URL.";
+            options.url = url;
+            return std::nullopt;
+          },
+          0)
+      .Value("--click", "TEXT", "click the first link whose visible text is TEXT",
+             [&options](const std::string& text) -> std::optional<std::string> {
+               options.steps.push_back({true, text});
+               return std::nullopt;
+             })
+      .Value("--follow", "URL", "have the page go to URL",
+             [&options](const std::string& url) -> std::optional<std::string> {
+               options.steps.push_back({false, url});
+               return std::nullopt;
+             })
+      .Value("--snapshot", "FILE", "write what the browser shows last as a PNG",
+             [&options](const std::string& file) -> std::optional<std::string> {
+               options.snapshot = file;
+               return std::nullopt;
+             });
+  if (auto status =
+          table.Parse(argc, argv, kBrowseIntroduction + table.Help() + "\n" + kAccountAndStatusHelp, out, err))
+    return *status;
+  if (const std::string failure = Platform::Desktop::EnsureGtk(); !failure.empty()) {
+    err << "pelmora: browse needs a display: " << failure << "\n";
+    return 2;
+  }
+  std::string error;
+  auto host = DesktopHost::Start(options, error);
+  if (!host) {
+    err << "pelmora: " << error << "\n";
+    return 1;
+  }
+  host->GetEngine().GetServices().webViews =
+      Platform::Desktop::WebKitViewFactory::Open(host->GetEngine().OnBeforeFrame, error);
+  Browse browse(options, *host, out, err);
+  return browse.Run();
+}
+
+}  // namespace Pelmora::Runner

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/desktop/gstreamer/GstCamera.h"
+#include "platform/desktop/webkit/WebKitViews.h"
+#include "platform/desktop/zxing/ZXingQRDecoder.h"
+#include "runner/Subprocess.h"
+#include "support/QRPictures.h"
+#include "support/TempFolder.h"
+#include "support/VideoFile.h"
+
+namespace Pelmora::Testing {
+namespace {
+
+constexpr const char* kLink = "https://ar.demo.pelmora.example/?id=1201&height=100&width=70";
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome RunPelmora(std::vector<std::string> words) {
+  Subprocess child(std::move(words));
+  Outcome o;
+  o.status = child.Finish(o.out, o.err);
+  return o;
+}
+
+// The report without the lines that only one way in gives.
+std::string Without(const std::string& report, const std::string& prefix) {
+  std::istringstream lines(report);
+  std::string line, kept;
+  while (std::getline(lines, line))
+    if (!line.starts_with(prefix)) kept += line + "\n";
+  return kept;
+}
+
+class WaysInCommandTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Command(std::vector<std::string> words) {
+    words.insert(words.begin(), PELMORA_BINARY);
+    for (const char* option : {"--data-dir", "--log-level"}) words.push_back(option);
+    words.insert(words.end() - 1, (folder.Path() / "data").string());
+    words.push_back("error");
+    return words;
+  }
+  TempFolder folder;
+};
+
+TEST_F(WaysInCommandTest, ScanningACodeGivesTheReportOfOpeningItsLink) {
+  if (!Platform::Desktop::EnsureGStreamer().empty()) GTEST_SKIP() << "no GStreamer";
+  const auto text = folder.Path() / "text.png", link = folder.Path() / "link.png";
+  if (!QrencodePng("Welkom bij Tovenhal", text) || !QrencodePng(kLink, link)) GTEST_SKIP() << "qrencode is needed";
+
+  const Outcome opened = RunPelmora(Command({"open", kLink}));
+  const Outcome scanned = RunPelmora(Command({"scan", text.string(), link.string()}));
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(scanned.status, 0) << scanned.err;
+  EXPECT_TRUE(scanned.out.starts_with("qr: Welkom bij Tovenhal\nqr: " + std::string(kLink) + "\n")) << scanned.out;
+  EXPECT_EQ(Without(scanned.out, "qr: "), opened.out);
+
+  // Nothing but text: every file is seen, nothing is placed.
+  const Outcome plain = RunPelmora(Command({"scan", text.string()}));
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.out.find("qr: Welkom bij Tovenhal\nscene: QR\n"), std::string::npos) << plain.out;
+  EXPECT_EQ(RunPelmora(Command({"scan"})).status, 2);
+}
+
+TEST_F(WaysInCommandTest, APrintedCodeIsOnlyMadeForALinkTheAppFollows) {
+  const auto file = folder.Path() / "code.png";
+  const Outcome made = RunPelmora({PELMORA_BINARY, "qr", kLink, "--out", file.string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  Platform::Desktop::GstCamera camera(Platform::CameraOptions::Files({file.string()}, Platform::PixelFormat::Grey));
+  camera.Start();
+  const auto frames = TakeAllFrames(camera);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(Platform::Desktop::ZXingQRDecoder::Decode(frames[0]), kLink);
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"https://ar.demo.pelmora.example/?height=100", "Invalid url"},
+      {"https://ar.demo.pelmora.example/?id=&width=70", "Invalid url"},
+      {"https://ar.demo.pelmora.example/?id=1201&width=wide", "width wide is no number"},
+  };
+  for (const auto& [link, why] : refused) {
+    const Outcome o = RunPelmora({PELMORA_BINARY, "qr", link, "--out", (folder.Path() / "refused.png").string()});
+    EXPECT_EQ(o.status, 1) << link;
+    EXPECT_NE(o.err.find(why), std::string::npos) << o.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "refused.png"));
+}
+
+TEST_F(WaysInCommandTest, BrowsingTheDemoShopToAnARLinkPlacesTheArtwork) {
+  if (const std::string failure = Platform::Desktop::EnsureGtk(); !failure.empty())
+    GTEST_SKIP() << "browse needs a display: " << failure;
+  const auto shot = folder.Path() / "page.png";
+  const Outcome browsed =
+      RunPelmora(Command({"browse", "--click", "Bekijk op je muur (70 \u00d7 100 cm)", "--snapshot", shot.string()}));
+  const Outcome opened = RunPelmora(Command({"open", kLink}));
+  ASSERT_EQ(browsed.status, 0) << browsed.err << browsed.out;
+  EXPECT_TRUE(browsed.out.starts_with("page: http://127.0.0.1:")) << browsed.out;
+  EXPECT_EQ(Without(browsed.out, "page: "), opened.out);
+  EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST_F(WaysInCommandTest, BrowsingWithoutADisplaySaysSoInOneLine) {
+  const Outcome o = RunPelmora({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", PELMORA_BINARY, "browse"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "pelmora: browse needs a display: no display (set DISPLAY, or run it under xvfb-run -a)\n");
+  EXPECT_EQ(o.out, "");
+}
+
+}  // namespace
+}  // namespace Pelmora::Testing
