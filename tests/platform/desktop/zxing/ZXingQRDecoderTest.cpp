@@ -127,9 +127,14 @@ TEST_F(ZXingQRDecoderTest, AVideoIsReadWhereTheCodeAppearsAndAgainAfterTheReset)
 
 TEST_F(ZXingQRDecoderTest, AResultOnItsWayWhenStoppedIsDropped) {
   Open({Code(kLink, "link.png").string()});
+  // Stopped in the very frame hook that hands the frame over, so the result is surely still on
+  // its way (the decoder's own hook runs first: it subscribed first).
+  auto stopper = engine.OnBeforeFrame.Subscribe([&] {
+    if (decoder->FramesDecoded() == 1 && decoder->Running()) decoder->Stop();
+  });
   decoder->Start();
   ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return decoder->FramesDecoded() == 1; }));
-  decoder->Stop();
+  stopper.Disconnect();
   ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return decoder->Idle(); }));
   EXPECT_TRUE(found.empty());
   EXPECT_EQ(camera->State(), CameraState::Idle);
