@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "platform/desktop/gstreamer/GstCamera.h"
 #include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/desktop/zxing/ZXingQRDecoder.h"
 #include "runner/Subprocess.h"
+#include "runner/demoshop/DemoShop.h"
 #include "support/QRPictures.h"
 #include "support/TempFolder.h"
 #include "support/VideoFile.h"
@@ -109,6 +112,44 @@ TEST_F(WaysInCommandTest, BrowsingWithoutADisplaySaysSoInOneLine) {
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "pelmora: browse needs a display: no display (set DISPLAY, or run it under xvfb-run -a)\n");
   EXPECT_EQ(o.out, "");
+}
+
+}  // namespace
+}  // namespace Pelmora::Testing
+
+namespace Pelmora::Testing {
+namespace {
+
+// The catalogue page prints each artwork's code beside its AR link, and the code holds that link.
+TEST(DemoShopQRCodeTest, EachAROfferCarriesAPrintableCodeOfItsLink) {
+  if (!Platform::Desktop::EnsureGStreamer().empty()) GTEST_SKIP() << "no GStreamer";
+  Runner::DemoShop shop;
+  ASSERT_TRUE(shop.Start()) << shop.Error();
+  httplib::Client client("127.0.0.1", shop.Port());
+  const auto page = client.Get("/");
+  ASSERT_TRUE(page);
+  TempFolder folder;
+  for (const auto& artwork : shop.Catalogue().artworks) {
+    const std::string path = "/qr/" + std::to_string(artwork.id) + ".png";
+    EXPECT_NE(page->body.find("<img class=\"qr\" src=\"" + path + "\""), std::string::npos) << path;
+    const auto code = client.Get(path.c_str());
+    ASSERT_TRUE(code);
+    ASSERT_EQ(code->status, 200) << path;
+    EXPECT_EQ(code->get_header_value("Content-Type"), "image/png");
+    const auto file = folder.Path() / "code.png";
+    std::ofstream(file, std::ios::binary) << code->body;
+    Platform::Desktop::GstCamera camera(Platform::CameraOptions::Files({file.string()}, Platform::PixelFormat::Grey));
+    camera.Start();
+    const auto frames = TakeAllFrames(camera);
+    ASSERT_EQ(frames.size(), 1u);
+    const auto text = Platform::Desktop::ZXingQRDecoder::Decode(frames[0]);
+    ASSERT_TRUE(text) << path;
+    std::string href = "href=\"" + *text;
+    for (auto amp = href.find('&'); amp != std::string::npos; amp = href.find('&', amp + 1))
+      href.replace(amp, 1, "&amp;");
+    EXPECT_NE(page->body.find(href), std::string::npos) << *text;
+  }
+  EXPECT_EQ(client.Get("/qr/999999.png")->status, 404);
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ class PageWriter {
       html += "<p class=\"artist\">" + Html(a.artist) + "</p>\n";
       html += "<p class=\"price\">Vanaf " + Html(DisplayPrice(LowestPrice(a))) + "</p>\n";
       html += "<p><a class=\"ar\" href=\"" + Html(ArLink(a, first, false)) + "\">Bekijk op je muur (" +
-              Html(first.width) + " &times; " + Html(first.height) + " cm)</a></p>\n";
+              Html(first.width) + " &times; " + Html(first.height) + " cm)</a> <img class=\"qr\" src=\"/qr/" +
+              std::to_string(a.id) + ".png\" alt=\"QR-code: bekijk op je muur\"></p>\n";
       // One artwork also offers another size directly, through a link that names its variation.
       if (i == 1 && a.sizes.size() > 1) {
         const auto& last = a.sizes.back();

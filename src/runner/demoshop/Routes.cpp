@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/desktop/zxing/QRCodeWriter.h"
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora::Runner {
@@ -84,6 +85,7 @@ ShopRoutes::ShopRoutes(DemoShopCatalogue catalogue, DemoShopAccount account, Sho
   routes_.push_back(route("GET", std::string(kWordpressApi) + R"(/media/(\d+))", &ShopRoutes::GetMedia));
   routes_.push_back(route("GET", std::string(kWordpressApi) + R"(/posts/(\d+))", &ShopRoutes::GetPost));
   routes_.push_back(route("GET", "/images/(.*)", &ShopRoutes::GetPicture));
+  routes_.push_back(route("GET", R"(/qr/(\d+)\.png)", &ShopRoutes::GetQRCode));
   routes_.push_back(route("GET", "/product/([^/]+)/?", &ShopRoutes::GetProductPage));
   routes_.push_back(route("GET", "/", &ShopRoutes::GetCataloguePage));
 }
@@ -212,6 +214,17 @@ ShopAnswer ShopRoutes::GetPicture(const ShopRequest& request) const {
   ShopAnswer answer{200, it->second.contentType, it->second.bytes, {}};
   answer.headers.emplace_back("Cache-Control", "public, max-age=86400");
   return answer;
+}
+
+ShopAnswer ShopRoutes::GetQRCode(const ShopRequest& request) const {
+  // The code a shop prints beside the artwork: its AR link at its first size.
+  for (const auto& artwork : catalogue_.artworks) {
+    if (std::to_string(artwork.id) != request.matches[0] || artwork.sizes.empty()) continue;
+    auto png = Platform::Desktop::QRCodePng(ArLink(artwork, artwork.sizes.front(), false), 4);
+    if (!png) break;
+    return ShopAnswer{200, "image/png", std::string(png->begin(), png->end()), {}};
+  }
+  return HtmlAnswer(404, NotFoundPage());
 }
 
 ShopAnswer ShopRoutes::GetProductPage(const ShopRequest& request) const {

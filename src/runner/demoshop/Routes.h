@@ -46,6 +46,7 @@ class ShopRoutes {
   ShopAnswer GetMedia(const ShopRequest& request) const;
   ShopAnswer GetPost(const ShopRequest& request) const;
   ShopAnswer GetPicture(const ShopRequest& request) const;
+  ShopAnswer GetQRCode(const ShopRequest& request) const;
   ShopAnswer GetProductPage(const ShopRequest& request) const;
   ShopAnswer GetCataloguePage(const ShopRequest& request) const;
   ShopAnswer NoRoute(const ShopRequest& request) const;
