@@ -44,7 +44,8 @@ std::string_view NextLine(std::string_view& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Shop shop;
+  // Lives as long as the process, never destroyed: the fuzzer may end it from any thread.
+  static const Shop& shop = *new Shop;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string_view target = NextLine(input);
   const bool hasHeader = !input.empty();
