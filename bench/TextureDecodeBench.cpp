@@ -69,6 +69,25 @@ void BM_TurboJpegScaled(benchmark::State& state, PictureSize size) {
   Label(state, bytes, w, h);
 }
 
+// A first picture to show at once: TurboJPEG at one eighth, its cheapest scale. Against the
+// decode to the texture, this is how soon a preview could be on the wall.
+void BM_PreviewDecode(benchmark::State& state, PictureSize size) {
+  const auto& bytes = Picture(Format::Jpeg, size);
+  tjhandle handle = tjInitDecompress();
+  const tjscalingfactor scale{1, 8};
+  const int w = TJSCALED(size.width, scale), h = TJSCALED(size.height, scale);
+  for (auto _ : state) {
+    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
+    if (tjDecompress2(handle, bytes.data(), bytes.size(), rgba.data(), w, 0, h, TJPF_RGBA, 0) != 0) {
+      state.SkipWithError(tjGetErrorStr2(handle));
+      break;
+    }
+    benchmark::DoNotOptimize(rgba.data());
+  }
+  tjDestroy(handle);
+  Label(state, bytes, w, h);
+}
+
 // libpng's simplified reader, the whole picture at full size.
 void BM_LibpngWhole(benchmark::State& state, PictureSize size) {
   const auto& bytes = Picture(Format::Png, size);
@@ -92,6 +111,7 @@ BENCHMARK_CAPTURE(BM_DecodeToTexture, jpeg_12MP, Format::Jpeg, k12MP)->Unit(benc
 BENCHMARK_CAPTURE(BM_TurboJpegScaled, jpeg_12MP, k12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeToTexture, jpeg_24MP, Format::Jpeg, k24MP)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboJpegScaled, jpeg_24MP, k24MP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewDecode, jpeg_24MP, k24MP)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeToTexture, png_12MP, Format::Png, k12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LibpngWhole, png_12MP, k12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeToTexture, png_24MP, Format::Png, k24MP)->Unit(benchmark::kMillisecond);
