@@ -9,6 +9,7 @@
 #include "runner/OpenCommand.h"
 #include "runner/ScanCommand.h"
 #include "runner/Version.h"
+#include "runner/WindowCommand.h"
 
 namespace Pelmora::Runner {
 
@@ -30,6 +31,7 @@ namespace {
 std::string Overview() {
   std::string text =
       "usage: pelmora COMMAND [options]\n"
+      "       pelmora                  the app in a window (when there is a display)\n"
       "\n"
       "Pelmora shows an art shop's artworks on your own wall, at their true size.\n"
       "\n"
@@ -50,6 +52,8 @@ std::string Overview() {
 
 int RunPelmora(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (argc < 2) {
+    // A person at a desktop gets the app itself; without a display, what can be run.
+    if (DisplayAvailable()) return RunWindow({}, out, err);
     err << Overview();
     return 2;
   }

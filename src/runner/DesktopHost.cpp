@@ -131,7 +131,10 @@ bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
   browser_ = std::make_shared<Desktop::XdgSystemBrowser>(options.openPages ? Desktop::XdgSystemBrowser::DefaultOpener()
                                                                            : std::vector<std::string>{});
 
-  engine_ = std::make_unique<Platform::Engine>();
+  if (options.realTime)
+    engine_ = std::make_unique<Platform::Engine>(std::make_unique<Platform::RealClock>());
+  else
+    engine_ = std::make_unique<Platform::Engine>();
   auto& services = engine_->GetServices();
   Desktop::CurlHttpOptions httpOptions;
   httpOptions.cache = Desktop::HttpCacheOptions{

@@ -39,6 +39,9 @@ struct HostOptions {
   // Pages for the system browser open in the desktop's browser; otherwise they are only
   // recorded (a scripted run reports them).
   bool openPages = false;
+  // Frames take the time they take on the wall clock (a person at the window), not fixed
+  // steps of 1/60 s (a scripted run).
+  bool realTime = false;
 };
 
 // The app as one desktop process runs it: the settings with the shop resolved (the embedded

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "runner/SharedOptions.h"
+#include "runner/WindowCommand.h"
 #include "runner/demoshop/Catalogue.h"
 
 namespace Pelmora::Runner {
@@ -26,9 +27,17 @@ std::string Usage(const OptionTable& table) { return kOpenIntroduction + table.H
 
 int RunOpenCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
   OpenOptions options;
+  bool window = false;
   OptionTable table;
   AddOpenOptions(table, options);
+  table.Flag("--window", "open the link in the app's window and stay there (needs a display)", [&] { window = true; });
   if (auto status = table.Parse(argc, argv, Usage(table), out, err)) return *status;
+  if (window) {
+    WindowOptions shown;
+    static_cast<HostOptions&>(shown) = options;
+    shown.link = options.link;
+    return RunWindow(std::move(shown), out, err);
+  }
   return RunVisit(options, out, err);
 }
 

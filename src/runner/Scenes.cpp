@@ -58,10 +58,33 @@ Platform::Text& AddLabel(Object& parent, const std::string& name, const std::str
   return label;
 }
 
-Button& AddButton(Object& parent, const std::string& name, Rect rect) {
-  auto& button = parent.AddChild(name).AddComponent<Button>();
+Button& AddButton(Object& parent, const std::string& name, Rect rect, std::string label = "", float fontSize = 40) {
+  auto& object = parent.AddChild(name);
+  auto& button = object.AddComponent<Button>();
   button.screenRect = rect;
+  if (!label.empty()) AddLabel(object, "Label", label).fontSize = fontSize;
   return button;
+}
+
+// A panel that shows where it is drawn but lets touches through to the wall behind it.
+void AddBackdrop(Object& object, Rect rect) {
+  auto& panel = object.AddComponent<Platform::Rectangle>();
+  panel.screenRect = rect;
+  panel.raycastTarget = false;
+}
+
+// A confirmation dialog covers the screen, so a touch beside its box reaches nothing behind it.
+void LayOutDialog(Object& dialog) {
+  auto& dim = dialog.AddComponent<Platform::Rectangle>();
+  dim.screenRect = Rect{0, 0, 1080, 1920};
+  dim.colour = {0, 0, 0, 0.45f};
+  Object* question = dialog.FindChild(DialogNames::kText);
+  const Rect box{90, 760, 900, 420};
+  question->AddComponent<Platform::Rectangle>().screenRect = box;
+  question->GetComponent<Platform::Text>()->screenRect = Rect{box.x, box.y + 150, box.width, box.height - 150};
+  question->GetComponent<Platform::Text>()->fontSize = 44;
+  dialog.FindChild(DialogNames::kYes)->GetComponent<Button>()->screenRect = Rect{150, 800, 360, 120};
+  dialog.FindChild(DialogNames::kNo)->GetComponent<Button>()->screenRect = Rect{570, 800, 360, 120};
 }
 
 void BuildStartScene(Scene& scene, const SceneConfig& config) {
@@ -171,20 +194,24 @@ void BuildContentScene(Scene& scene, const SceneConfig& config) {
   topBar.AddComponent<Platform::Rectangle>().screenRect = Rect{0, 1780, 1080, 140};
   auto& bar = topBar.AddComponent<TopBar>();
   bar.appController = &app;
-  AddButton(topBar, SceneObjects::kBackButton, Rect{0, 1780, 180, 140}).onClick.Add(bar, &TopBar::Back);
+  AddButton(topBar, SceneObjects::kBackButton, Rect{20, 1795, 220, 110}, "\u2039 Back").onClick.Add(bar, &TopBar::Back);
 
+  // The loader and the instructions show over the wall but never keep a tap from it.
   auto& loader = canvas.AddChild("Loader");
   loader.SetActive(false);
-  AddLabel(loader, "Text", "Loading...");
+  AddBackdrop(loader, Rect{290, 880, 500, 160});
+  AddLabel(loader, "Text", "Loading...").centred = true;
 
   auto& instructions = canvas.AddChild("Instructions");
   instructions.SetActive(false);
-  AddLabel(instructions, "Text", "Tap the wall to place the artwork.");
+  AddBackdrop(instructions, Rect{90, 1620, 900, 130});
+  AddLabel(instructions, "Text", "Tap the wall to place the artwork.").centred = true;
 
   auto& infoObject = canvas.AddChild(SceneObjects::kInfoPanel);
   infoObject.SetActive(false);
   infoObject.AddComponent<Platform::Rectangle>().screenRect = Rect{40, 260, 1000, 440};
   auto& info = infoObject.AddComponent<InfoPanel>();
+  // The five lines stack from the panel's top.
   info.articleCode = &AddLabel(infoObject, "ArticleCode");
   info.title = &AddLabel(infoObject, "Title");
   info.dimensions = &AddLabel(infoObject, "Dimensions");
@@ -197,15 +224,20 @@ void BuildContentScene(Scene& scene, const SceneConfig& config) {
   ui.infoPanel = &info;
   ui.loader = &loader;
   ui.messages = &messages;
-  AddButton(canvas, "InfoButton", Rect{40, 40, 180, 180}).onClick.Add(ui, &ARUIController::ToggleInfo);
+  AddButton(canvas, "InfoButton", Rect{40, 40, 180, 180}, "i", 80).onClick.Add(ui, &ARUIController::ToggleInfo);
 
   FavouriteToggleOptions toggle;
   toggle.confirmAdd = "Add this artwork to your favourites?";
   toggle.confirmRemove = "Remove this artwork from your favourites?";
   auto& favourite = CreateFavouriteToggle(canvas, toggle);
-  for (const char* state : {FavouriteToggleNames::kStateON, FavouriteToggleNames::kStateOFF})
-    if (auto* button = favourite.GetObject().FindChild(state)->GetComponent<Button>())
-      button->screenRect = Rect{860, 40, 180, 180};
+  for (const auto& [state, mark] :
+       {std::pair{FavouriteToggleNames::kStateON, "\u2665"}, std::pair{FavouriteToggleNames::kStateOFF, "\u2661"}}) {
+    Object* visual = favourite.GetObject().FindChild(state);
+    if (auto* button = visual->GetComponent<Button>()) button->screenRect = Rect{860, 40, 180, 180};
+    AddLabel(*visual, DialogNames::kLabel, mark).fontSize = 90;
+  }
+  for (const char* question : {FavouriteToggleNames::kConfirmON, FavouriteToggleNames::kConfirmOFF})
+    if (Object* dialog = favourite.GetObject().FindChild(question)) LayOutDialog(*dialog);
   ui.favouriteButton = &favourite;
 
   // The artwork's display: what gets placed.
@@ -228,7 +260,7 @@ void BuildContentScene(Scene& scene, const SceneConfig& config) {
   capturer.filePath = config.screenshotFile;
   auto& screenshotter = shots.AddComponent<Screenshotter>();
   screenshotter.capturer = &capturer;
-  auto& shutter = AddButton(canvas, SceneObjects::kScreenshotButton, Rect{440, 40, 200, 200});
+  auto& shutter = AddButton(canvas, SceneObjects::kScreenshotButton, Rect{440, 40, 200, 200}, "Photo", 40);
   shutter.onClick.Add(screenshotter, &Screenshotter::Screenshot);
   for (Object* overlay : {&topBar, &instructions, &infoObject, &messages.GetObject(), &favourite.GetObject(),
                           shutter.GetObject().Parent()->FindChild("InfoButton"), &shutter.GetObject()})

@@ -232,8 +232,9 @@ TEST_F(ContentSceneTest, HelpButtonOpensTheHelpPageInTheBrowserScene) {
 
 TEST_F(ContentSceneTest, TouchOnAnOverlayButtonDoesNotPlace) {
   Open("1201");
-  Tap({540, 140});   // the screenshot button
-  Tap({100, 1850});  // the top bar
+  // A touch on a button clicks it as well, so these are ones that leave the scene as it is.
+  Tap({130, 130});   // the info button
+  Tap({600, 1850});  // the top bar beside its back button
   EXPECT_FALSE(Ar().ContentPlaced());
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "messages/Dict.h"
@@ -190,6 +192,17 @@ TEST_F(PelmoraCommandTest, ATimeoutThatEndsTheWaitIsGivenAsTheReason) {
 }
 
 TEST_F(PelmoraCommandTest, UsageErrorsHelpAndVersion) {
+  // Without a display `pelmora` alone prints the usage; with one it would open the window.
+  struct NoDisplay {
+    std::optional<std::string> saved;
+    NoDisplay() {
+      if (const char* d = std::getenv("DISPLAY")) saved = d;
+      unsetenv("DISPLAY");
+    }
+    ~NoDisplay() {
+      if (saved) setenv("DISPLAY", saved->c_str(), 1);
+    }
+  } noDisplay;
   struct Case {
     std::vector<std::string> args;
     int status;

@@ -116,11 +116,38 @@ bool Engine::IsPointerOverUI() const {
   return false;
 }
 
+namespace {
+
+// The element a touch at `p` lands on: the last drawn (the latest in the scene tree's order)
+// of the active elements that take pointer input there.
+UiElement* TopElementAt(const Scene& scene, Vector2 p) {
+  UiElement* top = nullptr;
+  for (auto* element : scene.FindComponents<UiElement>(false))
+    if (element->raycastTarget && element->screenRect && element->IsActiveAndEnabled() &&
+        element->screenRect->Contains(p))
+      top = element;
+  return top;
+}
+
+}  // namespace
+
 void Engine::UpdateUIPress() {
   if (input_.TouchCount() == 0) {
     uiPressed_ = false;
-  } else if (input_.GetTouch(0).phase == TouchPhase::Began) {
+    pressedButton_ = nullptr;
+    return;
+  }
+  const Touch& touch = input_.GetTouch(0);
+  if (touch.phase == TouchPhase::Began) {
     uiPressed_ = IsPointerOverUI();
+    pressedButton_ = scene_ ? dynamic_cast<Button*>(TopElementAt(*scene_, touch.position)) : nullptr;
+  } else if (touch.phase == TouchPhase::Ended && pressedButton_) {
+    // A click: pressed and released on the same button.
+    Button* button = pressedButton_.get();
+    pressedButton_ = nullptr;
+    if (scene_ && TopElementAt(*scene_, touch.position) == button) button->Tap();
+  } else if (touch.phase == TouchPhase::Canceled) {
+    pressedButton_ = nullptr;
   }
 }
 

@@ -17,6 +17,8 @@
 
 namespace Pelmora::Platform {
 
+class Button;
+
 // The host: the scene catalogue, the current scene and the frame loop on the main thread.
 // Each frame, in order: the before-frame hook, deliver finished background work, apply this frame's input, run the
 // first-frame steps of new components, run every-frame steps, resume tasks whose wait is over,
@@ -70,7 +72,8 @@ class Engine final : public FrameClock {
   bool QuitRequested() const { return quit_; }
 
   // The UI event system's view of the pointer: over an active UI element that takes pointer
-  // input, or pressing on one since its touch began.
+  // input, or pressing on one since its touch began. A touch that begins and ends on the same
+  // button, with nothing drawn over it there, taps it.
   bool IsPointerOverUI() const;
   bool IsUISelected() const { return uiPressed_; }
 
@@ -92,6 +95,7 @@ class Engine final : public FrameClock {
   bool inFrame_ = false;
   bool quit_ = false;
   bool uiPressed_ = false;
+  Handle<Button> pressedButton_;  // where the current touch began, when that is a button
 };
 
 }  // namespace Pelmora::Platform

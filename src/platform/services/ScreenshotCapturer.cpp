@@ -25,11 +25,13 @@ void ScreenshotCapturer::CaptureAllResolutions() {
   StartTask(_CaptureAllResolutions());
 }
 
-std::optional<SceneSnapshot> ScreenshotCapturer::TakeSnapshot() const {
-  const auto& ar = GetEngine().GetServices().ar;
+std::optional<SceneSnapshot> ScreenshotCapturer::TakeSnapshot() const { return SnapshotOf(GetEngine()); }
+
+std::optional<SceneSnapshot> SnapshotOf(Engine& engine) {
+  const auto& ar = engine.GetServices().ar;
   if (!ar) return std::nullopt;
   SceneSnapshot snapshot{ar->CameraPose(), ar->VerticalFieldOfView(), ar->ScreenSize(), {}};
-  const Scene* scene = GetEngine().CurrentScene();
+  const Scene* scene = engine.CurrentScene();
   if (!scene) return snapshot;
   for (const MeshRenderer* renderer : scene->FindComponents<MeshRenderer>(false)) {
     const auto& texture = renderer->material.mainTexture;

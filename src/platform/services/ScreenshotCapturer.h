@@ -13,6 +13,12 @@
 
 namespace Pelmora::Platform {
 
+class Engine;
+
+// What the camera sees now: its pose from the AR session and every active, enabled, flat
+// textured mesh of the current scene, the UI left out. None without an AR session.
+std::optional<SceneSnapshot> SnapshotOf(Engine& engine);
+
 // The screenshot capturer: takes pictures of the camera view with every shown textured mesh in
 // it, one per configured resolution, through the host's screen renderer, and saves them as PNG
 // files. A mesh renderer's picture lies in its object's local XY plane, centred, 1 x 1 at scale

@@ -25,10 +25,19 @@ class UiElement : public Component {
   bool raycastTarget = true;
 };
 
+// A colour with straight alpha, each part 0..1.
+struct Rgba {
+  float r = 0, g = 0, b = 0, a = 1;
+};
+
 class Text : public UiElement {
  public:
   PELMORA_CLONEABLE(Text)
   std::string text;
+  // How it is drawn: the height of a line's letters in pixels of the screen, centred in its
+  // rectangle or from its top left.
+  float fontSize = 40;
+  bool centred = false;
 };
 
 class Button : public UiElement {
@@ -74,6 +83,7 @@ class Rectangle : public UiElement {
  public:
   PELMORA_CLONEABLE(Rectangle)
   Vector2 size{100, 100};
+  Rgba colour{0.08f, 0.08f, 0.1f, 0.78f};  // a dark panel that light text reads on
 };
 
 // The root of a screen's UI.

@@ -1,0 +1,213 @@
+#include "platform/desktop/cairo/UiPainter.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/scene/Object.h"
+#include "platform/ui/Widgets.h"
+
+namespace Pelmora::Platform::Desktop {
+namespace {
+
+constexpr Rgba kButtonFace{0.97f, 0.97f, 0.95f, 0.94f};
+constexpr Rgba kButtonFaceOff{0.62f, 0.62f, 0.62f, 0.8f};
+constexpr Rgba kDarkText{0.1f, 0.1f, 0.12f, 1};
+constexpr Rgba kDarkTextOff{0.3f, 0.3f, 0.3f, 1};
+constexpr Rgba kLightText{1, 1, 1, 1};
+constexpr float kPadding = 24;  // screen pixels inside a panel
+
+void SetColour(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius) {
+  radius = std::min({radius, w / 2, h / 2});
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
+  cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
+  cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+// One paint: the Cairo context in screen pixels with y down, and where the stacked texts of
+// each panel have got to.
+struct Painting {
+  cairo_t* cr;
+  float screenHeight;
+  std::map<const Object*, float> stacked;  // screen pixels used from the panel's top
+
+  // The rectangle with y down, from its top.
+  struct Box {
+    double x, y, w, h;
+  };
+  Box ToBox(const Rect& r) const { return {r.x, screenHeight - (r.y + r.height), r.width, r.height}; }
+};
+
+const UiElement* RectOwner(const Object& object) {
+  for (const auto& c : object.Components())
+    if (auto* e = dynamic_cast<const UiElement*>(c.get()); e && e->screenRect && e->IsActiveAndEnabled()) return e;
+  return nullptr;
+}
+
+void PaintText(Painting& p, const Text& text, const Object& object) {
+  if (text.text.empty()) return;
+  const Object* parent = object.Parent();
+  const UiElement* owner = text.screenRect ? &text : (parent ? RectOwner(*parent) : nullptr);
+  if (!owner) return;
+  const auto* button = dynamic_cast<const Button*>(owner);
+  const bool centred = text.centred || button;
+  const Painting::Box box = p.ToBox(*owner->screenRect);
+
+  cairo_t* cr = p.cr;
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_from_string("Sans");
+  pango_font_description_set_absolute_size(font, text.fontSize * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  const double inset = centred ? 8 : kPadding;
+  pango_layout_set_width(layout, static_cast<int>(std::max(1.0, box.w - 2 * inset) * PANGO_SCALE));
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_alignment(layout, centred ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
+  pango_layout_set_text(layout, text.text.c_str(), static_cast<int>(text.text.size()));
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+
+  double top = box.y + inset;
+  if (centred) {
+    top = box.y + (box.h - height) / 2;
+  } else if (!text.screenRect) {
+    float& used = p.stacked[parent];
+    top += used;
+    used += static_cast<float>(height) + 8;
+  }
+  cairo_save(cr);
+  cairo_rectangle(cr, box.x, box.y, box.w, box.h);
+  cairo_clip(cr);
+  const bool dark = button != nullptr;
+  SetColour(cr, dark ? (button->interactable ? kDarkText : kDarkTextOff) : kLightText);
+  cairo_move_to(cr, box.x + inset, top);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+  g_object_unref(layout);
+}
+
+void PaintNotice(Painting& p, const std::string& notice, float screenWidth) {
+  cairo_t* cr = p.cr;
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_from_string("Sans");
+  pango_font_description_set_absolute_size(font, 36 * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_width(layout, static_cast<int>((screenWidth - 200) * PANGO_SCALE));
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+  pango_layout_set_text(layout, notice.c_str(), static_cast<int>(notice.size()));
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  const double w = width + 64, h = height + 40;
+  const double x = (screenWidth - w) / 2, y = p.screenHeight - 320 - h;
+  RoundedRect(cr, x, y, w, h, h / 2);
+  SetColour(cr, {0.15f, 0.15f, 0.15f, 0.9f});
+  cairo_fill(cr);
+  SetColour(cr, kLightText);
+  cairo_move_to(cr, 100, y + 20);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+}
+
+}  // namespace
+
+UiPainter::UiPainter() = default;
+
+UiPainter::~UiPainter() {
+  for (auto& t : textures_) cairo_surface_destroy(t.surface);
+}
+
+cairo_surface_t* UiPainter::SurfaceFor(const std::shared_ptr<const Texture>& texture) {
+  std::erase_if(textures_, [](CachedTexture& t) {
+    if (!t.source.expired()) return false;
+    cairo_surface_destroy(t.surface);
+    return true;
+  });
+  for (auto& t : textures_)
+    if (t.key == texture.get()) return t.surface;
+  if (texture->width <= 0 || texture->height <= 0 ||
+      texture->rgba.size() < static_cast<std::size_t>(texture->width) * texture->height * 4)
+    return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, texture->width, texture->height);
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < texture->height; ++y) {
+    const std::uint8_t* in = &texture->rgba[static_cast<std::size_t>(y) * texture->width * 4];
+    auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    for (int x = 0; x < texture->width; ++x, in += 4) {
+      const std::uint32_t a = in[3];
+      auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      out[x] = a << 24 | pre(in[0]) << 16 | pre(in[1]) << 8 | pre(in[2]);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  textures_.push_back({texture, texture.get(), surface});
+  return surface;
+}
+
+void UiPainter::Paint(const Scene& scene, Vector2 screen, ArgbImage& image, const std::optional<std::string>& notice) {
+  if (image.pixels.empty() || screen.x <= 0 || screen.y <= 0) return;
+  cairo_surface_t* target =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32,
+                                          image.width, image.height, image.width * 4);
+  cairo_t* cr = cairo_create(target);
+  cairo_scale(cr, image.width / screen.x, image.height / screen.y);
+  Painting p{cr, screen.y, {}};
+
+  auto paintObject = [&](auto&& self, const Object& object) -> void {
+    if (!object.ActiveSelf()) return;
+    // An object's panels and faces first, its texts over them.
+    for (const auto& c : object.Components()) {
+      const auto* element = dynamic_cast<const UiElement*>(c.get());
+      if (!element || !element->IsActiveAndEnabled() || !element->screenRect || dynamic_cast<const Text*>(element))
+        continue;
+      const Painting::Box box = p.ToBox(*element->screenRect);
+      if (const auto* panel = dynamic_cast<const Rectangle*>(element)) {
+        RoundedRect(cr, box.x, box.y, box.w, box.h, 28);
+        SetColour(cr, panel->colour);
+        cairo_fill(cr);
+      } else if (const auto* button = dynamic_cast<const Button*>(element)) {
+        RoundedRect(cr, box.x, box.y, box.w, box.h, std::min(box.w, box.h) / 2);
+        SetColour(cr, button->interactable ? kButtonFace : kButtonFaceOff);
+        cairo_fill(cr);
+      } else {
+        std::shared_ptr<const Texture> texture;
+        if (const auto* sprite = dynamic_cast<const Image*>(element)) texture = sprite->sprite;
+        if (const auto* raw = dynamic_cast<const RawImage*>(element)) texture = raw->texture;
+        cairo_surface_t* surface = texture ? SurfaceFor(texture) : nullptr;
+        if (!surface) continue;
+        const double scale = std::min(box.w / texture->width, box.h / texture->height);
+        cairo_save(cr);
+        cairo_translate(cr, box.x + (box.w - texture->width * scale) / 2,
+                        box.y + (box.h - texture->height * scale) / 2);
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+      }
+    }
+    for (const auto& c : object.Components())
+      if (const auto* text = dynamic_cast<const Text*>(c.get()); text && text->IsActiveAndEnabled())
+        PaintText(p, *text, object);
+    for (const auto& child : object.Children()) self(self, *child);
+  };
+  for (const auto& root : scene.Roots()) paintObject(paintObject, *root);
+  if (notice && !notice->empty()) PaintNotice(p, *notice, screen.x);
+
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
+}
+
+}  // namespace Pelmora::Platform::Desktop

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Event.h"
+#include "platform/desktop/cairo/UiPainter.h"
+#include "platform/desktop/room/RoomView.h"
+#include "platform/desktop/room/SimulatedRoom.h"
+#include "platform/scene/Engine.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace Pelmora::Platform::Desktop {
+
+// The app in a GTK window, driven by the app's own frame loop: before each frame the GLib
+// main context is drained (window events, and the web view's work when there is one); after
+// each frame the room and the UI over it are drawn at the size the window shows them and
+// handed to the window as one texture. The mouse is the visitor's finger (press, motion and
+// release of the first button: Began, Moved, Ended); Escape is the back key, space and return
+// their keys. Closing the window quits the app.
+class AppWindow {
+ public:
+  struct Options {
+    int width = 540;  // the window's first size; it keeps the screen's aspect when resized
+    int height = 960;
+    std::string title = "Pelmora";
+    // The notice to show this frame, if any (the desktop's toast).
+    std::function<std::optional<std::string>()> notice;
+  };
+
+  // Opens the window over `engine`'s current scene and `room`; none, with `error`, when there is
+  // no display. Both must outlive the window.
+  static std::unique_ptr<AppWindow> Open(Engine& engine, const SimulatedRoom& room, Options options,
+                                         std::string& error);
+  ~AppWindow();
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  bool Closed() const { return closed_; }
+  // What the window shows now.
+  const ArgbImage& Frame() const { return frame_; }
+
+ private:
+  AppWindow(Engine& engine, const SimulatedRoom& room, Options options);
+  void Draw();
+  // A point of the picture widget as a point of the app's screen (pixels, origin bottom left).
+  Vector2 ToScreen(double x, double y) const;
+  void Pressed(double x, double y);
+  void Moved(double x, double y);
+  void Released(double x, double y);
+
+  struct Signals;
+  Engine& engine_;
+  const SimulatedRoom& room_;
+  Options options_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* picture_ = nullptr;
+  RoomView view_;
+  UiPainter painter_;
+  ArgbImage frame_;
+  bool closed_ = false;
+  bool pressed_ = false;
+  double dragStartX_ = 0, dragStartY_ = 0;
+  ScopedConnection beforeFrame_, afterFrame_;
+};
+
+}  // namespace Pelmora::Platform::Desktop

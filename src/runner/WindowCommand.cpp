@@ -1,0 +1,87 @@
+#include "runner/WindowCommand.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ostream>
+#include <thread>
+
+#include "platform/desktop/gtk/AppWindow.h"
+#include "platform/services/DeepLinks.h"
+
+namespace Pelmora::Runner {
+
+namespace {
+
+constexpr auto kFrame = std::chrono::microseconds(16667);
+constexpr double kNoticeSeconds = 3.5;  // a long toast
+
+// The latest notice, for as long as a long toast shows.
+class NoticeBoard {
+ public:
+  explicit NoticeBoard(const DesktopHost& host) : host_(host) {}
+  std::optional<std::string> Current() {
+    const auto& notices = host_.Notices();
+    const auto now = std::chrono::steady_clock::now();
+    if (notices.size() > seen_) {
+      seen_ = notices.size();
+      shown_ = notices.back();
+      since_ = now;
+    }
+    if (shown_ && std::chrono::duration<double>(now - since_).count() > kNoticeSeconds) shown_.reset();
+    return shown_;
+  }
+
+ private:
+  const DesktopHost& host_;
+  std::size_t seen_ = 0;
+  std::optional<std::string> shown_;
+  std::chrono::steady_clock::time_point since_;
+};
+
+}  // namespace
+
+bool DisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+int RunWindow(WindowOptions options, std::ostream& out, std::ostream& err) {
+  if (!DisplayAvailable()) {
+    err << "pelmora: no display: the window needs one (set DISPLAY, or run under xvfb-run)\n";
+    return 2;
+  }
+  options.realTime = true;
+  options.openPages = true;
+  std::string error;
+  auto host = DesktopHost::Start(options, error);
+  if (!host) {
+    err << "pelmora: " << error << "\n";
+    return 1;
+  }
+  Platform::Engine& engine = host->GetEngine();
+  NoticeBoard notices(*host);
+  Platform::Desktop::AppWindow::Options look;
+  look.notice = [&notices] { return notices.Current(); };
+  auto window = Platform::Desktop::AppWindow::Open(engine, host->Room(), look, error);
+  if (!window) {
+    err << "pelmora: " << error << "\n";
+    return 2;
+  }
+
+  if (options.link) Platform::DeepLinkReceiver::Activate(*options.link);
+  engine.LoadScene(host->Config().settings.startScene);
+  std::string scene;
+  while (!window->Closed()) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!engine.Step()) break;
+    if (engine.CurrentSceneName() != scene) {
+      scene = engine.CurrentSceneName();
+      out << "scene: " << scene << std::endl;
+    }
+    std::this_thread::sleep_until(start + kFrame);
+  }
+  return 0;
+}
+
+}  // namespace Pelmora::Runner
