@@ -62,7 +62,7 @@ Button& AddButton(Object& parent, const std::string& name, Rect rect, std::strin
   auto& object = parent.AddChild(name);
   auto& button = object.AddComponent<Button>();
   button.screenRect = rect;
-  if (!label.empty()) AddLabel(object, "Label", label).fontSize = fontSize;
+  if (!label.empty()) AddLabel(object, DialogNames::kLabel, label).fontSize = fontSize;
   return button;
 }
 
