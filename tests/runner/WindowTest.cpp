@@ -122,7 +122,11 @@ class WindowTest : public ::testing::Test {
     std::string command = "xdotool " + arguments;
     for (std::size_t at; (at = command.find("WID")) != std::string::npos;) command.replace(at, 3, windowId);
     ASSERT_TRUE(Shell(command)) << command;
-    Frames(6);
+    // The events reach the window through the X server: frames for a while of real time, so a
+    // busy machine still delivers them before the next step.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    do Frames(1);
+    while (std::chrono::steady_clock::now() < until);
   }
   void Click(int x, int y) {
     Xdo("mousemove --window WID " + std::to_string(x) + " " + std::to_string(y) + " click 1");
@@ -156,6 +160,7 @@ TEST_F(WindowTest, AClickOnTheWallPlacesTheArtworkAtItsTrueWidthAndADragCarriesI
 
   // Held for longer than a tap, then moved: the artwork follows and stays under the pointer.
   Xdo("mousemove --window WID 270 480 mousedown 1");
+  ASSERT_TRUE(StepUntil([&] { return Engine().GetInput().TouchCount() == 1; }));
   Frames(20);
   for (int step = 1; step <= 5; ++step)
     Xdo("mousemove --window WID " + std::to_string(270 + 16 * step) + " " + std::to_string(480 + 10 * step));
