@@ -13,6 +13,8 @@ class KeyValueStore;
 class SystemBrowser;
 class QRDecoder;
 class WebViewFactory;
+class Screen;
+class VideoService;
 
 // The phone's services as the running app sees them. A desktop run fills them with the
 // implementations in platform/desktop; tests put in what they need.
@@ -26,6 +28,8 @@ struct Services {
   std::shared_ptr<SystemBrowser> browser;
   std::shared_ptr<QRDecoder> qr;
   std::shared_ptr<WebViewFactory> webViews;
+  std::shared_ptr<Screen> screen;
+  std::shared_ptr<VideoService> video;
 };
 
 }  // namespace Pelmora::Platform
