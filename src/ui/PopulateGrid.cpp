@@ -11,12 +11,18 @@ Platform::Color ColorFromHsv(float hue, float saturation, float value) {
   const float f = h - std::floor(h);
   const float p = value * (1 - saturation), q = value * (1 - saturation * f), t = value * (1 - saturation * (1 - f));
   switch (sector) {
-    case 0: return {value, t, p, 1};
-    case 1: return {q, value, p, 1};
-    case 2: return {p, value, t, 1};
-    case 3: return {p, q, value, 1};
-    case 4: return {t, p, value, 1};
-    default: return {value, p, q, 1};
+    case 0:
+      return {value, t, p, 1};
+    case 1:
+      return {q, value, p, 1};
+    case 2:
+      return {p, value, t, 1};
+    case 3:
+      return {p, q, value, 1};
+    case 4:
+      return {t, p, value, 1};
+    default:
+      return {value, p, q, 1};
   }
 }
 

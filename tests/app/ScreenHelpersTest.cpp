@@ -141,7 +141,11 @@ TEST_F(ScreenHelpersTest, SceneSwitcherMovesOnAtAReleasedKeyOrALiftedFingerAndLe
       {"Splash", [](Platform::Input& in) { in.QueueKeyDown(Key::Space); }, false},
       {"Splash", [](Platform::Input& in) { in.QueueKeyUp(Key::Return); }, false},
       {"Return", [](Platform::Input& in) { in.QueueKeyUp(Key::Return); }, true},
-      {"Splash", [](Platform::Input& in) { in.Press(0, {900, 100}); }, false},
+      {"Splash",
+       [](Platform::Input& in) {
+         in.Press(0, {900, 100});
+       },
+       false},
       // A finger lifted anywhere, even in the same frame it went down.
       {"Splash",
        [](Platform::Input& in) {
@@ -165,7 +169,8 @@ TEST_F(ScreenHelpersTest, SceneSwitcherMovesOnAtAReleasedKeyOrALiftedFingerAndLe
 }
 
 TEST_F(ScreenHelpersTest, ReloadLoadsTheCurrentSceneAgainWithoutHistory) {
-  AddScene("Splash", std::nullopt, [](Platform::Scene& scene) { scene.CreateRoot("Switch").AddComponent<SceneSwitcher>(); });
+  AddScene("Splash", std::nullopt,
+           [](Platform::Scene& scene) { scene.CreateRoot("Switch").AddComponent<SceneSwitcher>(); });
   AddScene("Other", std::nullopt);
   engine.LoadScene("Other");
   engine.Step();

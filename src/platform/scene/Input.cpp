@@ -85,8 +85,8 @@ struct NamedKey {
   const char* name;
 };
 constexpr NamedKey kKeyNames[] = {
-    {Key::Back, "Back"},   {Key::Space, "Space"}, {Key::Return, "Return"}, {Key::Tab, "Tab"},
-    {Key::Backspace, "Backspace"}, {Key::Left, "Left"}, {Key::Right, "Right"}, {Key::Up, "Up"},
+    {Key::Back, "Back"},           {Key::Space, "Space"}, {Key::Return, "Return"}, {Key::Tab, "Tab"},
+    {Key::Backspace, "Backspace"}, {Key::Left, "Left"},   {Key::Right, "Right"},   {Key::Up, "Up"},
     {Key::Down, "Down"},
 };
 }  // namespace

@@ -25,10 +25,10 @@ class VideoStream {
 
   // What happened since the last call.
   struct Update {
-    bool prepared = false;                // the first picture is ready (stays so once it was)
-    std::shared_ptr<Texture> frame;        // the newest picture, when a new one came
-    int endsReached = 0;                  // times the end was reached, at most once a call
-    std::optional<std::string> error;     // why the video cannot play; it stops then
+    bool prepared = false;             // the first picture is ready (stays so once it was)
+    std::shared_ptr<Texture> frame;    // the newest picture, when a new one came
+    int endsReached = 0;               // times the end was reached, at most once a call
+    std::optional<std::string> error;  // why the video cannot play; it stops then
   };
   virtual Update Poll() = 0;
 };

@@ -41,6 +41,8 @@ bool AutoAudioSinkOpens() {
 
 class GstVideoStream final : public VideoStream {
  public:
+  // A stream that cannot play, and says why.
+  explicit GstVideoStream(std::string error) : error_(std::move(error)) {}
   GstVideoStream(const std::filesystem::path& file, bool paced, std::optional<bool> sound) {
     pipeline_.reset(gst_pipeline_new(nullptr));
     GstElement* source = Make("filesrc");
@@ -157,7 +159,8 @@ class GstVideoStream final : public VideoStream {
       if (newest) gst_sample_unref(newest);
       newest = sample;
     }
-    if (!newest && prepared_ && !shownPreroll_) newest = gst_app_sink_try_pull_preroll(sink, 0);
+    // The first picture of a prepared video: what the sink holds, as it has not played yet.
+    if (!newest && prepared_ && !shownPreroll_) g_object_get(sink_, "last-sample", &newest, nullptr);
     if (newest) {
       shownPreroll_ = true;
       update.frame = TextureFromSample(newest);
@@ -202,7 +205,8 @@ class GstVideoStream final : public VideoStream {
       links->audioLinked = true;
       gst_bin_add_many(GST_BIN(links->pipeline), audio.convert, audio.resample, audio.volume, audio.sink, nullptr);
       gst_element_link_many(audio.convert, audio.resample, audio.volume, audio.sink, nullptr);
-      for (GstElement* e : {audio.sink, audio.volume, audio.resample, audio.convert}) gst_element_sync_state_with_parent(e);
+      for (GstElement* e : {audio.sink, audio.volume, audio.resample, audio.convert})
+        gst_element_sync_state_with_parent(e);
       target = audio.convert;
     }
     if (!target) return;
@@ -238,7 +242,7 @@ class GstVideoStream final : public VideoStream {
 }  // namespace
 
 GstVideoService::GstVideoService() : GstVideoService(Options{}) {}
-GstVideoService::GstVideoService(Options options) : options_(options) { EnsureGstreamer(); }
+GstVideoService::GstVideoService(Options options) : options_(options) {}
 
 bool GstVideoService::HasSoundOutput() {
   if (!soundOutput_) {
@@ -249,6 +253,7 @@ bool GstVideoService::HasSoundOutput() {
 }
 
 std::unique_ptr<VideoStream> GstVideoService::Open(const std::filesystem::path& file, bool withSound) {
+  if (std::string failure = EnsureGStreamer(); !failure.empty()) return std::make_unique<GstVideoStream>(failure);
   std::optional<bool> sound;
   if (withSound) sound = options_.paced && HasSoundOutput();
   return std::make_unique<GstVideoStream>(file, options_.paced, sound);

@@ -2,15 +2,18 @@
 
 #include <gst/gst.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/services/Texture.h"
 
 namespace Pelmora::Platform::Desktop {
 
-// Initialises GStreamer once for the process; safe from any thread.
-void EnsureGstreamer();
+// Starts GStreamer once for the process; gives why it cannot start, empty when it runs.
+std::string EnsureGStreamer();
 
 struct GstObjectUnref {
   void operator()(gpointer object) const {
@@ -26,8 +29,16 @@ struct GstPipelineStop {
 };
 using GstPipelinePtr = std::unique_ptr<GstElement, GstPipelineStop>;
 
-// An RGBA sample from an appsink as a texture, rows top to bottom; none when it holds no
-// readable RGBA picture.
+// A video sample's picture in tight rows, top to bottom: GStreamer pads each row to four bytes.
+struct SamplePixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+  std::optional<double> time;  // seconds into the stream, when the sample says
+};
+std::optional<SamplePixels> ReadSample(GstSample* sample, int bytesPerPixel);
+
+// An RGBA sample from an appsink as a texture; none when it holds no readable picture.
 std::shared_ptr<Texture> TextureFromSample(GstSample* sample);
 
 // The text of an error or warning message.

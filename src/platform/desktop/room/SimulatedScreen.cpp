@@ -24,7 +24,8 @@ void SimulatedScreen::SetOrientation(ScreenOrientation orientation) {
   PinholeCamera& camera = room_->camera;
   const float focal = camera.Focal();
   camera.screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
-  camera.verticalFieldOfView = 2.0f * std::atan(camera.screenSize.y * 0.5f / focal) * 180.0f / std::numbers::pi_v<float>;
+  camera.verticalFieldOfView =
+      2.0f * std::atan(camera.screenSize.y * 0.5f / focal) * 180.0f / std::numbers::pi_v<float>;
 }
 
 int SimulatedScreen::Width() const { return width_; }
