@@ -14,7 +14,7 @@ void ResetScreenOrientationThen::ResetThenDoIt() {
   StartTask(_ResetThenDoIt());
 }
 
-Platform::Task ResetScreenOrientationThen::_ResetThenDoIt() {
+Platform::Task<> ResetScreenOrientationThen::_ResetThenDoIt() {
   co_await Platform::WaitSeconds{delay};
   if (Platform::Object* cover = showDuringTransition.get()) cover->SetActive(false);
   OnDone.Invoke();
