@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/desktop/gstreamer/Gstreamer.h"
 
 namespace Pelmora::Platform::Desktop {
 

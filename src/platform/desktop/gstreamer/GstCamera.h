@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/desktop/gstreamer/Gstreamer.h"
+#include "platform/desktop/gstreamer/EnsureGStreamer.h"
 #include "platform/services/Camera.h"
+
+typedef struct _GstElement GstElement;
 
 namespace Pelmora::Platform::Desktop {
 

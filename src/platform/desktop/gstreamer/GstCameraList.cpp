@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/desktop/gstreamer/GstCamera.h"
+#include "platform/desktop/gstreamer/Gstreamer.h"
 
 namespace Pelmora::Platform::Desktop {
 

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/gstreamer/EnsureGStreamer.h"
 #include "platform/services/Texture.h"
 
 namespace Pelmora::Platform::Desktop {
-
-// Starts GStreamer once for the process; gives why it cannot start, empty when it runs.
-std::string EnsureGStreamer();
 
 struct GstObjectUnref {
   void operator()(gpointer object) const {
