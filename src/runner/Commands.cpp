@@ -8,6 +8,7 @@
 #include "runner/FavouritesCommand.h"
 #include "runner/OpenCommand.h"
 #include "runner/ScanCommand.h"
+#include "runner/StartCommand.h"
 #include "runner/Version.h"
 #include "runner/WindowCommand.h"
 
@@ -15,6 +16,7 @@ namespace Pelmora::Runner {
 
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
+      {"start", "run the app from its splash to the start scene (pelmora start --help)", RunStartCommand},
       {"open", "open a content link and place the artwork (pelmora open --help)", RunOpenCommand},
       {"browse", "the in-app browser on the shop's site (pelmora browse --help)", RunBrowseCommand},
       {"scan", "scan QR codes in pictures, videos or from a webcam (pelmora scan --help)", RunScanCommand},

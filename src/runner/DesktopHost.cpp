@@ -10,9 +10,12 @@
 #include "platform/desktop/DataFolders.h"
 #include "platform/desktop/assimp/AssimpModelImporter.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
+#include "platform/desktop/gstreamer/GstCameraList.h"
+#include "platform/desktop/gstreamer/GstVideoService.h"
 #include "platform/desktop/image/TextureDecoder.h"
 #include "platform/desktop/room/RoomRenderer.h"
 #include "platform/desktop/room/SimulatedRoom.h"
+#include "platform/desktop/room/SimulatedScreen.h"
 #include "platform/desktop/sqlite/BackgroundStore.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/desktop/xdg/XdgSystemBrowser.h"
@@ -146,6 +149,9 @@ bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
   services.models = std::make_shared<Desktop::AssimpModelImporter>(engine_->Queue(), http);
   services.toast = toast_;
   services.browser = browser_;
+  services.screen = std::make_shared<Desktop::SimulatedScreen>(room_);
+  services.video = std::make_shared<Desktop::GstVideoService>();
+  services.cameras = std::make_shared<Desktop::GstCameraList>(std::vector<Desktop::CameraSetting>{});
 
   const std::filesystem::path dataFolder = options.dataDir                ? *options.dataDir
                                            : settings->dataFolder.empty() ? Desktop::DefaultDataFolder()

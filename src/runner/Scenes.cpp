@@ -1,6 +1,9 @@
 #include "runner/Scenes.h"
 
 #include "app/AppController.h"
+#include "app/SceneSwitcher.h"
+#include "app/ScreenController.h"
+#include "app/VideoController.h"
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
 #include "content/ContentDisplay.h"
@@ -17,8 +20,11 @@
 #include "platform/services/QRDecoder.h"
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/services/WebView.h"
+#include "platform/services/VideoPlayer.h"
 #include "platform/ui/Widgets.h"
+#include "runner/Assets.h"
 #include "screenshots/Screenshotter.h"
+#include "ui/StreamVideo.h"
 
 namespace Pelmora::Runner {
 
@@ -114,6 +120,31 @@ void BuildQRScene(Scene& scene, const SceneConfig& config) {
   auto& qr = scene.CreateRoot("QR").AddComponent<QRController>();
   qr.linkController = &links;
   qr.qrDecodeController = &decoder.AddComponent<Platform::QRDecodeController>();
+}
+
+// The splash: our own short video, upright, with its sound; its end, the space bar or a finger
+// lifted anywhere leads on to the start scene, which Back then does not lead back from.
+void BuildSplashScene(Scene& scene, const SceneConfig& config) {
+  auto& root = scene.CreateRoot("App");
+  auto& app = AddAppController(root, config);
+  app.noHistory = true;
+  root.AddComponent<ScreenController>().screenOrientation = Platform::ScreenOrientation::Portrait;
+  auto& switcher = root.AddComponent<SceneSwitcher>();
+  switcher.targetScene = config.settings.startScene;
+
+  auto& video = scene.CreateRoot("Video");
+  auto& image = video.AddComponent<Platform::RawImage>();
+  image.screenRect = Rect{0, 0, 1080, 1920};
+  image.raycastTarget = false;
+  auto& audio = video.AddComponent<Platform::AudioSource>();
+  auto& player = video.AddComponent<Platform::VideoPlayer>();
+  player.url = AssetFolder() / "splash.ogv";
+  player.audioOutput = &audio;
+  auto& stream = video.AddComponent<StreamVideo>();
+  stream.rawImage = &image;
+  stream.videoPlayer = &player;
+  stream.audioSource = &audio;
+  video.AddComponent<VideoController>().onFinishedPlaying.Add(switcher, &SceneSwitcher::SwitchScene);
 }
 
 void BuildFavouritesScene(Scene& scene, const SceneConfig& config) {
@@ -270,6 +301,7 @@ void BuildContentScene(Scene& scene, const SceneConfig& config) {
 }  // namespace
 
 void AddAppScenes(Platform::SceneCatalogue& catalogue, const SceneConfig& config) {
+  catalogue.Add(SceneNames::kSplash, [config](Scene& scene) { BuildSplashScene(scene, config); });
   catalogue.Add(config.settings.startScene, [config](Scene& scene) { BuildStartScene(scene, config); });
   catalogue.Add(config.settings.contentScene, [config](Scene& scene) { BuildContentScene(scene, config); });
   catalogue.Add(config.settings.browserScene, [config](Scene& scene) { BuildBrowserScene(scene, config); });

@@ -29,6 +29,11 @@ struct SceneConfig {
 // names the settings give.
 void AddAppScenes(Platform::SceneCatalogue& catalogue, const SceneConfig& config);
 
+namespace SceneNames {
+// The app's first scene: the splash video, which leads on to the start scene when it ends.
+inline constexpr const char* kSplash = "Splash";
+}  // namespace SceneNames
+
 // Names of the objects a visitor (or the runner playing one) interacts with.
 namespace SceneObjects {
 inline constexpr const char* kFavourite = "Favourite";

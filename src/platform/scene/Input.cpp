@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/TextFormat.h"
+
 namespace Pelmora::Platform {
 
 void Input::QueueTouches(const std::vector<Touch>& touches) {
@@ -56,10 +58,60 @@ void Input::ApplyQueued() {
   }
   queued_ = std::move(later);
 
-  down_ = std::move(queuedDown_);
-  queuedDown_.clear();
-  up_ = std::move(queuedUp_);
-  queuedUp_.clear();
+  down_.clear();
+  up_.clear();
+  std::set<Key> changedKeys;
+  std::deque<KeyChange> laterKeys;
+  for (const KeyChange& change : queuedKeys_) {
+    if (changedKeys.count(change.key)) {
+      laterKeys.push_back(change);
+      continue;
+    }
+    changedKeys.insert(change.key);
+    if (change.down) {
+      held_.insert(change.key);
+      down_.insert(change.key);
+    } else {
+      held_.erase(change.key);
+      up_.insert(change.key);
+    }
+  }
+  queuedKeys_ = std::move(laterKeys);
+}
+
+namespace {
+struct NamedKey {
+  Key key;
+  const char* name;
+};
+constexpr NamedKey kKeyNames[] = {
+    {Key::Back, "Back"},           {Key::Space, "Space"}, {Key::Return, "Return"}, {Key::Tab, "Tab"},
+    {Key::Backspace, "Backspace"}, {Key::Left, "Left"},   {Key::Right, "Right"},   {Key::Up, "Up"},
+    {Key::Down, "Down"},
+};
+}  // namespace
+
+std::optional<Key> KeyFromName(std::string_view name) {
+  if (EqualsIgnoreCase(name, "Escape")) return Key::Back;
+  if (EqualsIgnoreCase(name, "Enter")) return Key::Return;
+  for (const auto& named : kKeyNames)
+    if (EqualsIgnoreCase(name, named.name)) return named.key;
+  if (name.size() == 1) {
+    const char c = name[0];
+    if (c >= 'a' && c <= 'z') return static_cast<Key>(static_cast<int>(Key::A) + (c - 'a'));
+    if (c >= 'A' && c <= 'Z') return static_cast<Key>(static_cast<int>(Key::A) + (c - 'A'));
+    if (c >= '0' && c <= '9') return static_cast<Key>(static_cast<int>(Key::Digit0) + (c - '0'));
+  }
+  return std::nullopt;
+}
+
+std::string KeyName(Key key) {
+  for (const auto& named : kKeyNames)
+    if (named.key == key) return named.name;
+  const int k = static_cast<int>(key);
+  if (k >= static_cast<int>(Key::A) && k <= static_cast<int>(Key::Z))
+    return std::string(1, static_cast<char>('A' + (k - static_cast<int>(Key::A))));
+  return std::string(1, static_cast<char>('0' + (k - static_cast<int>(Key::Digit0))));
 }
 
 }  // namespace Pelmora::Platform

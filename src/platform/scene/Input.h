@@ -1,7 +1,10 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -16,7 +19,58 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
-enum class Key { Back, Space, Return };
+// Back is the system back button (Escape on a desktop keyboard).
+enum class Key {
+  Back,
+  Space,
+  Return,
+  Tab,
+  Backspace,
+  Left,
+  Right,
+  Up,
+  Down,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Digit0,
+  Digit1,
+  Digit2,
+  Digit3,
+  Digit4,
+  Digit5,
+  Digit6,
+  Digit7,
+  Digit8,
+  Digit9,
+};
+
+// Names as a person types them: "Space", "Return", "Back", "A", "7"; any case.
+std::optional<Key> KeyFromName(std::string_view name);
+std::string KeyName(Key key);
 
 // What the frame sees of touches and keys. The host reports what each finger does, in order,
 // whenever it learns of it; a finger stays down across frames until it is released. Each frame
@@ -37,8 +91,11 @@ class Input {
   // cancels; Stationary changes nothing.
   void QueueTouches(const std::vector<Touch>& touches);
 
-  void QueueKeyDown(Key key) { queuedDown_.insert(key); }
-  void QueueKeyUp(Key key) { queuedUp_.insert(key); }
+  // Keys go down and up in the order reported, one change a key a frame, so a key pressed and
+  // released between two frames is down in one frame and up in the next.
+  void QueueKeyDown(Key key) { queuedKeys_.push_back({key, true}); }
+  void QueueKeyUp(Key key) { queuedKeys_.push_back({key, false}); }
+  bool GetKey(Key key) const { return held_.count(key) != 0; }
 
   // Called by the frame loop at the start of each frame's input step.
   void ApplyQueued();
@@ -46,7 +103,12 @@ class Input {
  private:
   std::vector<Touch> touches_;
   std::deque<Touch> queued_;
-  std::set<Key> down_, up_, queuedDown_, queuedUp_;
+  struct KeyChange {
+    Key key;
+    bool down;
+  };
+  std::deque<KeyChange> queuedKeys_;
+  std::set<Key> down_, up_, held_;
 };
 
 }  // namespace Pelmora::Platform

@@ -1,16 +1,8 @@
 #include "platform/services/Http.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/text/TextFormat.h"
 
 namespace Pelmora::Platform {
-namespace {
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-}  // namespace
 
 std::optional<std::string> HttpResponse::Header(std::string_view name) const {
   for (const auto& [key, value] : headers)

@@ -13,6 +13,9 @@ class KeyValueStore;
 class SystemBrowser;
 class QRDecoder;
 class WebViewFactory;
+class Screen;
+class VideoService;
+class CameraList;
 
 // The phone's services as the running app sees them. A desktop run fills them with the
 // implementations in platform/desktop; tests put in what they need.
@@ -26,6 +29,9 @@ struct Services {
   std::shared_ptr<SystemBrowser> browser;
   std::shared_ptr<QRDecoder> qr;
   std::shared_ptr<WebViewFactory> webViews;
+  std::shared_ptr<Screen> screen;
+  std::shared_ptr<VideoService> video;
+  std::shared_ptr<CameraList> cameras;
 };
 
 }  // namespace Pelmora::Platform

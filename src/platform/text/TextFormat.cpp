@@ -262,6 +262,12 @@ std::string ValidUtf8(std::string_view text) {
   return out;
 }
 
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 std::string EncodeLatin1(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {

@@ -65,4 +65,7 @@ std::string Fnv1aHex(std::string_view bytes);
 // "=" before the end, or a length no encoding gives.
 std::optional<std::string> Base64Decode(std::string_view text);
 
+// ASCII letters compared without regard to case; every other byte as it stands.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
 }  // namespace Pelmora::Platform

@@ -10,4 +10,10 @@ bool Button::Tap() {
   return true;
 }
 
+void Rectangle::SetSize(Vector2 newSize) {
+  if (newSize == size) return;
+  size = newSize;
+  OnDimensionsChanged.Raise();
+}
+
 }  // namespace Pelmora::Platform

@@ -51,10 +51,16 @@ class Button : public UiElement {
   void Remap(const RemapTable& table) override { onClick.Remap(table); }
 };
 
+struct Color {
+  float r = 1, g = 1, b = 1, a = 1;
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
 class Image : public UiElement {
  public:
   PELMORA_CLONEABLE(Image)
   std::shared_ptr<const Texture> sprite;
+  Color color;  // tints the sprite; alone, without one
 };
 
 class RawImage : public UiElement {
@@ -74,6 +80,8 @@ class AspectRatioFitter : public Component {
 class GridLayout : public UiElement {
  public:
   PELMORA_CLONEABLE(GridLayout)
+  enum class Constraint { Flexible, FixedColumnCount, FixedRowCount };
+  Constraint constraint = Constraint::Flexible;
   Vector2 cellSize{100, 100};
   Vector2 spacing;
   int constraintCount = 0;
@@ -84,6 +92,11 @@ class Rectangle : public UiElement {
   PELMORA_CLONEABLE(Rectangle)
   Vector2 size{100, 100};
   Rgba colour{0.08f, 0.08f, 0.1f, 0.78f};  // a dark panel that light text reads on
+
+  // Changes the size and tells whoever listens when it really changed.
+  void SetSize(Vector2 newSize);
+  // The host's notice that the rectangle's dimensions changed.
+  Event<> OnDimensionsChanged;
 };
 
 // The root of a screen's UI.

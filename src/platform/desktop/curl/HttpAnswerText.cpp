@@ -12,12 +12,6 @@
 namespace Pelmora::Platform::Desktop {
 namespace {
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // The charset parameter of a Content-Type value ("text/html; charset=\"ISO-8859-1\""), or empty.
 std::string CharsetOf(std::string_view contentType) {
   std::size_t at = 0;

@@ -9,46 +9,23 @@
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/desktop/gstreamer/Gstreamer.h"
 
 namespace Pelmora::Platform::Desktop {
-
-std::string EnsureGStreamer() {
-  static std::once_flag once;
-  static std::string failure;
-  std::call_once(once, [] {
-    GError* error = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &error)) {
-      failure = error ? error->message : "GStreamer does not start";
-      if (error) g_error_free(error);
-    }
-  });
-  return failure;
-}
 
 namespace {
 
 const char* CapsFormat(PixelFormat format) { return format == PixelFormat::Grey ? "GRAY8" : "RGBA"; }
 
-// Reads the sample's rows into tight rows: GStreamer pads each row to four bytes.
 std::optional<CameraFrame> CopyFrame(GstSample* sample, PixelFormat format) {
-  GstVideoInfo info;
-  if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) return std::nullopt;
-  GstBuffer* buffer = gst_sample_get_buffer(sample);
-  GstVideoFrame video;
-  if (!buffer || !gst_video_frame_map(&video, &info, buffer, GST_MAP_READ)) return std::nullopt;
+  auto read = ReadSample(sample, format == PixelFormat::Grey ? 1 : 4);
+  if (!read) return std::nullopt;
   CameraFrame frame;
-  frame.width = GST_VIDEO_INFO_WIDTH(&info);
-  frame.height = GST_VIDEO_INFO_HEIGHT(&info);
+  frame.width = read->width;
+  frame.height = read->height;
   frame.format = format;
-  const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * (format == PixelFormat::Grey ? 1 : 4);
-  frame.pixels.resize(rowBytes * static_cast<std::size_t>(frame.height));
-  const auto* data = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0));
-  const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0);
-  for (int y = 0; y < frame.height; ++y)
-    std::memcpy(&frame.pixels[static_cast<std::size_t>(y) * rowBytes], data + static_cast<std::ptrdiff_t>(y) * stride,
-                rowBytes);
-  gst_video_frame_unmap(&video);
-  if (GST_BUFFER_PTS_IS_VALID(buffer)) frame.time = static_cast<double>(GST_BUFFER_PTS(buffer)) / GST_SECOND;
+  frame.pixels = std::move(read->pixels);
+  frame.time = read->time.value_or(0);
   return frame;
 }
 

@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/desktop/gstreamer/EnsureGStreamer.h"
 #include "platform/services/Camera.h"
 
 typedef struct _GstElement GstElement;
 
 namespace Pelmora::Platform::Desktop {
-
-// Starts GStreamer once for the process; gives why it cannot start, empty when it runs.
-std::string EnsureGStreamer();
 
 // A camera feed on GStreamer: `v4l2src` for a named device, `filesrc ! decodebin` for each
 // file in turn, converted to the asked pixel format and handed out by an appsink that is only

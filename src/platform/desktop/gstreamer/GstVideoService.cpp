@@ -1,0 +1,262 @@
+#include "platform/desktop/gstreamer/GstVideoService.h"
+
+#include <gst/app/gstappsink.h>
+
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/desktop/gstreamer/Gstreamer.h"
+
+namespace Pelmora::Platform::Desktop {
+
+namespace {
+
+GstElement* Make(const char* factory) { return gst_element_factory_make(factory, nullptr); }
+
+// autoaudiosink stands in a fakesink of its own when no real sink opens.
+bool AutoAudioSinkOpens() {
+  GstElement* sink = Make("autoaudiosink");
+  if (!sink) return false;
+  gst_object_ref_sink(sink);
+  bool real = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+  if (real) {
+    GstIterator* children = gst_bin_iterate_elements(GST_BIN(sink));
+    GValue item = G_VALUE_INIT;
+    bool any = false;
+    while (gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
+      auto* child = GST_ELEMENT(g_value_get_object(&item));
+      GstElementFactory* factory = gst_element_get_factory(child);
+      any = true;
+      if (factory && std::string(GST_OBJECT_NAME(factory)) == "fakesink") real = false;
+      g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(children);
+    real = real && any;
+  }
+  gst_element_set_state(sink, GST_STATE_NULL);
+  gst_object_unref(sink);
+  return real;
+}
+
+class GstVideoStream final : public VideoStream {
+ public:
+  // A stream that cannot play, and says why.
+  explicit GstVideoStream(std::string error) : error_(std::move(error)) {}
+  GstVideoStream(const std::filesystem::path& file, bool paced, std::optional<bool> sound) {
+    pipeline_.reset(gst_pipeline_new(nullptr));
+    GstElement* source = Make("filesrc");
+    GstElement* decode = Make("decodebin");
+    convert_ = Make("videoconvert");
+    sink_ = Make("appsink");
+    if (!source || !decode || !convert_ || !sink_) {
+      error_ = "a GStreamer element is missing (filesrc, decodebin, videoconvert or appsink)";
+      return;
+    }
+    g_object_set(source, "location", file.c_str(), nullptr);
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", nullptr);
+    // Only the newest picture matters: older ones are dropped rather than holding up decoding.
+    g_object_set(sink_, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", paced ? TRUE : FALSE, nullptr);
+    gst_caps_unref(caps);
+    gst_bin_add_many(GST_BIN(pipeline_.get()), source, decode, convert_, sink_, nullptr);
+    gst_element_link(source, decode);
+    gst_element_link(convert_, sink_);
+
+    links_.pipeline = pipeline_.get();
+    links_.video = convert_;
+    if (sound) {
+      // The sound's elements join the pipeline only when the file turns out to have sound: a
+      // sink that never gets any would hold up the first picture for ever.
+      Audio& audio = links_.audio;
+      audio.convert = Make("audioconvert");
+      audio.resample = Make("audioresample");
+      audio.volume = Make("volume");
+      audio.sink = *sound ? Make("autoaudiosink") : Make("fakesink");
+      for (GstElement* e : {audio.convert, audio.resample, audio.volume, audio.sink})
+        if (e) gst_object_ref_sink(e);
+      if (audio.convert && audio.resample && audio.volume && audio.sink) {
+        if (!*sound) g_object_set(audio.sink, "sync", paced ? TRUE : FALSE, nullptr);
+        g_object_set(audio.volume, "mute", TRUE, nullptr);
+      } else {
+        audio.Release();
+      }
+    }
+    g_signal_connect(decode, "pad-added", G_CALLBACK(&GstVideoStream::PadAdded), &links_);
+    bus_.reset(gst_element_get_bus(pipeline_.get()));
+  }
+
+  ~GstVideoStream() override {
+    // Stopping the pipeline first ends its threads, so no pad-added call reaches links_ later.
+    pipeline_.reset();
+    links_.audio.Release();
+  }
+
+  void Prepare() override {
+    if (error_ || wanted_ != GST_STATE_NULL) return;
+    Want(GST_STATE_PAUSED);
+  }
+  void Play() override {
+    if (error_) return;
+    if (ended_) {
+      // Played again after its end: from the start.
+      ended_ = false;
+      gst_element_seek_simple(pipeline_.get(), GST_FORMAT_TIME,
+                              static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0);
+    }
+    Want(GST_STATE_PLAYING);
+  }
+  void Pause() override {
+    if (!error_ && wanted_ != GST_STATE_NULL) Want(GST_STATE_PAUSED);
+  }
+  void SetLooping(bool looping) override { looping_ = looping; }
+  void SetMuted(bool muted) override {
+    if (links_.audio.volume && muted != muted_)
+      g_object_set(links_.audio.volume, "mute", muted ? TRUE : FALSE, nullptr);
+    muted_ = muted;
+  }
+
+  Update Poll() override {
+    Update update;
+    if (error_) {
+      if (!errorReported_) update.error = error_;
+      errorReported_ = true;
+      return update;
+    }
+    if (wanted_ == GST_STATE_NULL) return update;
+    while (GstMessage* message = gst_bus_pop(bus_.get())) {
+      switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ERROR:
+          error_ = MessageText(message);
+          break;
+        case GST_MESSAGE_EOS:
+          if (looping_) {
+            gst_element_seek_simple(pipeline_.get(), GST_FORMAT_TIME,
+                                    static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0);
+          } else {
+            ended_ = true;
+          }
+          ++update.endsReached;
+          break;
+        case GST_MESSAGE_ASYNC_DONE:
+          prepared_ = true;
+          break;
+        default:
+          break;
+      }
+      gst_message_unref(message);
+      // One end a call: after a loop's seek, what the bus still holds belongs to the next pass.
+      if (error_ || update.endsReached > 0) break;
+    }
+    if (error_) {
+      gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+      errorReported_ = true;
+      update.error = error_;
+      return update;
+    }
+    GstAppSink* sink = GST_APP_SINK(sink_);
+    GstSample* newest = nullptr;
+    while (GstSample* sample = gst_app_sink_try_pull_sample(sink, 0)) {
+      if (newest) gst_sample_unref(newest);
+      newest = sample;
+    }
+    // The first picture of a prepared video: what the sink holds, as it has not played yet.
+    if (!newest && prepared_ && !shownPreroll_) g_object_get(sink_, "last-sample", &newest, nullptr);
+    if (newest) {
+      shownPreroll_ = true;
+      update.frame = TextureFromSample(newest);
+      gst_sample_unref(newest);
+    }
+    update.prepared = prepared_;
+    return update;
+  }
+
+ private:
+  struct Audio {
+    GstElement* convert = nullptr;
+    GstElement* resample = nullptr;
+    GstElement* volume = nullptr;
+    GstElement* sink = nullptr;
+
+    void Release() {
+      for (GstElement* e : {convert, resample, volume, sink})
+        if (e) gst_object_unref(e);
+      *this = {};
+    }
+  };
+  struct Links {
+    GstElement* pipeline = nullptr;
+    GstElement* video = nullptr;
+    Audio audio;  // our own references
+    bool audioLinked = false;
+  };
+
+  // On a streaming thread: the first video and the first audio stream are taken, others left.
+  static void PadAdded(GstElement*, GstPad* pad, gpointer data) {
+    auto* links = static_cast<Links*>(data);
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
+    const std::string type = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    gst_caps_unref(caps);
+    GstElement* target = nullptr;
+    if (type.rfind("video/", 0) == 0) {
+      target = links->video;
+    } else if (type.rfind("audio/", 0) == 0 && links->audio.sink && !links->audioLinked) {
+      Audio& audio = links->audio;
+      links->audioLinked = true;
+      gst_bin_add_many(GST_BIN(links->pipeline), audio.convert, audio.resample, audio.volume, audio.sink, nullptr);
+      gst_element_link_many(audio.convert, audio.resample, audio.volume, audio.sink, nullptr);
+      for (GstElement* e : {audio.sink, audio.volume, audio.resample, audio.convert})
+        gst_element_sync_state_with_parent(e);
+      target = audio.convert;
+    }
+    if (!target) return;
+    GstPtr<GstPad> input(gst_element_get_static_pad(target, "sink"));
+    if (!gst_pad_is_linked(input.get())) gst_pad_link(pad, input.get());
+  }
+
+  void Want(GstState state) {
+    wanted_ = state;
+    if (gst_element_set_state(pipeline_.get(), state) == GST_STATE_CHANGE_FAILURE && !error_) {
+      // The bus says why; take its message when there is one.
+      GstMessage* message = gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR);
+      error_ = message ? MessageText(message) : "the video could not be opened";
+      if (message) gst_message_unref(message);
+    }
+  }
+
+  GstPipelinePtr pipeline_;
+  GstPtr<GstBus> bus_;
+  GstElement* convert_ = nullptr;
+  GstElement* sink_ = nullptr;
+  Links links_;
+  GstState wanted_ = GST_STATE_NULL;
+  std::optional<std::string> error_;
+  bool errorReported_ = false;
+  bool prepared_ = false;
+  bool shownPreroll_ = false;
+  bool looping_ = false;
+  bool ended_ = false;
+  bool muted_ = true;
+};
+
+}  // namespace
+
+GstVideoService::GstVideoService() : GstVideoService(Options{}) {}
+GstVideoService::GstVideoService(Options options) : options_(options) {}
+
+bool GstVideoService::HasSoundOutput() {
+  if (!soundOutput_) {
+    soundOutput_ = AutoAudioSinkOpens();
+    if (!*soundOutput_) Log::Warning("No sound server answered; videos play without sound.");
+  }
+  return *soundOutput_;
+}
+
+std::unique_ptr<VideoStream> GstVideoService::Open(const std::filesystem::path& file, bool withSound) {
+  if (std::string failure = EnsureGStreamer(); !failure.empty()) return std::make_unique<GstVideoStream>(failure);
+  std::optional<bool> sound;
+  if (withSound) sound = options_.paced && HasSoundOutput();
+  return std::make_unique<GstVideoStream>(file, options_.paced, sound);
+}
+
+}  // namespace Pelmora::Platform::Desktop
