@@ -232,8 +232,7 @@ void DynamicContent::_Load3DContent(const std::string& url, const std::string& e
   holder.SetPosition({0, 0, 0});
   holder.SetRotation(Platform::Quaternion::Identity());
   const Platform::Vector3 rootScale = root.LossyScale();
-  auto inverse = [](float s) { return s == 0 ? 0.0f : 1.0f / s; };
-  holder.localScale = {inverse(rootScale.x), inverse(rootScale.y), inverse(rootScale.z)};
+  holder.localScale = Platform::SafeDivide({1, 1, 1}, rootScale);
   auto& downloader = holder.AddComponent<Platform::ModelDownloader>();
   downloader.url = url;
   downloader.extension = extension;

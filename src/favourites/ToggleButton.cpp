@@ -7,27 +7,6 @@
 #include "platform/scene/Engine.h"
 
 namespace Pelmora {
-namespace {
-
-// The answer callback runs inside the dialog's own ProvideAnswer, usually under the tap of one
-// of the dialog's buttons, so the dialog must outlive it. During a frame the engine already
-// defers destruction to the frame's end; outside one it would destroy at once, so the
-// destruction is handed to the next frame instead. The handle covers the dialog going away
-// in between, for example with its scene.
-void DestroyDialog(const Platform::Handle<Platform::Object>& dialog) {
-  Platform::Object* object = dialog.get();
-  Platform::Engine* engine = object ? object->GetEngine() : nullptr;
-  if (!engine) return;
-  if (engine->InFrame()) {
-    engine->Destroy(*object);
-    return;
-  }
-  engine->Queue().Post([engine, dialog] {
-    if (Platform::Object* later = dialog.get()) engine->Destroy(*later);
-  });
-}
-
-}  // namespace
 
 void ToggleButton::SetState(bool on, bool notify) {
   if (stateON) stateON->GetObject().SetActive(on);
@@ -70,7 +49,10 @@ void ToggleButton::Switch(bool on, const Platform::Handle<Platform::Object>& con
   const Platform::Handle<Platform::Object> dialogObject(&dialog->GetObject());
   dialog->Show([self, dialogObject, on](const std::string& answer) {
     if (answer == Dialog::ANSWER_YES && self) self->SetState(on, true);
-    DestroyDialog(dialogObject);
+    // The answer runs inside the dialog's own ProvideAnswer, usually under the tap of one of
+    // its buttons: the dialog must outlive it, so it goes at the end of the frame.
+    if (Platform::Object* object = dialogObject.get(); object && object->GetEngine())
+      object->GetEngine()->DestroyLater(*object);
   });
 }
 

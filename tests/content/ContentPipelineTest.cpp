@@ -34,9 +34,9 @@ std::string Attributes(int widthCm, int heightCm, bool product) {
 }
 
 // A shop on 127.0.0.1 that pages its variations five at a time, whatever is asked for.
-class ShopFixture : public Testing::AppTest {
+class ContentPipelineTest : public Testing::AppTest {
  protected:
-  ShopFixture() {
+  ContentPipelineTest() {
     auto& server = shop.server;
     server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
       std::lock_guard lock(mutex);
@@ -107,7 +107,7 @@ class ShopFixture : public Testing::AppTest {
 
   // The client goes first, so that no kept-alive connection holds the server's stop back; the
   // server's logger writes to `seen`, so it stops before that goes.
-  ~ShopFixture() override {
+  ~ContentPipelineTest() override {
     engine.GetServices().http.reset();
     shop.Stop();
   }
@@ -137,7 +137,7 @@ class ShopFixture : public Testing::AppTest {
   ContentPtr loaded;
 };
 
-TEST_F(ShopFixture, SizeWithoutVariationFindsItOnTheSecondPage) {
+TEST_F(ContentPipelineTest, SizeWithoutVariationFindsItOnTheSecondPage) {
   Load(std::string("812"), std::nullopt, {0.35f, 0.5f, 0});
   ASSERT_EQ(events, (std::vector<std::string>{"start", "load"}));
   EXPECT_EQ(loaded->id, "812");
@@ -158,7 +158,7 @@ TEST_F(ShopFixture, SizeWithoutVariationFindsItOnTheSecondPage) {
   EXPECT_TRUE(log.Contains("No variation ID provided. Finding variation from dimensions: (0.3, 0.5, 0.0)"));
 }
 
-TEST_F(ShopFixture, ProductsOwnSizeIsTheTargetWhenTheLinkGivesNone) {
+TEST_F(ContentPipelineTest, ProductsOwnSizeIsTheTargetWhenTheLinkGivesNone) {
   // The product's first options say 70 x 100, which no variation has: nothing matches.
   Load(std::string("812"), std::nullopt, {0, 0, 0});
   EXPECT_EQ(events, (std::vector<std::string>{"start", "load"}));
@@ -167,7 +167,7 @@ TEST_F(ShopFixture, ProductsOwnSizeIsTheTargetWhenTheLinkGivesNone) {
   EXPECT_EQ(loaded->dimensions, (Vector3{0.7f, 1.0f, 0}));
 }
 
-TEST_F(ShopFixture, VariationIdMakesTheProductAndVariationRequestsOnly) {
+TEST_F(ContentPipelineTest, VariationIdMakesTheProductAndVariationRequestsOnly) {
   Load(std::string("812"), std::string("950"), {0, 0, 0});
   EXPECT_EQ(events, (std::vector<std::string>{"start", "load"}));
   EXPECT_EQ(Targets(), (std::vector<std::string>{"/wp-json/wc/v3/products/812",
@@ -178,7 +178,7 @@ TEST_F(ShopFixture, VariationIdMakesTheProductAndVariationRequestsOnly) {
   EXPECT_EQ(loaded->dimensions, (Vector3{0.5f, 0.7f, 0}));
 }
 
-TEST_F(ShopFixture, PictureIsShownAtTheArtworksWidthAndItsOwnProportions) {
+TEST_F(ContentPipelineTest, PictureIsShownAtTheArtworksWidthAndItsOwnProportions) {
   Load(std::string("812"), std::string("950"), {0.6f, 0, 0});
   ASSERT_EQ(events, (std::vector<std::string>{"start", "load"}));
   EXPECT_EQ(loader->GetObject().localScale, (Vector3{0.6f, 0.6f, 0.6f}));
@@ -192,7 +192,7 @@ TEST_F(ShopFixture, PictureIsShownAtTheArtworksWidthAndItsOwnProportions) {
   EXPECT_FALSE(engine.CurrentScene()->Find(ContentDisplayNames::kBody)->ActiveSelf());  // shown only when placed
 }
 
-TEST_F(ShopFixture, RepeatedRequestIsAnsweredFromTheLoadedRecord) {
+TEST_F(ContentPipelineTest, RepeatedRequestIsAnsweredFromTheLoadedRecord) {
   Load(std::string("812"), std::string("950"), {0.6f, 0, 0});
   const auto requests = Targets().size();
   const ContentPtr first = loaded;
@@ -205,7 +205,7 @@ TEST_F(ShopFixture, RepeatedRequestIsAnsweredFromTheLoadedRecord) {
   EXPECT_EQ(Targets().size(), requests);
 }
 
-TEST_F(ShopFixture, FailuresBecomeMessageKeysAndEndTheLoad) {
+TEST_F(ContentPipelineTest, FailuresBecomeMessageKeysAndEndTheLoad) {
   struct Case {
     const char* name;
     std::function<void(const httplib::Request&, httplib::Response&)> answer;
@@ -231,7 +231,7 @@ TEST_F(ShopFixture, FailuresBecomeMessageKeysAndEndTheLoad) {
   }
 }
 
-TEST_F(ShopFixture, UnreachableShopIsAContentError) {
+TEST_F(ContentPipelineTest, UnreachableShopIsAContentError) {
   Testing::RefusingPort closed;
   loader->urlTemplate = closed.Url("/wp-json/wc/v3/products/{0}");
   Load(std::string("5"), std::nullopt, {0, 0, 0});
@@ -239,7 +239,7 @@ TEST_F(ShopFixture, UnreachableShopIsAContentError) {
   EXPECT_FALSE(loader->GetContent());
 }
 
-TEST_F(ShopFixture, IdStaysInsideItsPathSegment) {
+TEST_F(ContentPipelineTest, IdStaysInsideItsPathSegment) {
   std::string target;
   productAnswer = [&](const httplib::Request& req, httplib::Response& res) {
     target = req.target;
@@ -251,7 +251,7 @@ TEST_F(ShopFixture, IdStaysInsideItsPathSegment) {
 
 // libcurl resolves "." and ".." in a path: such an id would send the account to the API's index
 // or the product list, and the answer would be placed as the artwork.
-TEST_F(ShopFixture, DotSegmentIdsSendNothingOutsideTheProductRoutes) {
+TEST_F(ContentPipelineTest, DotSegmentIdsSendNothingOutsideTheProductRoutes) {
   struct Case {
     OptionalText id, variation;
     std::vector<std::string> targets;
@@ -293,7 +293,7 @@ TEST_F(ShopFixture, DotSegmentIdsSendNothingOutsideTheProductRoutes) {
   EXPECT_EQ(events, (std::vector<std::string>{"start", "error Error:InvalidServerResponse", "load"}));
 }
 
-TEST_F(ShopFixture, PictureThatFailsReportsTheRawErrorAndNoLoad) {
+TEST_F(ContentPipelineTest, PictureThatFailsReportsTheRawErrorAndNoLoad) {
   productAnswer = [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"json({"id": 5, "images": [{"src": ")json" + shop.Url("/images/missing.jpg") + R"json("}]})json",
                     "application/json");
@@ -305,7 +305,7 @@ TEST_F(ShopFixture, PictureThatFailsReportsTheRawErrorAndNoLoad) {
   EXPECT_EQ(loader->GetObject().localScale, (Vector3{1, 1, 1}));
 }
 
-TEST_F(ShopFixture, UnknownExtensionIsReportedAndTheLoadStillCompletes) {
+TEST_F(ContentPipelineTest, UnknownExtensionIsReportedAndTheLoadStillCompletes) {
   productAnswer = [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"json({"id": 5, "images": [{"src": "https://shop.example/a.JPG"}]})json", "application/json");
   };
@@ -314,7 +314,7 @@ TEST_F(ShopFixture, UnknownExtensionIsReportedAndTheLoadStillCompletes) {
   EXPECT_TRUE(log.Contains("Unknown extension 'JPG'."));
 }
 
-TEST_F(ShopFixture, SizeGivenByItsHeightAloneKeepsTheDisplayVisible) {
+TEST_F(ContentPipelineTest, SizeGivenByItsHeightAloneKeepsTheDisplayVisible) {
   productAnswer = [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"json({"id": 5, "images": [{"src": ")json" + shop.Url("/images/812.png") + R"json("}]})json",
                     "application/json");

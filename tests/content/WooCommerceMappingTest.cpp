@@ -23,7 +23,9 @@ Product WithAttributes(std::vector<WooCommerceDynamicContent::WooCommerceAttribu
   return p;
 }
 
-TEST(WooCommerceMapping, AttributeLookupTakesTheFirstExactNameWithAValue) {
+struct WooCommerceMappingTest : Testing::AppTest {};
+
+TEST_F(WooCommerceMappingTest, AttributeLookupTakesTheFirstExactNameWithAValue) {
   const Product p = WithAttributes({
       {"Hoogte (cm)", "", {}},
       {"hoogte (cm)", "11", {}},
@@ -39,9 +41,7 @@ TEST(WooCommerceMapping, AttributeLookupTakesTheFirstExactNameWithAValue) {
   EXPECT_EQ(WithAttributes({{"Hoogte (cm)", "veel", {}}}).GetAttributeFloat("Hoogte (cm)"), 0);
 }
 
-struct MappingTest : Testing::AppTest {};
-
-TEST_F(MappingTest, ProductBecomesTheRecordWithItsSize) {
+TEST_F(WooCommerceMappingTest, ProductBecomesTheRecordWithItsSize) {
   OpenLoader loader;
   Content record;
   record.id = "requested";
@@ -61,7 +61,7 @@ TEST_F(MappingTest, ProductBecomesTheRecordWithItsSize) {
   EXPECT_EQ(record.dimensions, (Platform::Vector3{0.7f, 1.0f, 0}));
 }
 
-TEST_F(MappingTest, VariationIsLaidOverWhatItGives) {
+TEST_F(WooCommerceMappingTest, VariationIsLaidOverWhatItGives) {
   OpenLoader loader;
   Content record;
   loader.ProcessResponse(R"json({"id": 1, "name": "P", "price": "10", "description": "<i>d</i>", "sku": "S",
@@ -121,7 +121,7 @@ TEST_F(MappingTest, VariationIsLaidOverWhatItGives) {
   }
 }
 
-TEST_F(MappingTest, UnreadableAnswerRaisesInvalidServerResponseAndChangesNothing) {
+TEST_F(WooCommerceMappingTest, UnreadableAnswerRaisesInvalidServerResponseAndChangesNothing) {
   OpenLoader loader;
   std::vector<std::string> errors;
   const auto onError = loader.OnError.Subscribe([&](const std::string& e) { errors.push_back(e); });
@@ -134,7 +134,7 @@ TEST_F(MappingTest, UnreadableAnswerRaisesInvalidServerResponseAndChangesNothing
   EXPECT_EQ(log.Texts(Platform::LogLevel::Error), errors);
 }
 
-TEST_F(MappingTest, RealVariationAnswerGivesItsOwnPicture) {
+TEST_F(WooCommerceMappingTest, RealVariationAnswerGivesItsOwnPicture) {
   PELMORA_REAL_DATA_OR_SKIP(answer, "variation.json");
   OpenLoader loader;
   Content record;
@@ -147,7 +147,7 @@ TEST_F(MappingTest, RealVariationAnswerGivesItsOwnPicture) {
 
 // Prices are the API's machine decimals in any culture; sizes are text the shop typed, read in
 // the device's.
-TEST_F(MappingTest, PricesAreMachineDecimalsAndSizesFollowTheDevicesCulture) {
+TEST_F(WooCommerceMappingTest, PricesAreMachineDecimalsAndSizesFollowTheDevicesCulture) {
   for (const auto& culture : {Platform::Culture::DecimalComma(), Platform::Culture::Invariant()}) {
     Platform::Culture::SetCurrent(culture);
     SCOPED_TRACE(culture.decimalSeparator);

@@ -60,8 +60,8 @@ std::string Shown(Object& toggleObject) {
   return on ? "both" : "neither";
 }
 
-struct ToggleTest : Testing::AppTest {
-  ToggleTest() {
+struct FavouriteToggleTest : Testing::AppTest {
+  FavouriteToggleTest() {
     Favourites::SetStore(store);
     // This run's (empty) stored list is read, as a scene's first query would.
     Favourites::init();
@@ -99,7 +99,7 @@ struct ToggleTest : Testing::AppTest {
   FrameHook* hook = nullptr;
 };
 
-TEST_F(ToggleTest, FirstFrameAppliesTheStateSettingAndTellsOnlyTheScene) {
+TEST_F(FavouriteToggleTest, FirstFrameAppliesTheStateSettingAndTellsOnlyTheScene) {
   auto favourite = Record("812");
   Favourites::AddFavourite(favourite);
   struct Case {
@@ -120,7 +120,7 @@ TEST_F(ToggleTest, FirstFrameAppliesTheStateSettingAndTellsOnlyTheScene) {
   }
 }
 
-TEST_F(ToggleTest, WithoutTemplatesOneTapSwitchesAndNotifiesAtOnce) {
+TEST_F(FavouriteToggleTest, WithoutTemplatesOneTapSwitchesAndNotifiesAtOnce) {
   auto content = Record("812");
   Load({}, content);
   engine.Step();
@@ -141,7 +141,7 @@ TEST_F(ToggleTest, WithoutTemplatesOneTapSwitchesAndNotifiesAtOnce) {
   EXPECT_EQ(store->entries.at("favourites"), "[]");
 }
 
-TEST_F(ToggleTest, WithoutContentTheToggleSwitchesButLeavesTheStoreAlone) {
+TEST_F(FavouriteToggleTest, WithoutContentTheToggleSwitchesButLeavesTheStoreAlone) {
   Load();
   engine.Step();
   Tap(kStateOFF);
@@ -157,9 +157,9 @@ struct Answer {
   const char* button;
   bool inFrame;
 };
-struct ConfirmTest : ToggleTest, ::testing::WithParamInterface<Answer> {};
+struct FavouriteToggleConfirmTest : FavouriteToggleTest, ::testing::WithParamInterface<Answer> {};
 
-TEST_P(ConfirmTest, DialogAsksFirstAndIsGoneAfterTheAnswer) {
+TEST_P(FavouriteToggleConfirmTest, DialogAsksFirstAndIsGoneAfterTheAnswer) {
   const char* button = GetParam().button;
   const bool inFrame = GetParam().inFrame;
   const bool yes = std::string(button) == kYes;
@@ -194,14 +194,14 @@ TEST_P(ConfirmTest, DialogAsksFirstAndIsGoneAfterTheAnswer) {
   EXPECT_EQ(store->saves, yes ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ConfirmTest,
+INSTANTIATE_TEST_SUITE_P(Answers, FavouriteToggleConfirmTest,
                          ::testing::Values(Answer{kYes, true}, Answer{kYes, false}, Answer{kNo, true},
                                            Answer{kNo, false}),
                          [](const auto& info) {
                            return std::string(info.param.button) + (info.param.inFrame ? "InFrame" : "BetweenFrames");
                          });
 
-TEST_F(ToggleTest, SetContentShowsAFavouriteQuietlyAndConfirmedRemovalTakesIt) {
+TEST_F(FavouriteToggleTest, SetContentShowsAFavouriteQuietlyAndConfirmedRemovalTakesIt) {
   auto content = Record("812");
   Favourites::AddFavourite(content);
   Load(Options(false, std::nullopt, "Remove from favourites?"));
@@ -227,7 +227,7 @@ TEST_F(ToggleTest, SetContentShowsAFavouriteQuietlyAndConfirmedRemovalTakesIt) {
   EXPECT_FALSE(dialog);
 }
 
-TEST_F(ToggleTest, WithoutACanvasNoDialogIsMadeAndNothingChanges) {
+TEST_F(FavouriteToggleTest, WithoutACanvasNoDialogIsMadeAndNothingChanges) {
   Load(Options(false, "Add?"), Record("812"), /*canvas=*/false);
   engine.Step();
   listener->heard.clear();
@@ -242,7 +242,7 @@ TEST_F(ToggleTest, WithoutACanvasNoDialogIsMadeAndNothingChanges) {
   EXPECT_EQ(store->saves, 0);
 }
 
-TEST_F(ToggleTest, ACopiedToggleDrivesOnlyItsOwnVisualsAndDialogs) {
+TEST_F(FavouriteToggleTest, ACopiedToggleDrivesOnlyItsOwnVisualsAndDialogs) {
   auto content = Record("812");
   Load(Options(false, "Add?"), content);
   engine.Step();  // the original has started and listens
@@ -268,7 +268,7 @@ TEST_F(ToggleTest, ACopiedToggleDrivesOnlyItsOwnVisualsAndDialogs) {
   EXPECT_EQ(Favourites::GetFavourites().size(), 1u);
 }
 
-TEST_F(ToggleTest, ADestroyedToggleNoLongerListensToItsButtons) {
+TEST_F(FavouriteToggleTest, ADestroyedToggleNoLongerListensToItsButtons) {
   engine.Catalogue().Add("S", [](Platform::Scene& scene) {
     auto& visuals = scene.CreateRoot("Visuals");
     auto& toggle = scene.CreateRoot("Toggle").AddComponent<ToggleButton>();
@@ -283,7 +283,7 @@ TEST_F(ToggleTest, ADestroyedToggleNoLongerListensToItsButtons) {
   EXPECT_EQ(::Pelmora::Shown(visuals), "off");
 }
 
-TEST_F(ToggleTest, DialogTellsItsAnswerOnceThenHides) {
+TEST_F(FavouriteToggleTest, DialogTellsItsAnswerOnceThenHides) {
   engine.Catalogue().Add(
       "S", [](Platform::Scene& scene) { CreateDialogTemplate(scene.CreateRoot("UI"), "Dialog", "Sure?"); });
   engine.LoadScene("S");

@@ -20,8 +20,8 @@ struct RequestCase {
   Platform::Vector3 dimensions;
 };
 
-struct LinkTest : Testing::AppTest {
-  LinkTest() {
+struct LinkControllerTest : Testing::AppTest {
+  LinkControllerTest() {
     engine.Catalogue().Add("Start", [this](Platform::Scene& scene) {
       auto& app = Testing::BuildAppScene(scene, {true, [this](AppController& c) {
                                                    c.contentScene = "Content";
@@ -58,7 +58,7 @@ struct LinkTest : Testing::AppTest {
 // Every way a link comes in reads it alike: by hand (the browser and the scanner), as a deep
 // link to a running handler, as a deep link kept until a handler starts, and as the
 // scene's own debug link.
-TEST_F(LinkTest, EveryWayInGivesTheSameRequest) {
+TEST_F(LinkControllerTest, EveryWayInGivesTheSameRequest) {
   const RequestCase cases[] = {
       {"https://ar.shop.example/?id=123&variationID=456&height=50&width=70", "123", "456", {0.7f, 0.5f, 0}},
       {"https://ar.shop.example/?id=12&amp;variationID=3&amp;width=40", "12", "3", {0.4f, 0, 0}},
@@ -95,7 +95,7 @@ TEST_F(LinkTest, EveryWayInGivesTheSameRequest) {
   }
 }
 
-TEST_F(LinkTest, LinkBecomesAContentRequestInMetres) {
+TEST_F(LinkControllerTest, LinkBecomesAContentRequestInMetres) {
   const RequestCase cases[] = {
       {"https://ar.shop.example/?id=123&variationID=456&height=50&width=70", "123", "456", {0.7f, 0.5f, 0}},
       {"https://ar.shop.example/?id=123", "123", std::nullopt, {0, 0, 0}},
@@ -115,7 +115,7 @@ TEST_F(LinkTest, LinkBecomesAContentRequestInMetres) {
   }
 }
 
-TEST_F(LinkTest, SizesAreReadInTheDevicesCulture) {
+TEST_F(LinkControllerTest, SizesAreReadInTheDevicesCulture) {
   struct Case {
     Platform::Culture culture;
     const char* width;
@@ -135,7 +135,7 @@ TEST_F(LinkTest, SizesAreReadInTheDevicesCulture) {
   }
 }
 
-TEST_F(LinkTest, LinkWithoutAnIdIsReportedInTheAppsLanguage) {
+TEST_F(LinkControllerTest, LinkWithoutAnIdIsReportedInTheAppsLanguage) {
   struct Case {
     Language language;
     const char* url;
@@ -162,7 +162,7 @@ TEST_F(LinkTest, LinkWithoutAnIdIsReportedInTheAppsLanguage) {
   }
 }
 
-TEST_F(LinkTest, FirstHandlerFixesTheParameterNamesUnlessOverridden) {
+TEST_F(LinkControllerTest, FirstHandlerFixesTheParameterNamesUnlessOverridden) {
   LinkController::IdParameter = "artwork";
   otherIdName = "id";
   Start();
@@ -176,7 +176,7 @@ TEST_F(LinkTest, FirstHandlerFixesTheParameterNamesUnlessOverridden) {
   EXPECT_EQ(ARController::loadID, "8");
 }
 
-TEST_F(LinkTest, DeepLinkArrivingBeforeAnyHandlerIsDeliveredWhenOneStarts) {
+TEST_F(LinkControllerTest, DeepLinkArrivingBeforeAnyHandlerIsDeliveredWhenOneStarts) {
   Platform::DeepLinkReceiver::Activate("pelmora://open?id=42&width=70");
   Start();
   engine.Step();
@@ -185,7 +185,7 @@ TEST_F(LinkTest, DeepLinkArrivingBeforeAnyHandlerIsDeliveredWhenOneStarts) {
   EXPECT_FLOAT_EQ(ARController::loadDimensions.x, 0.7f);
 }
 
-TEST_F(LinkTest, DeepLinkReachesTheLiveHandlerAndNotADestroyedOne) {
+TEST_F(LinkControllerTest, DeepLinkReachesTheLiveHandlerAndNotADestroyedOne) {
   Start();
   engine.LoadScene("Content");  // the Start scene's handler goes away
   engine.Step();

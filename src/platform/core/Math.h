@@ -27,6 +27,13 @@ inline Vector3 Cross(Vector3 a, Vector3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 inline Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+// a / b, and 0 for a zero divisor: a flattened axis (scale 0) maps everything onto 0, never
+// onto an infinity.
+inline float SafeDivide(float a, float b) { return b == 0 ? 0.0f : a / b; }
+// Per axis; a zero axis of `b` gives 0 on that axis.
+inline Vector3 SafeDivide(Vector3 a, Vector3 b) {
+  return {SafeDivide(a.x, b.x), SafeDivide(a.y, b.y), SafeDivide(a.z, b.z)};
+}
 
 // Left-handed, y up, z forward; Euler angles in degrees applied as z, then x, then y.
 struct Quaternion {

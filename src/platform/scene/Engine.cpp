@@ -91,11 +91,15 @@ void Engine::RunFrames(int frames) {
   }
 }
 
+void Engine::DestroyLater(Object& object) {
+  if (object.markedForDestroy_) return;
+  object.markedForDestroy_ = true;
+  toDestroy_.emplace_back(&object);
+}
+
 void Engine::Destroy(Object& object) {
   if (inFrame_) {
-    if (object.markedForDestroy_) return;
-    object.markedForDestroy_ = true;
-    toDestroy_.emplace_back(&object);
+    DestroyLater(object);
     return;
   }
   object.Teardown();

@@ -65,8 +65,11 @@ class Engine final : public FrameClock {
   Services& GetServices() { return services_; }
 
   // Destroys the object with its subtree: at the end of the frame when asked during one, at
-  // once otherwise.
+  // once otherwise (a host or test driving the scene from outside the frame loop).
   void Destroy(Object& object);
+  // Destroys the object with its subtree at the end of this frame, or of the next one when
+  // asked between frames: never under the feet of the code that asked, wherever it runs.
+  void DestroyLater(Object& object);
 
   void Quit() { quit_ = true; }
   bool QuitRequested() const { return quit_; }

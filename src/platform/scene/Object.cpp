@@ -82,9 +82,7 @@ void Object::SetParent(Object* newParent, bool keepWorldPlacement) {
     SetPosition(worldPosition);
     SetRotation(worldRotation);
     const Vector3 parentScale = parent_ ? parent_->LossyScale() : Vector3{1, 1, 1};
-    auto divide = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-    localScale = {divide(worldScale.x, parentScale.x), divide(worldScale.y, parentScale.y),
-                  divide(worldScale.z, parentScale.z)};
+    localScale = SafeDivide(worldScale, parentScale);
   }
 }
 
@@ -163,9 +161,7 @@ void Object::SetPosition(Vector3 world) {
     return;
   }
   const Vector3 relative = parent_->Rotation().Inverse() * (world - parent_->Position());
-  const Vector3 s = parent_->LossyScale();
-  auto divide = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-  localPosition = {divide(relative.x, s.x), divide(relative.y, s.y), divide(relative.z, s.z)};
+  localPosition = SafeDivide(relative, parent_->LossyScale());
 }
 
 Quaternion Object::Rotation() const { return parent_ ? parent_->Rotation() * localRotation : localRotation; }

@@ -35,6 +35,10 @@ std::optional<float> TryParseFloat(std::string_view text, const Culture& culture
 // literal braces; anything else is copied as it stands.
 std::string FormatComposite(std::string_view format, const std::vector<std::string>& args);
 
+// Equal when letter case is ignored (ASCII letters only, as protocol names and header names
+// are compared).
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
 // Letters, digits and "-", "_", ".", "~" stay; every other byte becomes "%" and two
 // upper-case hexadecimal digits.
 std::string PercentEncode(std::string_view text);
@@ -65,7 +69,5 @@ std::string Fnv1aHex(std::string_view bytes);
 // "=" before the end, or a length no encoding gives.
 std::optional<std::string> Base64Decode(std::string_view text);
 
-// ASCII letters compared without regard to case; every other byte as it stands.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 }  // namespace Pelmora::Platform

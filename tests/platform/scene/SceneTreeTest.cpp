@@ -126,6 +126,22 @@ TEST(SceneTree, DestructionAskedForDuringAFrameHappensWhenTheFrameEnds) {
   EXPECT_EQ(engine.CurrentScene()->FindRoot("doomed"), nullptr);
 }
 
+// A dialog answered by a tap from outside the frame loop destroys itself from inside its own
+// answer: it must stay until the code that asked has returned.
+TEST(SceneTree, DestroyLaterBetweenFramesWaitsForTheEndOfTheNextFrame) {
+  Engine engine;
+  engine.Catalogue().Add("S", [](Scene& scene) { scene.CreateRoot("doomed"); });
+  engine.LoadScene("S");
+  Object& doomed = *engine.CurrentScene()->FindRoot("doomed");
+  Handle<Object> handle(&doomed);
+  engine.DestroyLater(doomed);
+  engine.DestroyLater(doomed);  // asking twice is asking once
+  EXPECT_TRUE(handle);
+  engine.Step();
+  EXPECT_FALSE(handle);
+  EXPECT_EQ(engine.CurrentScene()->FindRoot("doomed"), nullptr);
+}
+
 TEST(SceneTree, TemplateCopyRedirectsInnerReferencesAndKeepsOuterOnes) {
   Engine engine;
   engine.Catalogue().Add("S", [](Scene& scene) {
