@@ -48,15 +48,8 @@ void BM_DecodeToTexture(benchmark::State& state, Format format, PictureSize size
   Label(state, bytes, width, height);
 }
 
-// TurboJPEG alone, at the scale the texture gets: the same output, nothing else done.
-void BM_TurboJpegScaled(benchmark::State& state, PictureSize size) {
-  const auto& bytes = Picture(Format::Jpeg, size);
-  tjhandle handle = tjInitDecompress();
-  int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace);
-  tjscalingfactor scale{1, 1};
-  while (std::max(TJSCALED(width, scale), TJSCALED(height, scale)) > 4096) scale.denom *= 2;
-  const int w = TJSCALED(width, scale), h = TJSCALED(height, scale);
+// Times TurboJPEG's own decode of `bytes` to RGBA at w x h, then releases the handle.
+void TimeTurboDecode(benchmark::State& state, tjhandle handle, const std::vector<std::uint8_t>& bytes, int w, int h) {
   for (auto _ : state) {
     std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
     if (tjDecompress2(handle, bytes.data(), bytes.size(), rgba.data(), w, 0, h, TJPF_RGBA, 0) != 0) {
@@ -69,6 +62,18 @@ void BM_TurboJpegScaled(benchmark::State& state, PictureSize size) {
   Label(state, bytes, w, h);
 }
 
+// TurboJPEG alone, at the scale the texture gets: the same output, nothing else done.
+void BM_TurboJpegScaled(benchmark::State& state, PictureSize size) {
+  const auto& bytes = Picture(Format::Jpeg, size);
+  tjhandle handle = tjInitDecompress();
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace);
+  tjscalingfactor scale{1, 1};
+  while (std::max(TJSCALED(width, scale), TJSCALED(height, scale)) > 4096) scale.denom *= 2;
+  const int w = TJSCALED(width, scale), h = TJSCALED(height, scale);
+  TimeTurboDecode(state, handle, bytes, w, h);
+}
+
 // A first picture to show at once: TurboJPEG at one eighth, its cheapest scale. Against the
 // decode to the texture, this is how soon a preview could be on the wall.
 void BM_PreviewDecode(benchmark::State& state, PictureSize size) {
@@ -76,16 +81,7 @@ void BM_PreviewDecode(benchmark::State& state, PictureSize size) {
   tjhandle handle = tjInitDecompress();
   const tjscalingfactor scale{1, 8};
   const int w = TJSCALED(size.width, scale), h = TJSCALED(size.height, scale);
-  for (auto _ : state) {
-    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
-    if (tjDecompress2(handle, bytes.data(), bytes.size(), rgba.data(), w, 0, h, TJPF_RGBA, 0) != 0) {
-      state.SkipWithError(tjGetErrorStr2(handle));
-      break;
-    }
-    benchmark::DoNotOptimize(rgba.data());
-  }
-  tjDestroy(handle);
-  Label(state, bytes, w, h);
+  TimeTurboDecode(state, handle, bytes, w, h);
 }
 
 // libpng's simplified reader, the whole picture at full size.
