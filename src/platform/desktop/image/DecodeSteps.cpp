@@ -1,0 +1,29 @@
+#include "platform/desktop/image/DecodeSteps.h"
+
+#include "platform/desktop/image/RowReducer.h"
+
+namespace Pelmora::Platform::Desktop {
+
+std::optional<std::string> CheckPixelCount(const char* format, std::uint64_t width, std::uint64_t height,
+                                           const TextureDecodeOptions& options) {
+  if (width == 0 || height == 0) return "Could not decode " + std::string(format) + " picture: it has no pixels.";
+  if (width * height <= options.maxSourcePixels) return std::nullopt;
+  return "Picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels exceeds the limit of " +
+         std::to_string(options.maxSourcePixels) + " pixels.";
+}
+
+std::shared_ptr<Texture> MakeTexture(int width, int height) {
+  auto texture = std::make_shared<Texture>();
+  texture->width = width;
+  texture->height = height;
+  texture->rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  return texture;
+}
+
+TextureDecodeResult FinishDecode(std::shared_ptr<Texture> texture, const TextureDecodeOptions& options) {
+  const PixelSize fit = FitWithin(texture->width, texture->height, options.maxSide);
+  if (fit.width != texture->width || fit.height != texture->height) texture = Reduce(*texture, fit);
+  return {std::move(texture), {}};
+}
+
+}  // namespace Pelmora::Platform::Desktop
