@@ -1,6 +1,5 @@
 #include "runner/BrowseCommand.h"
 
-#include <chrono>
 #include <functional>
 #include <ostream>
 
@@ -109,16 +108,7 @@ class Browse {
     if (outcome && *outcome) err_ << "pelmora: " << **outcome << "\n";
   }
 
-  bool StepUntil(const std::function<bool()>& done) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-      if (!engine_.Step()) return done();
-      if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(options_.timeoutSeconds))
-        return false;
-      engine_.Queue().WaitFor(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
+  bool StepUntil(const std::function<bool()>& done) { return host_.StepUntil(done, options_.timeoutSeconds); }
 
   const BrowseOptions& options_;
   DesktopHost& host_;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +73,13 @@ class DesktopHost {
   const std::vector<std::string>& OpenedPages() const;
   // The embedded demo shop when it serves this run; null with a shop of one's own.
   DemoShop* EmbeddedShop() { return demoShop_.get(); }
+
+  // Frames until `done` holds; between frames it waits up to a millisecond for finished work
+  // instead of spinning, and goes on the moment it comes. False after `seconds` of real time,
+  // or when the app quits with `done` still false. `eachFrame`, when given, is told the real
+  // time spent so far after every frame.
+  bool StepUntil(const std::function<bool()>& done, double seconds,
+                 const std::function<void(std::chrono::steady_clock::duration)>& eachFrame = {});
 
  private:
   DesktopHost();

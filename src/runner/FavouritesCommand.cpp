@@ -7,6 +7,7 @@
 
 #include "favourites/Dialog.h"
 #include "favourites/FavouriteListItem.h"
+#include "favourites/FavouriteToggle.h"
 #include "favourites/Favourites.h"
 #include "favourites/FavouritesList.h"
 #include "favourites/FavouritesScreen.h"
@@ -151,7 +152,7 @@ int RunFavouritesCommand(int argc, char** argv, std::ostream& out, std::ostream&
     TapInFrame(engine, toggle->stateON.get());
   // The question appears under the canvas; the visitor answers yes.
   for (auto* dialog : engine.CurrentScene()->FindComponents<Dialog>(false)) {
-    TapInFrame(engine, ButtonIn(&dialog->GetObject(), "Yes"));
+    TapInFrame(engine, ButtonIn(&dialog->GetObject(), DialogNames::kYes));
     break;
   }
   engine.RunFrames(2);

@@ -1,6 +1,5 @@
 #include "runner/ScanCommand.h"
 
-#include <chrono>
 #include <functional>
 #include <ostream>
 
@@ -33,18 +32,6 @@ constexpr const char* kScanIntroduction =
     "Reports `qr: TEXT` for each code read; ends when every file has been seen.\n"
     "\n"
     "options:\n";
-
-// Frames until `done` holds, waiting for finished work instead of spinning; false after
-// `seconds` of real time or when the app quits.
-bool StepUntil(Platform::Engine& engine, const std::function<bool()>& done, double seconds) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!done()) {
-    if (!engine.Step()) return done();
-    if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(seconds)) return false;
-    engine.Queue().WaitFor(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -97,8 +84,7 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
   if (auto* qr = engine.CurrentScene()->FindComponent<QRController>())
     scanned = qr->OnQRScanned.Subscribe([&out](const std::string& text) { out << "qr: " << OneLine(text) << "\n"; });
 
-  const bool ended = StepUntil(
-      engine,
+  const bool ended = host->StepUntil(
       [&] {
         if (engine.CurrentSceneName() == settings.contentScene) return true;
         const auto state = camera->State();

@@ -36,7 +36,6 @@ inline constexpr const char* kSplash = "Splash";
 
 // Names of the objects a visitor (or the runner playing one) interacts with.
 namespace SceneObjects {
-inline constexpr const char* kFavourite = "Favourite";
 inline constexpr const char* kScreenshotButton = "ScreenshotButton";
 inline constexpr const char* kBackButton = "Back";
 inline constexpr const char* kInfoPanel = "InfoPanel";

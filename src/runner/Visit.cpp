@@ -62,18 +62,12 @@ class Visit {
     return !ar || !ar->dynamicContent || ar->dynamicContent->RunningTasks() == 0;
   }
 
-  // Frames at 60 a second of app time; while the network works, the run waits up to a
-  // millisecond a frame for finished work instead of spinning, and goes on the moment it comes.
+  // Frames at 60 a second of app time (see DesktopHost::StepUntil), showing the time spent
+  // when asked.
   bool StepUntil(const std::function<bool()>& done, bool showProgress) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto limit = std::chrono::duration<double>(options_.timeoutSeconds);
-    while (!done()) {
-      if (!engine_.Step()) return done();
-      if (std::chrono::steady_clock::now() - start > limit) return false;
-      if (showProgress) Progress(std::chrono::steady_clock::now() - start);
-      engine_.Queue().WaitFor(std::chrono::milliseconds(1));
-    }
-    return true;
+    if (!showProgress) return host_.StepUntil(done, options_.timeoutSeconds);
+    return host_.StepUntil(done, options_.timeoutSeconds,
+                           [this](std::chrono::steady_clock::duration elapsed) { Progress(elapsed); });
   }
 
   void Progress(std::chrono::steady_clock::duration elapsed) {

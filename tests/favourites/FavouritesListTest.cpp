@@ -8,6 +8,7 @@
 #include "ar/ARController.h"
 #include "favourites/Dialog.h"
 #include "favourites/FavouriteListItem.h"
+#include "favourites/FavouriteToggle.h"
 #include "favourites/Favourites.h"
 #include "favourites/FavouritesScreen.h"
 #include "favourites/MemoryStore.h"
@@ -65,7 +66,7 @@ class ListTest : public Testing::AppTest {
       ui.AddComponent<Platform::Canvas>();
       auto& app = ui.AddComponent<AppController>();
       app.contentScene = "Content";
-      app.messages = &CreateMessagePanels(ui, {"Error", "Warning"});
+      app.messages = &CreateMessagePanels(ui, {MessagePanelNames::kError, MessagePanelNames::kWarning});
       FavouritesListOptions options;
       options.confirmRemove = "Remove this favourite?";
       list = &CreateFavouritesList(ui, app, options);
@@ -146,7 +147,7 @@ TEST_F(ListTest, RowsShowTheFavouritesInTheStoresOrderWithTheirPreviews) {
   EXPECT_FLOAT_EQ(Rows()[0]->aspectRatioFitter->aspectRatio, 2.0f);
   EXPECT_FLOAT_EQ(Rows()[1]->aspectRatioFitter->aspectRatio, 0.5f);
   for (auto* row : Rows()) EXPECT_TRUE(row->favouriteButton->IsActiveAndEnabled());
-  EXPECT_TRUE(Rows()[1]->favouriteButton->GetObject().FindChild("StateON")->ActiveSelf());
+  EXPECT_TRUE(Rows()[1]->favouriteButton->GetObject().FindChild(FavouriteToggleNames::kStateON)->ActiveSelf());
   EXPECT_EQ(*http->live, 0);  // every download released once shown
 }
 
@@ -192,10 +193,10 @@ TEST_F(ListTest, SwitchingTheLastRowOffRemovesTheFavouriteAndShowsThePlaceholder
   Open();
   for (int removed = 0; removed < 2; ++removed) {
     Object& toggle = Rows().back()->favouriteButton->GetObject();
-    InFrame([&] { toggle.FindChild("StateON")->GetComponent<Platform::Button>()->Tap(); });
+    InFrame([&] { toggle.FindChild(FavouriteToggleNames::kStateON)->GetComponent<Platform::Button>()->Tap(); });
     auto dialogs = engine.CurrentScene()->FindComponents<Dialog>(false);
     ASSERT_EQ(dialogs.size(), 1u);
-    auto* yes = dialogs[0]->GetObject().FindChild("Yes")->GetComponent<Platform::Button>();
+    auto* yes = dialogs[0]->GetObject().FindChild(DialogNames::kYes)->GetComponent<Platform::Button>();
     InFrame([&] { yes->Tap(); });
     EXPECT_EQ(Rows().size(), 1u - removed);
     EXPECT_EQ(Empty().ActiveSelf(), removed == 1);

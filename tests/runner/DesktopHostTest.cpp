@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -14,13 +15,18 @@
 namespace Pelmora::Runner {
 namespace {
 
-TEST(DesktopHost, FillsEveryServiceAndServesTheDemoShopWhenNoShopIsGiven) {
-  Testing::TempFolder temp;
+// A host on the embedded demo shop with its data in `temp`, logging errors only.
+std::unique_ptr<DesktopHost> StartDemoHost(const Testing::TempFolder& temp, std::string& error) {
   HostOptions options;
   options.dataDir = temp.Path();
   options.logLevel = Platform::LogLevel::Error;
+  return DesktopHost::Start(options, error);
+}
+
+TEST(DesktopHost, FillsEveryServiceAndServesTheDemoShopWhenNoShopIsGiven) {
+  Testing::TempFolder temp;
   std::string error;
-  auto host = DesktopHost::Start(options, error);
+  auto host = StartDemoHost(temp, error);
   ASSERT_TRUE(host) << error;
   const auto& services = host->GetEngine().GetServices();
   EXPECT_TRUE(services.http && services.ar && services.models && services.screens && services.toast && services.store &&
@@ -104,6 +110,34 @@ TEST(DesktopHost, WarnsOnceWhenTheAccountWouldTravelUnencrypted) {
     EXPECT_EQ(warnings, c.warnings);
     for (const auto& line : log.Texts()) EXPECT_EQ(line.find(kSecret), std::string::npos) << line;
   }
+}
+
+TEST(DesktopHost, StepsUntilDoneAndStopsWhenTheAppQuitsOrTheTimeRunsOut) {
+  Testing::TempFolder temp;
+  std::string error;
+  auto host = StartDemoHost(temp, error);
+  ASSERT_TRUE(host) << error;
+  Platform::Engine& engine = host->GetEngine();
+
+  const auto start = engine.FrameNumber();
+  int told = 0;
+  EXPECT_TRUE(host->StepUntil([&] { return engine.FrameNumber() - start == 3; }, 600,
+                              [&](std::chrono::steady_clock::duration) { ++told; }));
+  EXPECT_EQ(engine.FrameNumber() - start, 3u);
+  EXPECT_EQ(told, 3) << "told after every frame";
+
+  // Never done: no frames beyond the first once no time is left.
+  const auto before = engine.FrameNumber();
+  EXPECT_FALSE(host->StepUntil([] { return false; }, 0));
+  EXPECT_EQ(engine.FrameNumber() - before, 1u);
+
+  // A quit ends the wait at once, however long it may still run.
+  EXPECT_FALSE(host->StepUntil(
+      [&] {
+        engine.Quit();
+        return false;
+      },
+      600));
 }
 
 }  // namespace

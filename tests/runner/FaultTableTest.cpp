@@ -167,7 +167,7 @@ class FaultTable : public ::testing::Test {
     std::vector<std::string> panel;
     const auto step = [&] {
       engine.Step();
-      const auto shown = screen.Panels("Error");
+      const auto shown = screen.Panels(MessagePanelNames::kError);
       if (!shown.empty() && (panel.empty() || panel.back() != shown.front())) panel.push_back(shown.front());
       std::this_thread::sleep_for(1ms);
     };
