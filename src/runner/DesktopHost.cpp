@@ -19,6 +19,7 @@
 #include "platform/desktop/sqlite/BackgroundStore.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/desktop/xdg/XdgSystemBrowser.h"
+#include "platform/desktop/zxing/ZXingQRDecoder.h"
 #include "platform/services/Toast.h"
 #include "runner/demoshop/DemoShop.h"
 
@@ -78,6 +79,8 @@ std::unique_ptr<DesktopHost> DesktopHost::Start(const HostOptions& options, std:
 }
 
 DesktopHost::~DesktopHost() {
+  // The decoder's worker posts to the engine's queue: it goes with the engine's services.
+  qr_.reset();
   engine_.reset();
   Favourites::SetStore(nullptr);
   demoShop_.reset();
@@ -151,7 +154,12 @@ bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
   services.browser = browser_;
   services.screen = std::make_shared<Desktop::SimulatedScreen>(room_);
   services.video = std::make_shared<Desktop::GstVideoService>();
-  services.cameras = std::make_shared<Desktop::GstCameraList>(std::vector<Desktop::CameraSetting>{});
+  auto cameras =
+      std::make_shared<Desktop::GstCameraList>(options.cameras.value_or(settings->cameras), options.findWebcams);
+  services.cameras = cameras;
+  qr_ = std::make_shared<Desktop::ZXingQRDecoder>(Desktop::GstCameraList::DecoderCamera(cameras),
+                                                  engine_->OnBeforeFrame, engine_->Queue());
+  services.qr = qr_;
 
   const std::filesystem::path dataFolder = options.dataDir                ? *options.dataDir
                                            : settings->dataFolder.empty() ? Desktop::DefaultDataFolder()

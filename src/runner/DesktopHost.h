@@ -10,6 +10,7 @@
 
 #include "messages/Dict.h"
 #include "platform/core/Log.h"
+#include "platform/desktop/gstreamer/GstCameraList.h"
 #include "platform/scene/Engine.h"
 #include "runner/Scenes.h"
 
@@ -18,6 +19,7 @@ class RecordingToast;
 namespace Desktop {
 class SimulatedRoom;
 class XdgSystemBrowser;
+class ZXingQRDecoder;
 }  // namespace Desktop
 }  // namespace Pelmora::Platform
 
@@ -44,12 +46,17 @@ struct HostOptions {
   // Frames take the time they take on the wall clock (a person at the window), not fixed
   // steps of 1/60 s (a scripted run).
   bool realTime = false;
+  // The cameras, in place of the settings' (the scan command's files or webcam), and whether
+  // webcams found on the machine follow them.
+  std::optional<std::vector<Platform::Desktop::CameraSetting>> cameras;
+  bool findWebcams = true;
 };
 
 // The app as one desktop process runs it: the settings with the shop resolved (the embedded
 // demo shop on 127.0.0.1 when none is given), the engine with every desktop service filled
 // in (HTTP client, simulated room, its renderer, model importer, toast, favourites store,
-// system browser) and the app's scenes in the catalogue. No scene is loaded yet.
+// system browser, cameras and the QR decoder on the preferred one) and the app's scenes in the
+// catalogue. No scene is loaded yet.
 //
 // Torn down in this order: the engine (its scene, then its services, so the HTTP client's
 // transfers end while the shop still answers), the favourites' hold on the store, the demo
@@ -71,6 +78,8 @@ class DesktopHost {
   const std::vector<std::string>& Notices() const;
   // The addresses handed to the system browser so far, in order.
   const std::vector<std::string>& OpenedPages() const;
+  // The QR decoder, reading the camera a preview prefers (the preview's own feed).
+  Platform::Desktop::ZXingQRDecoder& QRDecoder() { return *qr_; }
   // The embedded demo shop when it serves this run; null with a shop of one's own.
   DemoShop* EmbeddedShop() { return demoShop_.get(); }
 
@@ -92,6 +101,7 @@ class DesktopHost {
   std::shared_ptr<Platform::Desktop::SimulatedRoom> room_;
   std::shared_ptr<Platform::RecordingToast> toast_;
   std::shared_ptr<Platform::Desktop::XdgSystemBrowser> browser_;
+  std::shared_ptr<Platform::Desktop::ZXingQRDecoder> qr_;
   std::unique_ptr<Platform::Engine> engine_;
 };
 

@@ -1,5 +1,7 @@
 #include "runner/ScanCommand.h"
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 
@@ -7,12 +9,13 @@
 #include "links/LinkController.h"
 #include "links/QRController.h"
 #include "messages/Dict.h"
-#include "platform/desktop/gstreamer/GstCamera.h"
+#include "platform/desktop/gtk/AppWindow.h"
 #include "platform/desktop/zxing/QRCodeWriter.h"
 #include "platform/desktop/zxing/ZXingQRDecoder.h"
 #include "platform/text/TextFormat.h"
 #include "runner/Report.h"
 #include "runner/SharedOptions.h"
+#include "ui/DeviceCam.h"
 
 namespace Pelmora::Runner {
 
@@ -29,14 +32,38 @@ constexpr const char* kScanIntroduction =
     "\n"
     "Opens the QR screen, whose camera sees each picture or video in turn (or the webcam). A\n"
     "code that holds a content link opens the artwork, which is then placed as `open` does.\n"
-    "Reports `qr: TEXT` for each code read; ends when every file has been seen.\n"
+    "Reports `preview: WxH, ratio R` once the screen's camera preview shows its first picture and\n"
+    "`qr: TEXT` for each code read; ends when every file has been seen.\n"
     "\n"
     "options:\n";
+
+// Reports the QR screen's camera preview once it shows a picture: its size and the ratio its
+// fitter keeps. Sits on the preview's object after DeviceCam, so it reads this frame's values.
+class PreviewReport : public Platform::Component {
+ public:
+  std::ostream* out = nullptr;
+
+ protected:
+  void OnFrame() override {
+    const auto* cam = GetObject().GetComponent<DeviceCam>();
+    const auto* texture = cam && cam->CamAvailable() ? cam->CameraTexture() : nullptr;
+    if (reported_ || !out || !texture || texture->Height() <= 0) return;
+    reported_ = true;
+    const auto* fit = cam->fit.get();
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.3f", fit ? fit->aspectRatio : 0.0f);
+    *out << "preview: " << texture->Width() << "x" << texture->Height() << ", ratio " << ratio << "\n";
+  }
+
+ private:
+  bool reported_ = false;
+};
 
 }  // namespace
 
 int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
   ScanOptions options;
+  bool window = false;
   OptionTable table;
   AddHostOptions(table, options);
   AddVisitOptions(table, options);
@@ -53,6 +80,8 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
                options.camera = device;
                return std::nullopt;
              })
+      .Flag("--window", "show the QR screen with the camera's live preview while it reads (needs a display)",
+            [&window] { window = true; })
       .Check([&options]() -> std::optional<std::string> {
         if (options.files.empty() && !options.camera) return "a FILE or --camera DEVICE is needed.";
         if (!options.files.empty() && options.camera) return "FILE and --camera do not go together.";
@@ -61,6 +90,21 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
   if (auto status = table.Parse(argc, argv, kScanIntroduction + table.Help() + "\n" + kAccountAndStatusHelp, out, err))
     return *status;
 
+  // One camera: the files (read frame by frame, so the decoder sees each) or the webcam; the
+  // QR screen's preview and the decoder read it through one pipeline.
+  Platform::Desktop::CameraSetting camera;
+  if (options.camera) {
+    camera.name = *options.camera;
+    camera.device = *options.camera;
+  } else {
+    camera.name = "files";
+    camera.files = options.files;
+    camera.paced = false;
+  }
+  options.cameras = {camera};
+  options.findWebcams = false;
+  if (window) options.realTime = true;
+
   std::string error;
   auto host = DesktopHost::Start(options, error);
   if (!host) {
@@ -68,12 +112,16 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
     return 1;
   }
   Platform::Engine& engine = host->GetEngine();
-  using Platform::CameraOptions;
-  auto camera = std::make_shared<Platform::Desktop::GstCamera>(
-      options.camera ? CameraOptions::Device(*options.camera, Platform::PixelFormat::Grey)
-                     : CameraOptions::Files(options.files, Platform::PixelFormat::Grey));
-  auto decoder = std::make_shared<Platform::Desktop::ZXingQRDecoder>(camera, engine.OnBeforeFrame, engine.Queue());
-  engine.GetServices().qr = decoder;
+  std::unique_ptr<Platform::Desktop::AppWindow> shown;
+  if (window) {
+    shown = Platform::Desktop::AppWindow::Open(engine, host->Room(), {}, error);
+    if (!shown) {
+      err << "pelmora: " << error << "\n";
+      return 2;
+    }
+  }
+  Platform::Desktop::ZXingQRDecoder& decoder = host->QRDecoder();
+  Platform::CameraSource& source = decoder.Camera();
 
   const Settings& settings = host->Config().settings;
   engine.LoadScene(settings.startScene);
@@ -83,18 +131,29 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
   Platform::ScopedConnection scanned;
   if (auto* qr = engine.CurrentScene()->FindComponent<QRController>())
     scanned = qr->OnQRScanned.Subscribe([&out](const std::string& text) { out << "qr: " << OneLine(text) << "\n"; });
+  // The preview's size once its first picture shows, read in the frame that shows it (a code
+  // read in that same frame changes the scene before the frame ends).
+  if (Platform::Object* previewObject = engine.CurrentScene()->Find(SceneObjects::kQRPreview))
+    previewObject->AddComponent<PreviewReport>().out = &out;
 
   const bool ended = host->StepUntil(
       [&] {
         if (engine.CurrentSceneName() == settings.contentScene) return true;
-        const auto state = camera->State();
-        return (state == Platform::CameraState::Ended || state == Platform::CameraState::Failed) && decoder->Idle() &&
+        if (shown && shown->Closed()) return true;
+        const auto state = source.State();
+        return (state == Platform::CameraState::Ended || state == Platform::CameraState::Failed) && decoder.Idle() &&
                engine.Queue().Empty();
       },
-      options.timeoutSeconds);
+      options.timeoutSeconds,
+      [&](std::chrono::steady_clock::duration elapsed) {
+        // In the window, a frame each sixtieth of a second, for the person watching.
+        if (!shown) return;
+        const auto frame = std::chrono::microseconds(16667);
+        const auto next = (elapsed / frame + 1) * frame;
+        engine.Queue().WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(next - elapsed));
+      });
   scanned.Disconnect();
-  if (camera->State() == Platform::CameraState::Failed)
-    err << "pelmora: the camera failed: " << camera->Error() << "\n";
+  if (source.State() == Platform::CameraState::Failed) err << "pelmora: the camera failed: " << source.Error() << "\n";
   if (engine.CurrentSceneName() == settings.contentScene)
     return RunVisitOn(
         *host, options, [] {}, out, err);

@@ -19,11 +19,12 @@
 #include "platform/services/Ar.h"
 #include "platform/services/QRDecoder.h"
 #include "platform/services/ScreenshotCapturer.h"
-#include "platform/services/WebView.h"
 #include "platform/services/VideoPlayer.h"
+#include "platform/services/WebView.h"
 #include "platform/ui/Widgets.h"
 #include "runner/Assets.h"
 #include "screenshots/Screenshotter.h"
+#include "ui/DeviceCam.h"
 #include "ui/StreamVideo.h"
 
 namespace Pelmora::Runner {
@@ -115,6 +116,25 @@ void BuildQRScene(Scene& scene, const SceneConfig& config) {
   app.messages = &AddMessagePanels(root);
   auto& links = root.AddComponent<LinkController>();
   links.appController = &app;
+  // The camera's picture fills the screen's width at its own aspect, turned upright; the
+  // decoder reads the same camera.
+  auto& preview = scene.CreateRoot(SceneObjects::kQRPreview);
+  preview.AddComponent<Platform::Rectangle>().colour = {0, 0, 0, 1};
+  preview.GetComponent<Platform::Rectangle>()->screenRect = Rect{0, 0, 1080, 1920};
+  preview.GetComponent<Platform::Rectangle>()->raycastTarget = false;
+  auto& picture = preview.AddChild("Background");
+  auto& background = picture.AddComponent<Platform::RawImage>();
+  background.screenRect = Rect{0, 0, 1080, 1920};
+  background.raycastTarget = false;
+  auto& fit = picture.AddComponent<Platform::AspectRatioFitter>();
+  fit.mode = Platform::AspectRatioFitter::Mode::FitInParent;
+  auto& cam = preview.AddComponent<DeviceCam>();
+  cam.background = &background;
+  cam.fit = &fit;
+  auto& hint = scene.CreateRoot("Hint");
+  AddBackdrop(hint, Rect{90, 1620, 900, 130});
+  AddLabel(hint, "Text", "Point the camera at a QR code.").centred = true;
+
   auto& decoder = scene.CreateRoot(SceneObjects::kQRDecoder);
   decoder.SetActive(false);
   auto& qr = scene.CreateRoot("QR").AddComponent<QRController>();

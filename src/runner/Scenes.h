@@ -45,6 +45,7 @@ inline constexpr const char* kWebPageButton = "WebPageButton";
 inline constexpr const char* kQRButton = "QRButton";
 inline constexpr const char* kWebView = "WebView";
 inline constexpr const char* kQRDecoder = "QRDecoder";
+inline constexpr const char* kQRPreview = "Preview";
 }  // namespace SceneObjects
 
 }  // namespace Pelmora::Runner

@@ -18,6 +18,54 @@ std::optional<Language> ParseLanguage(const std::string& text) {
   return std::nullopt;
 }
 
+// One entry of "cameras"; empty `error` when it reads.
+Platform::Desktop::CameraSetting ReadCamera(const nlohmann::json& entry, std::size_t index,
+                                            const std::filesystem::path& folder, std::string& error) {
+  Platform::Desktop::CameraSetting camera;
+  std::string which = "camera " + std::to_string(index + 1);
+  auto fail = [&](const std::string& why) {
+    error = "Setting 'cameras': " + which + ": " + why;
+    return camera;
+  };
+  if (!entry.is_object()) return fail("must be an object with a \"name\" and \"files\" or a \"device\".");
+  if (!entry.contains("name") || !entry["name"].is_string() || entry["name"].get<std::string>().empty())
+    return fail("needs a \"name\" text that is not empty.");
+  camera.name = entry["name"].get<std::string>();
+  which += " ('" + camera.name + "')";
+  for (auto& [key, value] : entry.items()) {
+    if (key == "name" || key.rfind("_", 0) == 0) continue;
+    if (key == "files") {
+      if (!value.is_array() || value.empty()) return fail("'files' must be a list of file names, not empty.");
+      for (const auto& file : value) {
+        if (!file.is_string() || file.get<std::string>().empty()) return fail("'files' must hold file names.");
+        std::filesystem::path path = file.get<std::string>();
+        if (path.is_relative()) path = folder / path;
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(path, ignored))
+          return fail("the file " + path.string() + " is not there.");
+        camera.files.push_back(path.string());
+      }
+    } else if (key == "device") {
+      if (!value.is_string() || value.get<std::string>().empty())
+        return fail("'device' must be a device node, such as /dev/video0.");
+      camera.device = value.get<std::string>();
+    } else if (key == "frontFacing" || key == "verticallyMirrored") {
+      if (!value.is_boolean()) return fail("'" + key + "' must be true or false.");
+      (key == "frontFacing" ? camera.frontFacing : camera.verticallyMirrored) = value.get<bool>();
+    } else if (key == "rotation") {
+      const int degrees = value.is_number_integer() ? value.get<int>() : -1;
+      if (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)
+        return fail("'rotation' must be 0, 90, 180 or 270 (degrees).");
+      camera.rotation = degrees;
+    } else {
+      return fail("unknown key '" + key + "'.");
+    }
+  }
+  if (camera.files.empty() == !camera.device.has_value())
+    return fail("needs either \"files\" or a \"device\", not both.");
+  return camera;
+}
+
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -86,6 +134,25 @@ std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::s
       s.allowDimensionsOverride = value.get<bool>();
     } else if (key == "failedTouchesBeforeWarning" && value.is_number_integer()) {
       s.failedTouchesBeforeWarning = value.get<int>();
+    } else if (key == "cameras") {
+      if (!value.is_array()) {
+        error = "Setting 'cameras' must be a list of cameras.";
+        return std::nullopt;
+      }
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        std::string why;
+        auto camera = ReadCamera(value[i], i, file.parent_path(), why);
+        if (!why.empty()) {
+          error = why;
+          return std::nullopt;
+        }
+        for (const auto& other : s.cameras)
+          if (other.name == camera.name) {
+            error = "Setting 'cameras': two cameras are named '" + camera.name + "'.";
+            return std::nullopt;
+          }
+        s.cameras.push_back(std::move(camera));
+      }
     } else if (key.rfind("_", 0) == 0) {
       // Keys starting with an underscore are comments.
     } else {

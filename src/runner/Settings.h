@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "messages/Dict.h"
 #include "platform/core/Result.h"
+#include "platform/desktop/gstreamer/GstCameraList.h"
 
 namespace Pelmora::Runner {
 
@@ -37,6 +39,9 @@ struct Settings {
   // A JSON file {"user": ..., "password": ...} readable by its owner only; the environment's
   // PELMORA_SHOP_USER and PELMORA_SHOP_PASSWORD win over it.
   std::string shopAccountFile;
+  // Cameras of files (or webcams) in list order, before the webcams found on the machine;
+  // relative file names count from the settings file's folder.
+  std::vector<Platform::Desktop::CameraSetting> cameras;
 
   // Reads a settings file; keys it does not know are an error, so a typo never goes unseen.
   static std::optional<Settings> Load(const std::filesystem::path& file, std::string& error);

@@ -62,6 +62,58 @@ TEST_F(SettingsTest, MistakesInTheFileAreRefusedWithAReason) {
   EXPECT_EQ(ok->failedTouchesBeforeWarning, 4);
 }
 
+TEST_F(SettingsTest, CamerasAreReadWithTheirMountingAndFilesFromTheSettingsFolder) {
+  Write("card.png", "not read here");
+  std::string error;
+  auto settings = Settings::Load(Write("cams.json", R"({"cameras": [
+      {"name": "Card", "files": ["card.png"], "rotation": 90, "verticallyMirrored": true, "_why": "held sideways"},
+      {"name": "Webcam", "device": "/dev/video0", "frontFacing": true}]})"),
+                                 error);
+  ASSERT_TRUE(settings) << error;
+  ASSERT_EQ(settings->cameras.size(), 2u);
+  const auto& card = settings->cameras[0];
+  EXPECT_EQ(card.name, "Card");
+  EXPECT_EQ(card.files, (std::vector<std::string>{(temp.Path() / "card.png").string()}));
+  EXPECT_FALSE(card.device);
+  EXPECT_FALSE(card.frontFacing);
+  EXPECT_EQ(card.rotation, 90);
+  EXPECT_TRUE(card.verticallyMirrored);
+  EXPECT_TRUE(card.paced);
+  const auto& webcam = settings->cameras[1];
+  EXPECT_EQ(webcam.device, "/dev/video0");
+  EXPECT_TRUE(webcam.frontFacing);
+  EXPECT_EQ(webcam.rotation, 0);
+}
+
+TEST_F(SettingsTest, ACameraWithAMistakeIsRefusedSayingWhichAndWhy) {
+  Write("card.png", "x");
+  struct Case {
+    const char* cameras;
+    const char* reason;
+  } cases[] = {
+      {R"({"name": "A"})", "camera 1 ('A'): needs either \"files\" or a \"device\""},
+      {R"({"name": "A", "files": ["card.png"], "device": "/dev/video0"})", "not both"},
+      {R"({"files": ["card.png"]})", "camera 1: needs a \"name\""},
+      {R"({"name": "A", "files": ["card.png"], "rotation": 45})", "'rotation' must be 0, 90, 180 or 270"},
+      {R"({"name": "A", "files": ["card.png"], "rotation": "90"})", "'rotation' must be"},
+      {R"({"name": "A", "files": ["card.png"], "frontFacing": "yes"})", "'frontFacing' must be true or false"},
+      {R"({"name": "A", "files": ["card.png"], "mirrored": true})", "unknown key 'mirrored'"},
+      {R"({"name": "A", "files": ["missing.png"]})", "missing.png is not there"},
+      {R"({"name": "A", "files": []})", "'files' must be a list of file names, not empty"},
+      {R"({"name": "A", "files": ["card.png"]}, {"name": "A", "device": "/dev/video1"})", "two cameras are named 'A'"},
+      {R"("card.png")", "must be an object"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const std::string text = std::string(R"({"cameras": [)") + c.cameras + "]}";
+    EXPECT_FALSE(Settings::Load(Write("s.json", text), error)) << text;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(Settings::Load(Write("s.json", R"({"cameras": {"name": "A"}})"), error));
+  EXPECT_NE(error.find("'cameras' must be a list"), std::string::npos) << error;
+}
+
 TEST_F(SettingsTest, AccountComesFromTheEnvironmentOrAPrivateFile) {
   Settings settings;
   auto none = LoadShopAccount(settings);

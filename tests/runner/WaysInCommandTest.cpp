@@ -61,14 +61,46 @@ TEST_F(WaysInCommandTest, ScanningACodeGivesTheReportOfOpeningItsLink) {
   const Outcome scanned = RunPelmora(Command({"scan", text.string(), link.string()}));
   ASSERT_EQ(opened.status, 0) << opened.err;
   EXPECT_EQ(scanned.status, 0) << scanned.err;
-  EXPECT_TRUE(scanned.out.starts_with("qr: Welkom bij Tovenhal\nqr: " + std::string(kLink) + "\n")) << scanned.out;
-  EXPECT_EQ(Without(scanned.out, "qr: "), opened.out);
+  // The QR screen's preview shows the first picture the decoder reads, at its own size.
+  const auto first = ReadPicture(text);
+  ASSERT_TRUE(first);
+  const std::string side = std::to_string(first->width);
+  // (A code read in the frame the picture first shows is reported in that frame too.)
+  EXPECT_NE(scanned.out.find("preview: " + side + "x" + side + ", ratio 1.000\n"), std::string::npos) << scanned.out;
+  EXPECT_TRUE(
+      Without(scanned.out, "preview: ").starts_with("qr: Welkom bij Tovenhal\nqr: " + std::string(kLink) + "\n"))
+      << scanned.out;
+  EXPECT_EQ(Without(Without(scanned.out, "qr: "), "preview: "), opened.out);
 
   // Nothing but text: every file is seen, nothing is placed.
   const Outcome plain = RunPelmora(Command({"scan", text.string()}));
   EXPECT_EQ(plain.status, 1);
   EXPECT_NE(plain.out.find("qr: Welkom bij Tovenhal\nscene: QR\n"), std::string::npos) << plain.out;
   EXPECT_EQ(RunPelmora(Command({"scan"})).status, 2);
+}
+
+TEST_F(WaysInCommandTest, ScanningInTheWindowShowsThePreviewAndOpensTheArtwork) {
+  if (const std::string failure = Platform::Desktop::EnsureGtk(); !failure.empty())
+    GTEST_SKIP() << "the window needs a display: " << failure;
+  const auto link = folder.Path() / "link.png";
+  if (!QrencodePng(kLink, link)) GTEST_SKIP() << "qrencode is needed";
+  const Outcome o = RunPelmora(Command({"scan", link.string(), "--window"}));
+  EXPECT_EQ(o.status, 0) << o.err;
+  const auto picture = ReadPicture(link);
+  ASSERT_TRUE(picture);
+  const std::string side = std::to_string(picture->width);
+  EXPECT_NE(o.out.find("preview: " + side + "x" + side + ", ratio 1.000\n"), std::string::npos) << o.out;
+  EXPECT_NE(Without(o.out, "preview: ").find("qr: " + std::string(kLink) + "\nscene: Content\n"), std::string::npos)
+      << o.out;
+}
+
+TEST_F(WaysInCommandTest, ScanningWithAWebcamThatIsNotThereSaysWhyAndPlacesNothing) {
+  if (!Platform::Desktop::EnsureGStreamer().empty()) GTEST_SKIP() << "no GStreamer";
+  const Outcome o = RunPelmora(Command({"scan", "--camera", "/dev/pelmora-no-camera", "--timeout", "20"}));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("pelmora: the camera failed: /dev/pelmora-no-camera: "), std::string::npos) << o.err;
+  EXPECT_NE(o.out.find("artwork: not placed (no code held a content link)"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("preview: "), std::string::npos) << o.out;
 }
 
 TEST_F(WaysInCommandTest, APrintedCodeIsOnlyMadeForALinkTheAppFollows) {

@@ -20,6 +20,10 @@ struct CameraMounting {
   bool verticallyMirrored = false;
 };
 
+// The camera a preview prefers: the last in the list that does not face the user, else the
+// first; none in an empty list.
+const CameraDevice* PreferredCamera(const std::vector<CameraDevice>& devices);
+
 // The device's cameras.
 class CameraList {
  public:

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/services/Cameras.h"
+#include "platform/services/SharedCamera.h"
 
 namespace Pelmora::Platform::Desktop {
 
-// A camera the settings name: picture or video files seen in turn (played at their own pace),
-// or a webcam's device node, with how its picture comes out.
+// A camera the settings name: picture or video files seen in turn, or a webcam's device node,
+// with how its picture comes out.
 struct CameraSetting {
   std::string name;
   std::vector<std::string> files;
@@ -17,18 +20,33 @@ struct CameraSetting {
   bool frontFacing = false;
   int rotation = 0;  // degrees
   bool verticallyMirrored = false;
+  // Files only: played at their own pace, as a camera would see them; otherwise read frame by
+  // frame, each waiting until the QR decoder has taken it (nothing of a file is missed).
+  bool paced = true;
 };
 
 // The desktop's cameras: those the settings name, in their order, then every webcam GStreamer
 // finds (through v4l2src), named by its device node. A desktop's webcam looks at whoever sits
 // before it, so it faces the user.
+//
+// Each camera is one GStreamer pipeline however many read it: the preview's texture and the QR
+// decoder are taps of one shared feed while both are open.
 class GstCameraList final : public CameraList {
  public:
   explicit GstCameraList(std::vector<CameraSetting> configured, bool findWebcams = true);
 
   std::vector<CameraDevice> Devices() override;
+  // A following tap: the preview's.
   std::unique_ptr<CameraSource> Open(const std::string& name, int width, int height) override;
   CameraMounting Mounting(const std::string& name) const override;
+
+  // The QR decoder's camera: a leading tap of the camera a preview prefers, chosen when it
+  // starts (so the webcam search waits until a QR screen opens); it fails, saying so, when
+  // there is no camera.
+  static std::shared_ptr<CameraSource> DecoderCamera(std::shared_ptr<GstCameraList> list);
+
+  // The feed of a camera in the list, made when none is open; none for a name not in it.
+  std::shared_ptr<SharedCamera> Feed(const std::string& name);
 
  private:
   const CameraSetting* Find(const std::string& name) const;
@@ -36,6 +54,7 @@ class GstCameraList final : public CameraList {
   std::vector<CameraSetting> cameras_;
   bool findWebcams_;
   bool searched_ = false;
+  std::map<std::string, std::weak_ptr<SharedCamera>> feeds_;
 };
 
 }  // namespace Pelmora::Platform::Desktop
