@@ -89,20 +89,26 @@ TextureDecodeResult DecodePng(Bytes bytes, const TextureDecodeOptions& options) 
   if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
     whole = true;
   } else {
-    // Everything to 8-bit RGBA, as the simplified reader gives it.
+    // Everything to 8-bit RGBA, as the simplified reader gives it; a picture with no alpha
+    // channel and no transparent colour that is to be reduced stays RGB, which the filter
+    // averages without weighting.
+    const PixelSize fit = FitWithin(static_cast<int>(width), static_cast<int>(height), options.maxSide);
+    const bool reduce = fit.width != static_cast<int>(width) || fit.height != static_cast<int>(height);
+    const bool opaque =
+        !(png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS);
+    const int channels = reduce && opaque ? 3 : 4;
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    if (channels == 4) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t{width} * 4) png_error(png, "unexpected pixel layout");
-    const PixelSize fit = FitWithin(static_cast<int>(width), static_cast<int>(height), options.maxSide);
-    if (fit.width == static_cast<int>(width) && fit.height == static_cast<int>(height)) {
+    if (png_get_rowbytes(png, info) != std::size_t{width} * channels) png_error(png, "unexpected pixel layout");
+    if (!reduce) {
       texture = MakeTexture(fit.width, fit.height);
       for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, &texture->rgba[std::size_t{y} * width * 4], nullptr);
     } else {
-      row.resize(std::size_t{width} * 4);
-      reducer.emplace(static_cast<int>(width), static_cast<int>(height), fit);
+      row.resize(std::size_t{width} * channels);
+      reducer.emplace(static_cast<int>(width), static_cast<int>(height), fit, channels);
       for (png_uint_32 y = 0; y < height; ++y) {
         png_read_row(png, row.data(), nullptr);
         reducer->AddRow(row.data());

@@ -2,101 +2,144 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
+#include <type_traits>
 
 #include "platform/desktop/image/DecodeSteps.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
 
-// Source span [begin, end) of output index i when n source pixels shrink to m (m <= n). The
-// spans of i = 0..m-1 follow each other without gap or overlap.
-std::pair<std::size_t, std::size_t> SourceSpan(std::size_t i, std::size_t n, std::size_t m) {
-  const std::size_t begin = i * n / m;
-  return {begin, std::max(begin + 1, (i + 1) * n / m)};
-}
+// Where source span i begins when n source pixels shrink to m (m <= n): span i is
+// [Bound(i), Bound(i + 1)), never empty, the spans without gap or overlap.
+std::size_t Bound(std::size_t i, std::size_t n, std::size_t m) { return i * n / m; }
 
-// n / d rounded down, for a result below 256. A double division gives exactly that for n below
-// 2^53 and d below 2^32 (a quotient that is no whole number lies at least 1/d from the next,
-// far more than the division's rounding) and is several times quicker than a 64-bit integer
-// one, which was most of the cost of reducing: four of them a pixel.
-std::uint8_t Quotient(std::uint64_t n, std::uint64_t d) {
-  return static_cast<std::uint8_t>(static_cast<double>(n) / static_cast<double>(d));
-}
+// n / d for n < 256 d is (n * R(d)) >> 55 with R(d) = ceil(2^55 / d): writing
+// R(d) d = 2^55 + e with e < d, the product is off n / d by n e / (d 2^55) < 256 d / 2^55,
+// below the 1 / d that a quotient which is no whole number stands from the next one as long
+// as 256 d^2 <= 2^55, and n R(d) stays below 2^64. Every mean here has n < 256 d.
+constexpr int kShift = 55;
+constexpr std::uint64_t kLargestExactDivisor = 11'863'283;  // floor(sqrt(2^55 / 256))
+// Divisors up to this get a precomputed reciprocal; colour sums of boxes of up to 257 pixels.
+constexpr std::uint64_t kLargestTabledDivisor = 65'535;
+
+static_assert(kLargestTabledDivisor <= kLargestExactDivisor);
+
+std::uint64_t Reciprocal(std::uint64_t d) { return ((std::uint64_t{1} << kShift) + d - 1) / d; }
 
 }  // namespace
 
-RowReducer::RowReducer(int sourceWidth, int sourceHeight, PixelSize size)
-    : sh_(sourceHeight), out_(MakeTexture(size.width, size.height)) {
-  columnEnds_.resize(size.width);
-  std::size_t widest = 1, tallest = 1;
-  for (std::size_t x = 0; x < columnEnds_.size(); ++x) {
-    const auto [x0, x1] = SourceSpan(x, sourceWidth, size.width);
-    columnEnds_[x] = x1;
-    widest = std::max(widest, x1 - x0);
-  }
-  for (int y = 0; y < size.height; ++y) {
-    const auto [y0, y1] = SourceSpan(y, sh_, size.height);
-    tallest = std::max(tallest, y1 - y0);
-  }
-  // 32-bit sums are twice as quick and hold any picture the default limits let through.
-  narrow_ = widest * tallest * 255 * 255 <= std::numeric_limits<std::uint32_t>::max();
-  if (narrow_)
-    narrowSums_.resize(std::size_t(size.width) * 4);
-  else
-    wideSums_.resize(std::size_t(size.width) * 4);
-  rowEnd_ = SourceSpan(0, sh_, size.height).second;
+RowReducer::RowReducer(int sourceWidth, int sourceHeight, PixelSize size, int channels)
+    : sw_(sourceWidth), sh_(sourceHeight), channels_(channels), out_(MakeTexture(size.width, size.height)) {
+  const std::size_t tw = size.width, th = size.height;
+  columnBounds_.resize(tw + 1);
+  for (std::size_t x = 0; x <= tw; ++x) columnBounds_[x] = Bound(x, sw_, tw);
+  const std::size_t widest = (sw_ + tw - 1) / tw, tallest = (sh_ + th - 1) / th;
+  // A weighted colour adds up to 255 * 255 a pixel, a plain one 255.
+  const std::uint64_t most = channels_ == 4 ? 255 * 255 : 255;
+  rowsBeforeOverflow_ = std::numeric_limits<std::uint32_t>::max() / most;
+  if (widest * tallest * most <= std::numeric_limits<std::uint32_t>::max())
+    span_ = widest <= 2 ? 2 : widest <= 4 ? 4 : 0;
+  // Room for a box of the full span at the last column: those sums stay zero.
+  columns_.resize((sw_ + 4) * channels_);
+  const std::uint64_t largest = std::min<std::uint64_t>(widest * tallest * 255, kLargestTabledDivisor);
+  reciprocals_.resize(largest + 1);
+  for (std::uint64_t d = 1; d <= largest; ++d) reciprocals_[d] = Reciprocal(d);
+  bandEnd_ = Bound(1, sh_, th);
 }
 
-void RowReducer::AddRow(const std::uint8_t* rgba) {
-  if (narrow_)
-    Add(rgba, narrowSums_.data());
-  else
-    Add(rgba, wideSums_.data());
-  if (++row_ == rowEnd_) {
-    if (narrow_)
-      Emit(narrowSums_.data());
+void RowReducer::AddRow(const std::uint8_t* pixels) {
+  if (rowsInColumns_ == rowsBeforeOverflow_) Spill();
+  std::uint32_t* sums = columns_.data();
+  const std::size_t n = sw_ * channels_;
+  // Plain loops over every byte (or pixel) of the row, which the compiler vectorises; the first
+  // row of a band stores, so the sums are never cleared.
+  const bool first = rowsInColumns_ == 0;
+  if (channels_ == 3) {
+    if (first)
+      for (std::size_t i = 0; i < n; ++i) sums[i] = pixels[i];
     else
-      Emit(wideSums_.data());
+      for (std::size_t i = 0; i < n; ++i) sums[i] += pixels[i];
+  } else {
+    if (first)
+      for (std::size_t i = 0; i < n; i += 4) {
+        const std::uint32_t a = pixels[i + 3];
+        sums[i] = pixels[i] * a;
+        sums[i + 1] = pixels[i + 1] * a;
+        sums[i + 2] = pixels[i + 2] * a;
+        sums[i + 3] = a;
+      }
+    else
+      for (std::size_t i = 0; i < n; i += 4) {
+        const std::uint32_t a = pixels[i + 3];
+        sums[i] += pixels[i] * a;
+        sums[i + 1] += pixels[i + 1] * a;
+        sums[i + 2] += pixels[i + 2] * a;
+        sums[i + 3] += a;
+      }
   }
+  ++rowsInColumns_;
+  if (++row_ == bandEnd_) EmitRow();
 }
 
-template <class Sum>
-void RowReducer::Add(const std::uint8_t* rgba, Sum* sums) {
-  std::size_t sx = 0;
-  for (std::size_t x = 0; x < columnEnds_.size(); ++x, sums += 4) {
-    Sum r = 0, g = 0, b = 0, a = 0;
-    for (const std::size_t end = columnEnds_[x]; sx < end; ++sx) {
-      const std::uint8_t* p = rgba + sx * 4;
-      const Sum alpha = p[3];
-      r += p[0] * alpha;
-      g += p[1] * alpha;
-      b += p[2] * alpha;
-      a += alpha;
+// Only for a band taller than the 32-bit sums hold: tens of thousands of rows into one.
+void RowReducer::Spill() {
+  spilled_.resize(columns_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) spilled_[i] += columns_[i];
+  rowsInColumns_ = 0;
+  span_ = 0;
+}
+
+void RowReducer::EmitRow() {
+  if (channels_ == 3)
+    span_ == 2 ? Emit<3, 2>() : span_ == 4 ? Emit<3, 4>() : Emit<3, 0>();
+  else
+    span_ == 2 ? Emit<4, 2>() : span_ == 4 ? Emit<4, 4>() : Emit<4, 0>();
+  if (!spilled_.empty()) spilled_.clear();
+  rowsInColumns_ = 0;
+  bandBegin_ = bandEnd_;
+  if (++outRow_ < static_cast<std::size_t>(out_->height)) bandEnd_ = Bound(outRow_ + 1, sh_, out_->height);
+}
+
+// One output row from the column sums. Span 2 or 4: every box is at most that wide and its
+// sums fit 32 bits, so each box reads exactly Span columns, those past its end masked off,
+// without a branch. Span 0: any box, 64-bit sums, with what was spilled.
+template <std::size_t Channels, std::size_t Span>
+void RowReducer::Emit() {
+  using Sum = std::conditional_t<Span == 0, std::uint64_t, std::uint32_t>;
+  const std::uint32_t* columns = columns_.data();
+  const std::uint64_t* spilled = spilled_.empty() ? nullptr : spilled_.data();
+  const std::uint64_t* reciprocals = reciprocals_.data();
+  const std::size_t tabled = reciprocals_.size();
+  // n / d, rounded down, for n < 256 d.
+  auto divide = [&](std::uint64_t n, std::uint64_t d) {
+    return static_cast<std::uint8_t>(d < tabled ? (n * reciprocals[d]) >> kShift : n / d);
+  };
+  const std::size_t tw = out_->width, rows = bandEnd_ - bandBegin_;
+  std::uint8_t* q = &out_->rgba[outRow_ * tw * 4];
+  for (std::size_t x = 0; x < tw; ++x, q += 4) {
+    const std::size_t x0 = columnBounds_[x], width = columnBounds_[x + 1] - x0;
+    const std::uint32_t* p = columns + x0 * Channels;
+    Sum s[Channels] = {};
+    if constexpr (Span > 0) {
+      for (std::size_t k = 0; k < Span; ++k) {
+        const std::uint32_t keep = k < width ? ~0u : 0u;
+        for (std::size_t c = 0; c < Channels; ++c) s[c] += p[k * Channels + c] & keep;
+      }
+    } else {
+      for (std::size_t i = 0; i < width * Channels; i += Channels)
+        for (std::size_t c = 0; c < Channels; ++c) s[c] += p[i + c] + (spilled ? spilled[x0 * Channels + i + c] : 0);
     }
-    sums[0] += r;
-    sums[1] += g;
-    sums[2] += b;
-    sums[3] += a;
+    const std::uint64_t count = rows * width;
+    if constexpr (Channels == 3) {
+      for (std::size_t c = 0; c < 3; ++c) q[c] = divide(s[c] + count / 2, count);
+      q[3] = 255;
+    } else {
+      const std::uint64_t a = s[3];
+      if (a > 0)
+        for (std::size_t c = 0; c < 3; ++c) q[c] = divide(s[c] + a / 2, a);
+      q[3] = divide(a + count / 2, count);
+    }
   }
-}
-
-template <class Sum>
-void RowReducer::Emit(Sum* sums) {
-  const std::size_t tw = out_->width;
-  const auto [y0, y1] = SourceSpan(outRow_, sh_, out_->height);
-  std::size_t x0 = 0;
-  for (std::size_t x = 0; x < tw; ++x, sums += 4) {
-    const std::uint64_t count = (y1 - y0) * (columnEnds_[x] - x0);
-    const std::uint64_t a = sums[3];
-    std::uint8_t* q = &out_->rgba[(outRow_ * tw + x) * 4];
-    if (a > 0)
-      for (int c = 0; c < 3; ++c) q[c] = Quotient(sums[c] + a / 2, a);
-    q[3] = Quotient(a + count / 2, count);
-    sums[0] = sums[1] = sums[2] = sums[3] = 0;
-    x0 = columnEnds_[x];
-  }
-  if (++outRow_ < static_cast<std::size_t>(out_->height)) rowEnd_ = SourceSpan(outRow_, sh_, out_->height).second;
 }
 
 std::shared_ptr<Texture> Reduce(const Texture& source, PixelSize size) {

@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -148,6 +149,49 @@ TEST(TextureDecoder, ReducingDoesNotBleedTransparentColourIntoTheEdge) {
   ASSERT_EQ(result.texture->height, 1);
   EXPECT_EQ(PixelAt(*result.texture, 0, 0), (Rgba{255, 0, 0, 191}));
   EXPECT_EQ(PixelAt(*result.texture, 1, 0)[3], 0);
+}
+
+// A picture in one of libpng's simplified formats, pixels given in that format.
+std::vector<std::uint8_t> PngAs(png_uint_32 format, int w, int h, const std::vector<std::uint8_t>& pixels) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = w;
+  image.height = h;
+  image.format = format;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  std::vector<std::uint8_t> out(size);
+  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) << image.message;
+  out.resize(size);
+  return out;
+}
+
+TEST(TextureDecoder, OpaquePngIsReducedAlikeAsGreyRgbOrRgba) {
+  // Grey and RGB pictures are read without an alpha channel and averaged unweighted; RGBA with
+  // every pixel opaque goes through the weighted average. All three must give the same pixels.
+  const int w = 301, h = 200;
+  std::vector<std::uint8_t> grey, rgb, rgba;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto v = static_cast<std::uint8_t>((x * 7 + y * 13) % 256);
+      grey.push_back(v);
+      rgb.insert(rgb.end(), {v, v, v});
+      rgba.insert(rgba.end(), {v, v, v, 255});
+    }
+  std::vector<std::vector<std::uint8_t>> decoded;
+  for (const auto& png :
+       {PngAs(PNG_FORMAT_GRAY, w, h, grey), PngAs(PNG_FORMAT_RGB, w, h, rgb), PngAs(PNG_FORMAT_RGBA, w, h, rgba)}) {
+    const auto result = DecodeTexture(png, {.maxSide = 100});
+    ASSERT_TRUE(result.texture) << result.error;
+    ASSERT_EQ(result.texture->width, 100);
+    ASSERT_EQ(result.texture->height, 66);
+    decoded.push_back(result.texture->rgba);
+  }
+  EXPECT_EQ(decoded[0], decoded[2]);
+  EXPECT_EQ(decoded[1], decoded[2]);
+  // Box (0, 0) covers source pixels x 0..2, y 0..2 (values 0, 7, 14 plus 0, 13, 26): mean 20.
+  EXPECT_EQ(PixelAt(Texture{100, 66, decoded[0]}, 0, 0), (Rgba{20, 20, 20, 255}));
 }
 
 struct FailureCase {
