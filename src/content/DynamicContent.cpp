@@ -38,6 +38,8 @@ void DynamicContent::Reset() {
   errorRaised_ = false;
   mediaFailed_ = false;
   pictureRatio_ = 0;
+  pictureSize_ = {};
+  fullPicture_.reset();  // an earlier picture's texture still on its way is not wanted any more
 }
 
 void DynamicContent::LoadDynamicContent(const OptionalText& id, const OptionalText& variationID,
@@ -195,8 +197,10 @@ Platform::Task<> DynamicContent::_LoadImageContent(std::string url) {
     mediaFailed_ = true;
     co_return;
   }
-  if (texture->width <= 0 || texture->height <= 0) co_return;
-  const float ratio = static_cast<float>(texture->height) / static_cast<float>(texture->width);
+  // A preview's own size is rounded: the proportions are the texture's that follows it.
+  const auto [width, height] = pictureSize_;
+  if (width <= 0 || height <= 0) co_return;
+  const float ratio = static_cast<float>(height) / static_cast<float>(width);
   pictureRatio_ = ratio;
   if (Platform::Object* canvas = dynamicCanvas.get()) {
     if (auto* renderer = canvas->GetComponent<Platform::MeshRenderer>()) renderer->material.mainTexture = texture;
@@ -208,6 +212,7 @@ Platform::Task<> DynamicContent::_LoadImageContent(std::string url) {
 Platform::Task<> DynamicContent::_DownloadWWWTexture(std::string url) {
   auto request = Platform::HttpRequest::GetTexture(url);
   request->SetRequestHeader("Accept", "image/*");
+  request->AllowPreview();
   Log::Info("Downloading texture: " + url);
   Platform::HttpClient* http = Http();
   if (!http) {
@@ -222,6 +227,28 @@ Platform::Task<> DynamicContent::_DownloadWWWTexture(std::string url) {
   }
   Log::Info("Texture downloaded.");
   texture = response.texture;
+  pictureSize_ = response.preview ? std::pair{response.fullWidth, response.fullHeight}
+                                  : std::pair{texture->width, texture->height};
+  if (response.preview) {
+    fullPicture_ = request;
+    request->OnFullTexture(
+        [this, preview = texture](const Platform::HttpResponse& full) { ReplacePreview(preview, full); });
+  }
+}
+
+void DynamicContent::ReplacePreview(const std::shared_ptr<const Platform::Texture>& preview,
+                                    const Platform::HttpResponse& full) {
+  const auto request = std::move(fullPicture_);  // done with once this returns
+  if (full.Failed() || !full.texture) {
+    Log::Error("The full picture could not be made, its preview stays on the canvas: " +
+               (full.error.empty() ? std::string("The picture could not be read.") : full.error));
+    return;
+  }
+  if (texture == preview) texture = full.texture;
+  // Only where the preview still is: a later picture is not undone.
+  if (Platform::Object* canvas = dynamicCanvas.get())
+    if (auto* renderer = canvas->GetComponent<Platform::MeshRenderer>())
+      if (renderer->material.mainTexture == preview) renderer->material.mainTexture = full.texture;
 }
 
 void DynamicContent::_Load3DContent(const std::string& url, const std::string& extension) {

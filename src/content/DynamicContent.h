@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "content/Content.h"
 #include "platform/core/Event.h"
@@ -51,6 +52,8 @@ class DynamicContent : public Platform::Component {
 
   std::shared_ptr<const Platform::Texture> GetTexture() const { return texture; }
   bool IsLoaded() const { return loaded; }
+  // A preview is on the canvas and the picture's full texture is still to come.
+  bool AwaitsFullPicture() const { return fullPicture_ != nullptr; }
 
   void Remap(const Platform::RemapTable& table) override {
     dynamicCanvas.Remap(table);
@@ -95,6 +98,8 @@ class DynamicContent : public Platform::Component {
   Platform::Task<> _LoadImageContent(std::string url);
   Platform::Task<> _DownloadWWWTexture(std::string url);
   void _Load3DContent(const std::string& url, const std::string& extension);
+  // Puts the full texture where its preview is, or logs why there is none.
+  void ReplacePreview(const std::shared_ptr<const Platform::Texture>& preview, const Platform::HttpResponse& full);
 
   bool loaded = false;
   ContentType contentType = ContentType::Image;
@@ -107,6 +112,9 @@ class DynamicContent : public Platform::Component {
   bool errorRaised_ = false;
   bool mediaFailed_ = false;
   float pictureRatio_ = 0;
+  std::pair<int, int> pictureSize_;  // the picture's texture size, also while a preview stands in for it
+  // The picture request whose full texture is still to come after its preview.
+  std::shared_ptr<Platform::HttpRequest> fullPicture_;
 };
 
 }  // namespace Pelmora

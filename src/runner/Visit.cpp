@@ -124,6 +124,10 @@ class Visit {
     auto* capturer = capturerObject ? capturerObject->GetComponent<Platform::ScreenshotCapturer>() : nullptr;
     Object* shutter = engine_.CurrentScene()->Find(SceneObjects::kScreenshotButton);
     if (!capturer || !shutter) return;
+    // The visitor's picture is of the artwork itself, not of the preview that stands in for it.
+    auto* ar = screen_.Find<ARController>();
+    DynamicContent* loader = ar ? ar->dynamicContent.get() : nullptr;
+    StepUntil([&] { return !loader || !loader->AwaitsFullPicture(); }, false);
     const int ended = capturer->CapturesEnded();
     shutter->GetComponent<Platform::Button>()->Tap();
     StepUntil([&] { return capturer->CapturesEnded() > ended; }, false);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "TestSupport.h"
 #include "content/ContentDisplay.h"
 #include "content/shop/TovenhalDynamicContent.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
+#include "platform/text/TextFormat.h"
 #include "platform/ui/Widgets.h"
 #include "support/Loopback.h"
 #include "support/PictureFiles.h"
@@ -323,6 +326,125 @@ TEST_F(ContentPipelineTest, SizeGivenByItsHeightAloneKeepsTheDisplayVisible) {
   EXPECT_EQ(events.back(), "load");
   // 1000 x 1500 picture, 0.9 m high: 0.6 m wide.
   EXPECT_NEAR(loader->GetObject().localScale.x, 0.6f, 1e-6);
+}
+
+// A large JPEG (its 1/8 preview rounds to 376 x 251, so its proportions differ from the
+// picture's) whose full decode waits at a gate the test opens, so the frames in between show.
+class PicturePreviewTest : public ContentPipelineTest {
+ protected:
+  static constexpr int kWidth = 3001, kHeight = 2001;
+
+  PicturePreviewTest() {
+    static const auto jpeg = Testing::EncodeJpeg(Testing::Quadrants(kWidth, kHeight));
+    shop.server.Get("/images/large.jpg", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
+    });
+    // Product 5 has the large JPEG, any other the small PNG.
+    productAnswer = [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string picture = req.matches[1] == "5" ? "/images/large.jpg" : "/images/812.png";
+      res.set_content(R"json({"id": 5, "images": [{"src": ")json" + shop.Url(picture) + R"json("}]})json",
+                      "application/json");
+    };
+    Platform::Desktop::CurlHttpOptions options;
+    options.decodeTexture = [this](std::span<const std::uint8_t> bytes,
+                                   const Platform::Desktop::TextureDecodeOptions& limits) {
+      gate.Arrive();
+      if (failFullDecode) return Platform::Desktop::TextureDecodeResult{nullptr, "Could not decode JPEG picture: gone"};
+      return Platform::Desktop::DecodeTexture(bytes, limits);
+    };
+    engine.GetServices().http = std::make_shared<Platform::Desktop::CurlHttpClient>(engine.Queue(), options);
+    // What the renderer, the window and the screenshot would find on the canvas after each frame.
+    frames = engine.OnAfterFrame.Subscribe([this] { shown.push_back(CanvasTexture()); });
+  }
+  ~PicturePreviewTest() override { gate.Open(); }
+
+  std::shared_ptr<const Platform::Texture> CanvasTexture() {
+    return Canvas().GetComponent<Platform::MeshRenderer>()->material.mainTexture;
+  }
+  long Count(const std::string& line) {
+    const auto texts = log.Texts();
+    return std::count(texts.begin(), texts.end(), line);
+  }
+
+  Testing::Gate gate;
+  std::atomic<bool> failFullDecode{false};
+  std::vector<std::shared_ptr<const Platform::Texture>> shown;
+  Platform::ScopedConnection frames;
+};
+
+TEST_F(PicturePreviewTest, PreviewIsOnTheWallAtTheTrueWidthUntilTheFullTextureReplacesIt) {
+  Load(std::string("5"), std::nullopt, {0.6f, 0, 0});
+  ASSERT_EQ(events, (std::vector<std::string>{"start", "load"}));
+  const auto preview = CanvasTexture();
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->width, 376);
+  EXPECT_EQ(preview->height, 251);
+  EXPECT_TRUE(Testing::HasQuadrants(*preview, 40));
+  EXPECT_EQ(Canvas().localScale.y, float(kHeight) / float(kWidth));  // the picture's, not the preview's
+  EXPECT_EQ(loader->GetObject().localScale, (Vector3{0.6f, 0.6f, 0.6f}));
+  EXPECT_TRUE(loader->AwaitsFullPicture());
+
+  ASSERT_TRUE(gate.WaitForArrival());
+  gate.Open();
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return CanvasTexture() != preview; }));
+  const auto full = CanvasTexture();
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->width, kWidth);
+  EXPECT_EQ(full->height, kHeight);
+  EXPECT_EQ(loader->GetTexture(), full);
+  EXPECT_FALSE(loader->AwaitsFullPicture());
+  engine.RunFrames(3);
+
+  // Every frame: nothing before the picture came, then the preview, then the full texture.
+  const auto first = std::find_if(shown.begin(), shown.end(), [](const auto& t) { return t != nullptr; });
+  ASSERT_NE(first, shown.end());
+  const auto replaced = std::find(first, shown.end(), full);
+  EXPECT_TRUE(std::all_of(first, replaced, [&](const auto& t) { return t == preview; }));
+  EXPECT_TRUE(std::all_of(replaced, shown.end(), [&](const auto& t) { return t == full; }));
+  EXPECT_EQ(std::distance(replaced, shown.end()), 4);
+  // The flow's own lines and events once, as without a preview.
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "load"}));
+  EXPECT_EQ(Count("Texture downloaded."), 1);
+  EXPECT_EQ(Count("DynamicContent loaded."), 1);
+  EXPECT_EQ(
+      Count("Setting DynamicCanvas scale to (1, " + Platform::FormatFloat(float(kHeight) / float(kWidth)) + ", 1)"), 1);
+}
+
+TEST_F(PicturePreviewTest, FailedFullDecodeLeavesThePreviewAndSaysSo) {
+  failFullDecode = true;
+  Load(std::string("5"), std::nullopt, {0.6f, 0, 0});
+  const auto preview = CanvasTexture();
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->width, 376);
+  gate.Open();
+  const std::string line =
+      "The full picture could not be made, its preview stays on the canvas: "
+      "Could not decode JPEG picture: gone";
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return log.Contains(line); }));
+  engine.RunFrames(3);
+  EXPECT_EQ(CanvasTexture(), preview);
+  EXPECT_EQ(loader->GetTexture(), preview);
+  EXPECT_TRUE(std::all_of(std::find(shown.begin(), shown.end(), preview), shown.end(),
+                          [&](const auto& t) { return t == preview; }));
+  // The artwork loaded and stays placeable: no error panel for a picture on the wall.
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "load"}));
+  EXPECT_EQ(log.Texts(LogLevel::Error), std::vector<std::string>{line});
+}
+
+TEST_F(PicturePreviewTest, ANewLoadDropsThePendingFullTexture) {
+  Load(std::string("5"), std::nullopt, {0.6f, 0, 0});
+  const auto preview = CanvasTexture();
+  ASSERT_TRUE(preview);
+  ASSERT_TRUE(gate.WaitForArrival());
+  loader->LoadDynamicContent(std::string("6"), std::nullopt, {0.6f, 0, 0});  // the small PNG: no preview
+  gate.Open();  // the old texture is made only now, after the new load began
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return loader->RunningTasks() == 0; }));
+  engine.RunFrames(5);
+  const auto png = CanvasTexture();
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 1000);
+  EXPECT_EQ(Canvas().localScale, (Vector3{1, 1.5f, 1}));
+  EXPECT_EQ(Count("Texture downloaded."), 2);
 }
 
 }  // namespace

@@ -35,14 +35,35 @@ std::optional<std::string> HttpRequest::GetRequestHeader(std::string_view name) 
   return std::nullopt;
 }
 
+void HttpRequest::OnFullTexture(FullTextureHandler handler) {
+  auto state = state_;  // the handler may destroy this request
+  state->onFull = std::move(handler);
+  TakeFull(*state);
+}
+
+void HttpRequest::TakeFull(State& state) {
+  if (!state.full || !state.onFull) return;
+  // Both moved out first: the handler may well destroy the request that holds them.
+  auto handler = std::move(state.onFull);
+  state.onFull = nullptr;
+  HttpResponse full = std::move(*state.full);
+  state.full.reset();
+  handler(full);
+}
+
 Completion HttpRequest::Send(HttpClient& client) {
   std::weak_ptr<State> state = state_;
   Completion done = done_;
   transfer_ = client.Start(data_, [state, done](HttpResponse response) {
-    if (auto alive = state.lock()) {
-      alive->response = std::move(response);
-      done.Complete();
+    auto alive = state.lock();
+    if (!alive) return;
+    if (done.Done()) {  // the end of a transfer that completed with a preview
+      alive->full = std::move(response);
+      TakeFull(*alive);
+      return;
     }
+    alive->response = std::move(response);
+    done.Complete();
   });
   return done_;
 }

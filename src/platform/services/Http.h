@@ -23,6 +23,11 @@ struct HttpResponse {
   std::string text;                        // the body as UTF-8 text, converted from its declared character set
   HeaderList headers;                      // as received
   std::shared_ptr<const Texture> texture;  // the decoded picture of a texture request
+  // Set when `texture` is a quick small picture of a large JPEG (a request that allowed it);
+  // the texture proper, fullWidth x fullHeight, follows through HttpRequest::OnFullTexture.
+  bool preview = false;
+  int fullWidth = 0;
+  int fullHeight = 0;
 
   bool Failed() const { return networkError || httpError; }
   // The first header of that name, compared case-insensitively.
@@ -37,6 +42,8 @@ struct HttpRequestData {
   std::string url;
   HeaderList headers;
   HttpRequestKind kind = HttpRequestKind::Text;
+  // A texture request whose caller can show a preview first and take the full texture later.
+  bool preview = false;
 };
 
 // A transfer in flight; destroying it before it finished aborts it, and its completion is
@@ -47,7 +54,9 @@ class HttpTransfer {
 };
 
 // The host's network layer. Transfers run in the background; `finished` is called on the main
-// thread (through the frame loop's queue) with the response.
+// thread (through the frame loop's queue) with the response. For a request with `preview` set it
+// may be called twice: first with a response whose `preview` is set, then with the one that
+// ends the transfer (the full texture, or the error that kept it from being made).
 class HttpClient {
  public:
   using Finished = std::function<void(HttpResponse)>;
@@ -62,6 +71,9 @@ class HttpRequest {
   static std::shared_ptr<HttpRequest> Get(std::string url);
   // A GET whose body is decoded into a texture before completion is reported.
   static std::shared_ptr<HttpRequest> GetTexture(std::string url);
+  // Lets a texture request complete early with a preview of a large JPEG (Response().preview);
+  // the full texture then comes through OnFullTexture while the request lives.
+  void AllowPreview() { data_.preview = true; }
 
   explicit HttpRequest(HttpRequestData data) : data_(std::move(data)) {}
   ~HttpRequest();
@@ -78,10 +90,19 @@ class HttpRequest {
   bool IsDone() const { return done_.Done(); }
   const HttpResponse& Response() const { return state_->response; }
 
+  // After a preview: `handler` gets, once and on the main thread, the response that ends the
+  // transfer: the full texture, or failed with the error that kept it from being made. Called
+  // at once when that came already.
+  using FullTextureHandler = std::function<void(const HttpResponse&)>;
+  void OnFullTexture(FullTextureHandler handler);
+
  private:
   struct State {
     HttpResponse response;
+    std::optional<HttpResponse> full;  // the end of a transfer that completed with a preview
+    FullTextureHandler onFull;
   };
+  static void TakeFull(State& state);
   HttpRequestData data_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::unique_ptr<HttpTransfer> transfer_;

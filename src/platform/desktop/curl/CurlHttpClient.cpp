@@ -87,17 +87,50 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 }
 
 // Hands a response to the main thread, where it reaches the caller unless the transfer was
-// aborted meanwhile.
-void Deliver(MainThreadQueue& queue, std::weak_ptr<Delivery> delivery, HttpResponse response) {
-  queue.Post([delivery = std::move(delivery), response = std::move(response)]() mutable {
+// aborted meanwhile. A preview is delivered with `ends` false: the transfer goes on.
+void Deliver(MainThreadQueue& queue, std::weak_ptr<Delivery> delivery, HttpResponse response, bool ends = true) {
+  queue.Post([delivery = std::move(delivery), response = std::move(response), ends]() mutable {
     auto alive = delivery.lock();
     if (!alive || !alive->finished) return;
-    // Moved out first: the callback may well destroy the transfer that holds it.
-    auto finished = std::move(alive->finished);
-    alive->finished = nullptr;
+    // Moved (or copied) out first: the callback may well destroy the transfer that holds it.
+    auto finished = ends ? std::move(alive->finished) : alive->finished;
+    if (ends) alive->finished = nullptr;
     finished(std::move(response));
   });
 }
+
+std::span<const std::uint8_t> AsBytes(const std::string& body) {
+  return {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()};
+}
+
+// The response with its decoded picture, or failed with the decoder's error.
+HttpResponse WithPicture(HttpResponse response, TextureDecodeResult decoded) {
+  if (decoded.texture) {
+    response.texture = std::move(decoded.texture);
+  } else {
+    // A body that is no usable picture is a failed download for the caller; it is not an
+    // HTTP error (the server said 200), so it counts as a network error.
+    response.networkError = true;
+    response.error = std::move(decoded.error);
+  }
+  return response;
+}
+
+// One body decoded twice at once: a preview on one thread, the texture on another. Whichever
+// ends first, the caller sees the preview (when it was made before the texture) and then the
+// texture or its error, never a preview after the texture.
+struct PreviewRace {
+  enum class Preview { Pending, Shown, Failed };
+
+  std::weak_ptr<Delivery> delivery;
+  HttpResponse response;  // status and headers, the base of every delivery
+  PixelSize full;
+
+  std::mutex mutex;
+  Preview preview = Preview::Pending;
+  bool ended = false;
+  std::optional<HttpResponse> failedFull;  // a texture that failed while the preview was pending
+};
 
 }  // namespace
 
@@ -266,6 +299,11 @@ class CurlHttpClient::Worker {
         break;
       case HttpRequestKind::Texture:
         if (response.httpError) break;
+        if (job.request.preview)
+          if (auto full = JpegPreviewSize(AsBytes(job.body), options_.texture)) {
+            StartWithPreview(job, std::move(response), *full);
+            return;
+          }
         // On a thread of its own: a large picture (90 ms for 24 MP) holds up no transfer.
         decoder_.Post(
             [this, body = std::move(job.body), response = std::move(response), delivery = job.delivery]() mutable {
@@ -312,25 +350,71 @@ class CurlHttpClient::Worker {
   // Runs on the decoding thread.
   void Decode(std::string body, HttpResponse response, std::weak_ptr<Delivery> delivery) {
     if (delivery.expired()) return;  // aborted while it waited: no need to decode
-    const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
-    TextureDecodeResult decoded = options_.decodeTexture({data, body.size()}, options_.texture);
+    TextureDecodeResult decoded = options_.decodeTexture(AsBytes(body), options_.texture);
     std::string().swap(body);  // freed as soon as it is decoded
+    Deliver(queue_, std::move(delivery), WithPicture(std::move(response), std::move(decoded)));
+  }
+
+  // The preview and the texture start together: the preview comes no later than it would
+  // alone, and the texture no later than without one.
+  void StartWithPreview(Job& job, HttpResponse response, PixelSize full) {
+    auto race = std::make_shared<PreviewRace>();
+    race->delivery = job.delivery;
+    race->response = std::move(response);
+    race->full = full;
+    // Shared by the two decodes, freed when the later one is done with it.
+    auto body = std::make_shared<const std::string>(std::move(job.body));
+    previewer_.Post([this, race, body]() mutable { DecodePreview(std::move(race), std::move(body)); });
+    decoder_.Post([this, race, body]() mutable { DecodeFull(std::move(race), std::move(body)); });
+  }
+
+  // Runs on the preview thread.
+  void DecodePreview(std::shared_ptr<PreviewRace> race, std::shared_ptr<const std::string> body) {
+    if (race->delivery.expired()) return;
+    TextureDecodeResult decoded = options_.decodePreview(AsBytes(*body), options_.texture);
+    body.reset();
+    std::lock_guard lock(race->mutex);
+    if (race->ended) return;
     if (decoded.texture) {
-      response.texture = std::move(decoded.texture);
+      HttpResponse shown = race->response;
+      shown.texture = std::move(decoded.texture);
+      shown.preview = true;
+      shown.fullWidth = race->full.width;
+      shown.fullHeight = race->full.height;
+      Deliver(queue_, race->delivery, std::move(shown), false);
+      race->preview = PreviewRace::Preview::Shown;
     } else {
-      // A body that is no usable picture is a failed download for the caller; it is not an
-      // HTTP error (the server said 200), so it counts as a network error.
-      response.networkError = true;
-      response.error = std::move(decoded.error);
+      race->preview = PreviewRace::Preview::Failed;
     }
-    Deliver(queue_, std::move(delivery), std::move(response));
+    if (race->failedFull) {
+      Deliver(queue_, race->delivery, std::move(*race->failedFull));
+      race->ended = true;
+    }
+  }
+
+  // Runs on the decoding thread.
+  void DecodeFull(std::shared_ptr<PreviewRace> race, std::shared_ptr<const std::string> body) {
+    if (race->delivery.expired()) return;
+    TextureDecodeResult decoded = options_.decodeTexture(AsBytes(*body), options_.texture);
+    body.reset();  // freed here, unless the preview still reads it
+    const bool failed = !decoded.texture;
+    std::lock_guard lock(race->mutex);
+    HttpResponse response = WithPicture(race->response, std::move(decoded));
+    // A failure waits for the preview: shown, it stays on the wall after the error.
+    if (failed && race->preview == PreviewRace::Preview::Pending) {
+      race->failedFull = std::move(response);
+      return;
+    }
+    Deliver(queue_, race->delivery, std::move(response));
+    race->ended = true;
   }
 
   MainThreadQueue& queue_;
   const CurlHttpOptions options_;
   std::optional<HttpCache> cache_;  // used on the network thread alone
-  // Joined when the worker goes, after the network thread that feeds it.
+  // Joined when the worker goes, after the network thread that feeds them.
   JobThread decoder_;
+  JobThread previewer_;
   CURLM* multi_ = nullptr;
   std::thread thread_;
   std::atomic<std::uint64_t> lastId_{0};

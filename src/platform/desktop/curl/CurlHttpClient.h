@@ -38,11 +38,17 @@ struct CurlHttpOptions {
       [](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
         return DecodeTexture(bytes, options);
       };
+  // Makes the preview of a large JPEG; runs on the client's preview thread.
+  std::function<TextureDecodeResult(std::span<const std::uint8_t>, const TextureDecodeOptions&)> decodePreview =
+      [](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
+        return DecodeJpegPreview(bytes, options);
+      };
 };
 
 // The host's network layer on libcurl. One worker thread drives every transfer through a multi
 // handle and converts text to UTF-8; a second one decodes texture requests, so a large picture
-// holds up no other transfer. The main thread only receives finished responses, posted to
+// holds up no other transfer, and a third makes the preview of a large JPEG for a request that
+// allows one, at the same time as its texture. The main thread only receives finished responses, posted to
 // `queue` (the engine's), which must outlive the client.
 // TLS peers are always verified. Request header values are never logged nor put in an error
 // text: the authorization header carries the shop's password.

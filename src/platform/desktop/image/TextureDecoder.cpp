@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/image/DecodeSteps.h"
@@ -48,25 +50,49 @@ tjscalingfactor ChooseScale(int width, int height, int maxSide) {
   return found ? best : smallest;
 }
 
-TextureDecodeResult DecodeJpeg(Bytes bytes, const TextureDecodeOptions& options) {
-  std::unique_ptr<void, TjDeleter> handle(tjInitDecompress());
-  if (!handle) return DecodeFailure("Could not decode JPEG picture: " + std::string(tjGetErrorStr2(nullptr)));
-  int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(handle.get(), bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace) != 0)
-    return DecodeFailure("Could not decode JPEG picture: " + std::string(tjGetErrorStr2(handle.get())));
-  // A header cut short is only a warning to TurboJPEG, with no size read.
-  if (width <= 0 || height <= 0)
-    return DecodeFailure("Could not decode JPEG picture: " + std::string(tjGetErrorStr2(handle.get())));
-  if (auto error = CheckPixelCount("JPEG", width, height, options)) return DecodeFailure(*error);
+struct JpegHeader {
+  std::unique_ptr<void, TjDeleter> handle;
+  int width = 0;
+  int height = 0;
+};
 
-  const tjscalingfactor scale = ChooseScale(width, height, options.maxSide);
-  auto texture = MakeTexture(TJSCALED(width, scale), TJSCALED(height, scale));
-  if (tjDecompress2(handle.get(), bytes.data(), bytes.size(), texture->rgba.data(), texture->width, 0, texture->height,
-                    TJPF_RGBA, 0) != 0 &&
-      tjGetErrorCode(handle.get()) != TJERR_WARNING)  // a warning (damaged data) still leaves a usable picture
-    return DecodeFailure("Could not decode JPEG picture: " + std::string(tjGetErrorStr2(handle.get())));
+// The decompressor with the picture's size read, or the error that stops the decode.
+std::optional<std::string> ReadJpegHeader(Bytes bytes, const TextureDecodeOptions& options, JpegHeader& header) {
+  header.handle.reset(tjInitDecompress());
+  if (!header.handle) return "Could not decode JPEG picture: " + std::string(tjGetErrorStr2(nullptr));
+  int subsampling = 0, colorspace = 0;
+  if (tjDecompressHeader3(header.handle.get(), bytes.data(), bytes.size(), &header.width, &header.height, &subsampling,
+                          &colorspace) != 0)
+    return "Could not decode JPEG picture: " + std::string(tjGetErrorStr2(header.handle.get()));
+  // A header cut short is only a warning to TurboJPEG, with no size read.
+  if (header.width <= 0 || header.height <= 0)
+    return "Could not decode JPEG picture: " + std::string(tjGetErrorStr2(header.handle.get()));
+  return CheckPixelCount("JPEG", header.width, header.height, options);
+}
+
+// None on failure, with `error` set.
+std::shared_ptr<Texture> DecodeJpegAt(Bytes bytes, const JpegHeader& header, tjscalingfactor scale, int flags,
+                                      std::string& error) {
+  auto texture = MakeTexture(TJSCALED(header.width, scale), TJSCALED(header.height, scale));
+  if (tjDecompress2(header.handle.get(), bytes.data(), bytes.size(), texture->rgba.data(), texture->width, 0,
+                    texture->height, TJPF_RGBA, flags) != 0 &&
+      tjGetErrorCode(header.handle.get()) != TJERR_WARNING) {  // a warning (damaged data) still leaves a usable picture
+    error = "Could not decode JPEG picture: " + std::string(tjGetErrorStr2(header.handle.get()));
+    return nullptr;
+  }
+  return texture;
+}
+
+TextureDecodeResult DecodeJpeg(Bytes bytes, const TextureDecodeOptions& options) {
+  JpegHeader header;
+  if (auto error = ReadJpegHeader(bytes, options, header)) return DecodeFailure(*error);
+  std::string error;
+  auto texture = DecodeJpegAt(bytes, header, ChooseScale(header.width, header.height, options.maxSide), 0, error);
+  if (!texture) return DecodeFailure(std::move(error));
   return FinishDecode(std::move(texture), options);
 }
+
+bool IsJpeg(Bytes bytes) { return StartsWith(bytes, {0xFF, 0xD8, 0xFF}); }
 
 // --- GIF ---
 
@@ -173,9 +199,29 @@ PixelSize FitWithin(int width, int height, int maxSide) {
   return width >= height ? PixelSize{maxSide, scaled(height)} : PixelSize{scaled(width), maxSide};
 }
 
+std::optional<PixelSize> JpegPreviewSize(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
+  JpegHeader header;
+  if (!IsJpeg(bytes) || ReadJpegHeader(bytes, options, header)) return std::nullopt;
+  if (std::max(header.width, header.height) < kPreviewFromSide) return std::nullopt;
+  const tjscalingfactor scale = ChooseScale(header.width, header.height, options.maxSide);
+  if (scale.num * kPreviewScale <= scale.denom) return std::nullopt;  // decoded at one eighth anyway
+  return FitWithin(TJSCALED(header.width, scale), TJSCALED(header.height, scale), options.maxSide);
+}
+
+TextureDecodeResult DecodeJpegPreview(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
+  if (!IsJpeg(bytes)) return DecodeFailure("Could not decode JPEG picture: not a JPEG file.");
+  JpegHeader header;
+  if (auto error = ReadJpegHeader(bytes, options, header)) return DecodeFailure(*error);
+  std::string error;
+  // The quick upsampling and transform: a passing picture, soon replaced.
+  auto texture = DecodeJpegAt(bytes, header, {1, kPreviewScale}, TJFLAG_FASTUPSAMPLE | TJFLAG_FASTDCT, error);
+  if (!texture) return DecodeFailure(std::move(error));
+  return {std::move(texture), {}};
+}
+
 TextureDecodeResult DecodeTexture(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
   if (bytes.empty()) return DecodeFailure("The picture is empty.");
-  if (StartsWith(bytes, {0xFF, 0xD8, 0xFF})) return DecodeJpeg(bytes, options);
+  if (IsJpeg(bytes)) return DecodeJpeg(bytes, options);
   if (StartsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return DecodePng(bytes, options);
   if (StartsWith(bytes, {'G', 'I', 'F', '8'})) return DecodeGif(bytes, options);
   return DecodeFailure("Unsupported picture format: not a JPEG, PNG or GIF file.");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -37,5 +38,22 @@ struct PixelSize {
   friend bool operator==(const PixelSize&, const PixelSize&) = default;
 };
 PixelSize FitWithin(int width, int height, int maxSide);
+
+// A quick first picture of a large JPEG, shown while its texture is decoded: the entropy
+// decoding is the same at every scale, but one eighth skips nearly all the rest.
+inline constexpr int kPreviewScale = 8;
+// The longest side below which a picture decodes quickly enough whole (about 20 ms) that a
+// preview would only cost time.
+inline constexpr int kPreviewFromSide = 2048;
+
+// The size of the texture DecodeTexture makes of `bytes` when they are a JPEG worth a preview:
+// its longest side kPreviewFromSide or more, and its texture larger than one eighth of it.
+// None for anything else (PNG, GIF, a small or unreadable JPEG, one over the pixel limit),
+// which takes the plain decode. Reads the header only.
+std::optional<PixelSize> JpegPreviewSize(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options = {});
+
+// The JPEG decoded at one eighth of its size, whatever `options.maxSide` says (the preview is
+// smaller than any texture it stands in for).
+TextureDecodeResult DecodeJpegPreview(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options = {});
 
 }  // namespace Pelmora::Platform::Desktop

@@ -471,5 +471,112 @@ TEST_F(CurlHttpClientTest, AbortedPictureIsNotDecoded) {
   EXPECT_EQ(decodes->load(), 2);  // the first and the third
 }
 
+// --- Previews ---
+
+// What a request that allows a preview was told, in order: "preview WxH of FWxFH", "texture WxH"
+// or "error TEXT".
+std::string Described(const HttpResponse& r) {
+  auto size = [](const Texture& t) { return std::to_string(t.width) + "x" + std::to_string(t.height); };
+  if (r.Failed()) return "error " + r.error;
+  if (!r.texture) return "nothing";
+  if (r.preview)
+    return "preview " + size(*r.texture) + " of " + std::to_string(r.fullWidth) + "x" + std::to_string(r.fullHeight);
+  return "texture " + size(*r.texture);
+}
+
+TEST_F(CurlHttpClientTest, OnlyALargeJpegComesFirstAsAPreview) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::string> told;
+  } cases[] = {
+      // 1/8 rounds up: the preview's proportions are not quite the picture's.
+      {"large jpeg", EncodeJpeg(Quadrants(3001, 2001)), {"preview 376x251 of 3001x2001", "texture 3001x2001"}},
+      {"jpeg reduced to the max side",
+       EncodeJpeg(Quadrants(6000, 4000), 80),
+       {"preview 750x500 of 3000x2000", "texture 3000x2000"}},
+      {"small jpeg", EncodeJpeg(Quadrants(2000, 1000)), {"texture 2000x1000"}},
+      {"large png", EncodePng(Quadrants(3000, 2000)), {"texture 3000x2000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve("image/whatever", std::string(c.bytes.begin(), c.bytes.end()));
+    std::vector<std::string> told;
+    std::vector<std::shared_ptr<const Texture>> textures;
+    auto transfer = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture, true}, [&](HttpResponse r) {
+      told.push_back(Described(r));
+      textures.push_back(r.texture);
+    });
+    ASSERT_TRUE(StepUntil(engine, [&] { return told.size() == c.told.size(); }));
+    RunUntilAFreshRequestCompletes();
+    EXPECT_EQ(told, c.told);
+    for (const auto& t : textures) EXPECT_TRUE(HasQuadrants(*t, 40));
+  }
+}
+
+// The two decodes end in either order, either one failing: the caller never gets a preview after
+// the texture, and a preview it got is followed by the texture or the reason there is none.
+TEST_F(CurlHttpClientTest, PreviewAndTextureEndInEitherOrder) {
+  struct Case {
+    const char* name;
+    bool previewFirst, previewFails, textureFails;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"preview first", true, false, false, {"preview 376x251 of 3001x2001", "texture 3001x2001"}},
+      {"texture first", false, false, false, {"texture 3001x2001"}},
+      {"texture fails after the preview", true, false, true, {"preview 376x251 of 3001x2001", "error broken"}},
+      {"texture fails before the preview", false, false, true, {"preview 376x251 of 3001x2001", "error broken"}},
+      {"preview fails", true, true, false, {"texture 3001x2001"}},
+      {"both fail", false, true, true, {"error broken"}},
+  };
+  const auto jpeg = EncodeJpeg(Quadrants(3001, 2001));
+  Serve("image/jpeg", std::string(jpeg.begin(), jpeg.end()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto previewGate = std::make_shared<Gate>(), textureGate = std::make_shared<Gate>();
+    auto returned = std::make_shared<std::atomic<int>>(0);
+    auto held = [returned](std::shared_ptr<Gate> gate, bool fails, auto decode) {
+      return [=](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+        gate->Arrive();
+        TextureDecodeResult result = fails ? TextureDecodeResult{nullptr, "broken"} : decode(bytes, limits);
+        ++*returned;
+        return result;
+      };
+    };
+    CurlHttpOptions options;
+    options.decodePreview = held(previewGate, c.previewFails, DecodeJpegPreview);
+    options.decodeTexture = held(textureGate, c.textureFails, DecodeTexture);
+    UseClient(std::move(options));
+
+    std::vector<std::string> told;
+    auto transfer = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture, true},
+                                  [&](HttpResponse r) { told.push_back(Described(r)); });
+    ASSERT_TRUE(previewGate->WaitForArrival() && textureGate->WaitForArrival());
+    (c.previewFirst ? previewGate : textureGate)->Open();
+    ASSERT_TRUE(StepUntil(engine, [&] { return returned->load() == 1; }));
+    RunUntilAFreshRequestCompletes();  // the first one's outcome is settled before the second ends
+    (c.previewFirst ? textureGate : previewGate)->Open();
+    ASSERT_TRUE(StepUntil(engine, [&] { return returned->load() == 2; }));
+    RunUntilAFreshRequestCompletes();
+    EXPECT_EQ(told, c.told);
+  }
+}
+
+TEST_F(CurlHttpClientTest, FullTextureReachesTheRequestAfterItsPreview) {
+  const auto jpeg = EncodeJpeg(Quadrants(3001, 2001));
+  Serve("image/jpeg", std::string(jpeg.begin(), jpeg.end()));
+  auto request = HttpRequest::GetTexture(loopback.Url("/serve"));
+  request->AllowPreview();
+  Fetch(request);
+  ASSERT_TRUE(request->Response().preview);
+  EXPECT_EQ(request->Response().texture->width, 376);
+  // Whether or not it came already, the handler gets it once.
+  std::vector<std::string> told;
+  request->OnFullTexture([&](const HttpResponse& full) { told.push_back(Described(full)); });
+  ASSERT_TRUE(StepUntil(engine, [&] { return !told.empty(); }));
+  RunUntilAFreshRequestCompletes();
+  EXPECT_EQ(told, std::vector<std::string>{"texture 3001x2001"});
+}
+
 }  // namespace
 }  // namespace Pelmora::Platform::Desktop
