@@ -500,6 +500,14 @@ TEST_F(CurlHttpClientTest, OnlyALargeJpegComesFirstAsAPreview) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The texture waits until the preview has come, so a busy machine cannot reorder the two.
+    auto textureGate = std::make_shared<Gate>();
+    CurlHttpOptions options;
+    options.decodeTexture = [textureGate](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+      textureGate->Arrive();
+      return DecodeTexture(bytes, limits);
+    };
+    UseClient(std::move(options));
     Serve("image/whatever", std::string(c.bytes.begin(), c.bytes.end()));
     std::vector<std::string> told;
     std::vector<std::shared_ptr<const Texture>> textures;
@@ -507,6 +515,10 @@ TEST_F(CurlHttpClientTest, OnlyALargeJpegComesFirstAsAPreview) {
       told.push_back(Described(r));
       textures.push_back(r.texture);
     });
+    if (c.told.size() > 1) {
+      ASSERT_TRUE(StepUntil(engine, [&] { return !told.empty(); }));
+    }
+    textureGate->Open();
     ASSERT_TRUE(StepUntil(engine, [&] { return told.size() == c.told.size(); }));
     RunUntilAFreshRequestCompletes();
     EXPECT_EQ(told, c.told);
