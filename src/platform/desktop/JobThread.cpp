@@ -1,8 +1,26 @@
 #include "platform/desktop/JobThread.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace Pelmora::Platform::Desktop {
 
-JobThread::JobThread() : thread_([this] { Run(); }) {}
+JobThread::JobThread(std::size_t stackBytes) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  if (stackBytes > 0) pthread_attr_setstacksize(&attributes, stackBytes);
+  const auto run = [](void* self) -> void* {
+    static_cast<JobThread*>(self)->Run();
+    return nullptr;
+  };
+  const int failed = pthread_create(&thread_, &attributes, run, this);
+  pthread_attr_destroy(&attributes);
+  // As std::thread does, though without an exception to carry it.
+  if (failed) {
+    std::fprintf(stderr, "JobThread: cannot start a thread (error %d)\n", failed);
+    std::abort();
+  }
+}
 
 JobThread::~JobThread() {
   {
@@ -10,7 +28,7 @@ JobThread::~JobThread() {
     stopping_ = true;
   }
   wake_.notify_all();
-  thread_.join();
+  pthread_join(thread_, nullptr);
 }
 
 void JobThread::Post(std::function<void()> job) {

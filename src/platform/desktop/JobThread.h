@@ -1,10 +1,12 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace Pelmora::Platform::Desktop {
 
@@ -13,7 +15,8 @@ namespace Pelmora::Platform::Desktop {
 // waiting (nobody is left to receive them) and waits for the one that runs.
 class JobThread {
  public:
-  JobThread();
+  // `stackBytes`: the thread's stack, for jobs that need a known one; 0 takes the system's.
+  explicit JobThread(std::size_t stackBytes = 0);
   ~JobThread();
   JobThread(const JobThread&) = delete;
   JobThread& operator=(const JobThread&) = delete;
@@ -27,7 +30,7 @@ class JobThread {
   std::condition_variable wake_;
   bool stopping_ = false;
   std::deque<std::function<void()>> jobs_;
-  std::thread thread_;  // last: starts once the rest is ready
+  pthread_t thread_;  // last: starts once the rest is ready
 };
 
 }  // namespace Pelmora::Platform::Desktop

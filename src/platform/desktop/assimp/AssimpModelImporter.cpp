@@ -10,7 +10,9 @@
 
 #include "platform/core/MainThreadQueue.h"
 #include "platform/desktop/JobThread.h"
+#include "platform/desktop/assimp/FbxStructure.h"
 #include "platform/services/Http.h"
+#include "platform/text/TextFormat.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -36,8 +38,7 @@ std::shared_ptr<const Mesh> ConvertMesh(const aiMesh& source) {
   return mesh;
 }
 
-void ConvertNode(const aiNode& node, int parent, const std::vector<std::shared_ptr<const Mesh>>& meshes,
-                 ModelData& model) {
+ModelData::Part ConvertPart(const aiNode& node, int parent, const std::vector<std::shared_ptr<const Mesh>>& meshes) {
   ModelData::Part part;
   part.name = NodeName(node.mName);
   part.parent = parent;
@@ -49,17 +50,39 @@ void ConvertNode(const aiNode& node, int parent, const std::vector<std::shared_p
   part.scale = {scale.x, scale.y, scale.z};
   for (unsigned i = 0; i < node.mNumMeshes; ++i)
     if (node.mMeshes[i] < meshes.size()) part.meshes.push_back(meshes[node.mMeshes[i]]);
-  model.parts.push_back(std::move(part));
-  const int self = static_cast<int>(model.parts.size()) - 1;
-  for (unsigned i = 0; i < node.mNumChildren; ++i) ConvertNode(*node.mChildren[i], self, meshes, model);
+  return part;
+}
+
+// The node tree as parts in depth-first order, a parent before its children, with a stack of
+// its own: a file decides how deep the tree goes.
+void ConvertNodes(const aiNode& root, const std::vector<std::shared_ptr<const Mesh>>& meshes, ModelData& model) {
+  struct Pending {
+    const aiNode* node;
+    int parent;
+  };
+  std::vector<Pending> pending{{&root, -1}};
+  while (!pending.empty()) {
+    const Pending next = pending.back();
+    pending.pop_back();
+    model.parts.push_back(ConvertPart(*next.node, next.parent, meshes));
+    const int self = static_cast<int>(model.parts.size()) - 1;
+    // Last child first, so that the first comes off the stack first.
+    for (unsigned i = next.node->mNumChildren; i-- > 0;) pending.push_back({next.node->mChildren[i], self});
+  }
 }
 
 ModelResult Failure(std::string error) { return {false, std::move(error), {}}; }
+
+constexpr std::size_t kImportStackBytes = 32u << 20;
 
 }  // namespace
 
 ModelResult AssimpModelImporter::Read(std::string_view bytes, const std::string& extension) {
   if (bytes.empty()) return Failure("The " + extension + " model file is empty.");
+  // Assimp may take any file but an OBJ one for FBX (by its name or its first bytes).
+  if (!EqualsIgnoreCase(extension, "obj"))
+    if (const auto problem = FbxStructureProblem(bytes))
+      return Failure("Could not read the " + extension + " model: " + *problem + ".");
   Assimp::Importer importer;
   // OBJ and FBX are right-handed; the host's scene is left-handed with y up and z forward.
   const unsigned flags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_SortByPType |
@@ -73,7 +96,7 @@ ModelResult AssimpModelImporter::Read(std::string_view bytes, const std::string&
   meshes.reserve(scene->mNumMeshes);
   for (unsigned i = 0; i < scene->mNumMeshes; ++i) meshes.push_back(ConvertMesh(*scene->mMeshes[i]));
   ModelResult result{true, {}, {}};
-  ConvertNode(*scene->mRootNode, -1, meshes, result.model);
+  ConvertNodes(*scene->mRootNode, meshes, result.model);
   return result;
 }
 
@@ -99,7 +122,9 @@ struct AssimpModelImporter::State {
   std::unordered_map<std::uint64_t, std::function<void(ModelResult)>> pending;
   std::unordered_map<std::uint64_t, std::unique_ptr<HttpTransfer>> downloads;
 
-  JobThread worker;  // last: joined before anything above goes
+  // Assimp recurses per level of a file's records and parts; FbxStructureProblem bounds those
+  // levels, and this stack holds the deepest tree it lets through with room to spare.
+  JobThread worker{kImportStackBytes};  // last: joined before anything above goes
 };
 
 AssimpModelImporter::AssimpModelImporter(MainThreadQueue& queue, std::shared_ptr<HttpClient> http)

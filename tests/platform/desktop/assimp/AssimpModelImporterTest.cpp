@@ -5,6 +5,7 @@
 #include "platform/desktop/curl/CurlHttpClient.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Object.h"
+#include "support/FbxFiles.h"
 #include "support/Loopback.h"
 
 namespace Pelmora::Platform::Desktop {
@@ -33,6 +34,11 @@ class AssimpModelImporterTest : public ::testing::Test {
     loopback.server.Get("/cube.obj", serve(kCubeObj));
     loopback.server.Get("/words.obj", serve("this is not a model\n"));
     loopback.server.Get("/garbage.fbx", serve("Kaydara FBX Binary  cut short"));
+    loopback.server.Get("/deepest.fbx", [](const httplib::Request&, httplib::Response& res) {
+      FbxScene scene = FbxScene::Chain(1024);
+      scene.pivots = true;
+      res.set_content(AsciiFbx(scene), "application/octet-stream");
+    });
     loopback.server.Get("/held.obj", [this](const httplib::Request&, httplib::Response& res) {
       hold.Arrive();
       res.set_content(kCubeObj, "text/plain");
@@ -121,6 +127,17 @@ TEST_F(AssimpModelImporterTest, ResultIsDeliveredOnTheFrameLoopsThread) {
   ASSERT_TRUE(StepUntil(engine, [&] { return result.has_value(); }));
   EXPECT_TRUE(result->ok) << result->error;
   EXPECT_EQ(deliveredOn, std::this_thread::get_id());
+}
+
+// The deepest tree of parts that a file may have, each model with every pivot node Assimp adds,
+// is read within the import thread's stack, whatever the stack of the thread that asks.
+TEST_F(AssimpModelImporterTest, TheDeepestTreeAFileMayHoldImportsOnTheImportThread) {
+  std::optional<ModelResult> result;
+  engine.GetServices().models->Import(loopback.Url("/deepest.fbx"), "fbx",
+                                      [&](ModelResult r) { result = std::move(r); });
+  ASSERT_TRUE(StepUntil(engine, [&] { return result.has_value(); }));
+  ASSERT_TRUE(result->ok) << result->error;
+  EXPECT_GT(result->model.parts.size(), 1024u * 17);
 }
 
 TEST_F(AssimpModelImporterTest, DestroyingTheImporterDropsWhatIsInFlight) {
