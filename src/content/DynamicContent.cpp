@@ -159,6 +159,8 @@ std::string DynamicContent::AuthorizationHeader(const OptionalText& username, co
   return "Basic " + Platform::Base64Encode(Platform::EncodeLatin1(username.value_or("") + ":" + password.value_or("")));
 }
 
+void DynamicContent::ThrowInvalidResponse() { ThrowError(Dict::Error::INVALID_SERVER_RESPONSE); }
+
 void DynamicContent::ThrowError(const std::string& error, const OptionalText& publicError) {
   Log::Error(error);
   errorRaised_ = true;

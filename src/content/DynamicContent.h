@@ -14,6 +14,7 @@
 #include "platform/scene/Component.h"
 #include "platform/services/Http.h"
 #include "platform/services/Texture.h"
+#include "platform/text/JsonMapper.h"
 
 namespace Pelmora {
 
@@ -76,6 +77,15 @@ class DynamicContent : public Platform::Component {
   static std::string AuthorizationHeader(const OptionalText& username, const OptionalText& password);
   // Logs `error` and raises OnError with `publicError`, or with `error` when there is none.
   void ThrowError(const std::string& error, const OptionalText& publicError = std::nullopt);
+  // The response mapped onto a `Record` by the JSON object mapper; none, after ThrowError
+  // with "Error:InvalidServerResponse", when it cannot be.
+  template <Platform::JsonRecord Record>
+  std::optional<Record> MapResponse(const std::string& json) {
+    auto record = Platform::FromJson<Record>(json);
+    if (!record) ThrowInvalidResponse();
+    return record;
+  }
+  void ThrowInvalidResponse();
   // The host's network layer; none in a scene that runs without one.
   Platform::HttpClient* Http() const;
   // A GET for `address` with the account's authorization header (when a user name is set),

@@ -1,6 +1,5 @@
 #include "content/WooCommerceDynamicContent.h"
 
-#include "messages/Dict.h"
 #include "platform/text/Culture.h"
 #include "platform/text/JsonMapper.h"
 #include "platform/text/TextFormat.h"
@@ -31,20 +30,12 @@ float WooCommerceDynamicContent::WooCommerceProduct::GetAttributeFloat(const std
 }
 
 void WooCommerceDynamicContent::ProcessResponse(const std::string& json, Content& record) {
-  auto product = Platform::FromJson<WooCommerceProduct>(json);
-  if (!product) {
-    ThrowError(Dict::Error::INVALID_SERVER_RESPONSE);
-    return;
-  }
-  ProcessWooCommerceObject(*product, record);
+  if (const auto product = MapResponse<WooCommerceProduct>(json)) ProcessWooCommerceObject(*product, record);
 }
 
 void WooCommerceDynamicContent::ProcessVariationResponse(const std::string& json, Content& record) {
-  auto variation = Platform::FromJson<WooCommerceProduct>(json);
-  if (!variation) {
-    ThrowError(Dict::Error::INVALID_SERVER_RESPONSE);
-    return;
-  }
+  const auto variation = MapResponse<WooCommerceProduct>(json);
+  if (!variation) return;
   record.variationID = variation->id;
   ProcessWooCommerceVariation(*variation, record);
 }

@@ -2,8 +2,7 @@
 
 #include "TestSupport.h"
 #include "content/ContentDisplay.h"
-#include "content/WordpressMediaDynamicContent.h"
-#include "content/WordpressPostDynamicContent.h"
+#include "content/WordpressDynamicContent.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
 #include "support/Loopback.h"
 #include "support/PictureFiles.h"
