@@ -158,12 +158,9 @@ int RunBrowseCommand(int argc, char** argv, std::ostream& out, std::ostream& err
     err << "pelmora: browse needs a display: " << failure << "\n";
     return 2;
   }
+  auto host = StartHost(options, err);
+  if (!host) return 1;
   std::string error;
-  auto host = DesktopHost::Start(options, error);
-  if (!host) {
-    err << "pelmora: " << error << "\n";
-    return 1;
-  }
   host->GetEngine().GetServices().webViews =
       Platform::Desktop::WebKitViewFactory::Open(host->GetEngine().OnBeforeFrame, error);
   Browse browse(options, *host, out, err);

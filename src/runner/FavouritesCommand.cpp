@@ -105,12 +105,8 @@ int RunFavouritesCommand(int argc, char** argv, std::ostream& out, std::ostream&
   });
   if (auto status = table.Parse(words, Usage(table), out, err)) return *status;
 
-  std::string error;
-  auto host = DesktopHost::Start(options, error);
-  if (!host) {
-    err << "pelmora: " << error << "\n";
-    return 1;
-  }
+  auto host = StartHost(options, err);
+  if (!host) return 1;
   Engine& engine = host->GetEngine();
   const Settings& settings = host->Config().settings;
   // The way a visitor gets there: the start screen's favourites button.

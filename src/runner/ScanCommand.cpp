@@ -105,12 +105,9 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
   options.findWebcams = false;
   if (window) options.realTime = true;
 
+  auto host = StartHost(options, err);
+  if (!host) return 1;
   std::string error;
-  auto host = DesktopHost::Start(options, error);
-  if (!host) {
-    err << "pelmora: " << error << "\n";
-    return 1;
-  }
   Platform::Engine& engine = host->GetEngine();
   std::unique_ptr<Platform::Desktop::AppWindow> shown;
   if (window) {

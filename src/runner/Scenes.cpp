@@ -93,12 +93,24 @@ void LayOutDialog(Object& dialog) {
   dialog.FindChild(DialogNames::kNo)->GetComponent<Button>()->screenRect = Rect{570, 800, 360, 120};
 }
 
-void BuildStartScene(Scene& scene, const SceneConfig& config) {
+// The root of a screen that links can arrive at: the app controller with its message panels,
+// and the link controller that hands it the links.
+struct LinkedApp {
+  Object& root;
+  AppController& app;
+  LinkController& links;
+};
+LinkedApp AddLinkedApp(Scene& scene, const SceneConfig& config) {
   auto& root = scene.CreateRoot("App");
   auto& app = AddAppController(root, config);
   app.messages = &AddMessagePanels(root);
   auto& links = root.AddComponent<LinkController>();
   links.appController = &app;
+  return {root, app, links};
+}
+
+void BuildStartScene(Scene& scene, const SceneConfig& config) {
+  const auto& [root, app, links] = AddLinkedApp(scene, config);
   const std::string favourites = config.settings.favouritesScene;
   AddButton(root, SceneObjects::kFavouritesButton, Rect{0, 0, 1080, 200})
       .onClick.Add<AppController>(app, [favourites](AppController& controller) { controller.GoTo(favourites); });
@@ -110,11 +122,7 @@ void BuildStartScene(Scene& scene, const SceneConfig& config) {
 }
 
 void BuildQRScene(Scene& scene, const SceneConfig& config) {
-  auto& root = scene.CreateRoot("App");
-  auto& app = AddAppController(root, config);
-  app.messages = &AddMessagePanels(root);
-  auto& links = root.AddComponent<LinkController>();
-  links.appController = &app;
+  const auto& [root, app, links] = AddLinkedApp(scene, config);
   // The camera's picture fills the screen's width at its own aspect, turned upright; the
   // decoder reads the same camera.
   auto& preview = scene.CreateRoot(SceneObjects::kQRPreview);
@@ -215,11 +223,7 @@ DynamicContent& AddContentLoader(Object& artwork, const SceneConfig& config) {
 }
 
 void BuildBrowserScene(Scene& scene, const SceneConfig& config) {
-  auto& root = scene.CreateRoot("App");
-  auto& app = AddAppController(root, config);
-  app.messages = &AddMessagePanels(root);
-  auto& links = root.AddComponent<LinkController>();
-  links.appController = &app;
+  const auto& [root, app, links] = AddLinkedApp(scene, config);
   auto& browser = root.AddComponent<BrowserController>();
   browser.appController = &app;
   browser.linkController = &links;

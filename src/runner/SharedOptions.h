@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <ostream>
+
 #include "runner/Arguments.h"
 #include "runner/Visit.h"
 
@@ -15,6 +18,10 @@ void AddVisitOptions(OptionTable& table, OpenOptions& options);
 // What `open` takes: the LINK and the options of the host and of the visit. A command that
 // takes "the options of open" adds these and then its own.
 void AddOpenOptions(OptionTable& table, OpenOptions& options);
+
+// The host a command runs the app on; none, with the reason written to `err`, when it cannot
+// start.
+std::unique_ptr<DesktopHost> StartHost(const HostOptions& options, std::ostream& err);
 
 // The usage text's last lines on the shop account and the exit status.
 extern const char* const kAccountAndStatusHelp;

@@ -82,12 +82,8 @@ int RunStartCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
   AddHostOptions(table, options);
   if (auto status = table.Parse(argc, argv, kIntroduction + table.Help(), out, err)) return *status;
 
-  std::string error;
-  auto host = DesktopHost::Start(options, error);
-  if (!host) {
-    err << "pelmora: " << error << "\n";
-    return 1;
-  }
+  auto host = StartHost(options, err);
+  if (!host) return 1;
   Engine& engine = host->GetEngine();
   const std::string startScene = host->Config().settings.startScene;
   std::string shown;

@@ -20,6 +20,7 @@
 #include "platform/ui/Widgets.h"
 #include "runner/Report.h"
 #include "runner/Screen.h"
+#include "runner/SharedOptions.h"
 
 namespace Pelmora::Runner {
 
@@ -148,12 +149,8 @@ class Visit {
 }  // namespace
 
 int RunVisit(const OpenOptions& options, std::ostream& out, std::ostream& err) {
-  std::string error;
-  auto host = DesktopHost::Start(options, error);
-  if (!host) {
-    err << "pelmora: " << error << "\n";
-    return 1;
-  }
+  auto host = StartHost(options, err);
+  if (!host) return 1;
   return RunVisitOn(
       *host, options,
       [&] {

@@ -7,6 +7,7 @@
 
 #include "platform/desktop/gtk/AppWindow.h"
 #include "platform/services/DeepLinks.h"
+#include "runner/SharedOptions.h"
 
 namespace Pelmora::Runner {
 
@@ -53,12 +54,9 @@ int RunWindow(WindowOptions options, std::ostream& out, std::ostream& err) {
   }
   options.realTime = true;
   options.openPages = true;
+  auto host = StartHost(options, err);
+  if (!host) return 1;
   std::string error;
-  auto host = DesktopHost::Start(options, error);
-  if (!host) {
-    err << "pelmora: " << error << "\n";
-    return 1;
-  }
   Platform::Engine& engine = host->GetEngine();
   NoticeBoard notices(*host);
   Platform::Desktop::AppWindow::Options look;
