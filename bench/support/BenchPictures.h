@@ -36,9 +36,11 @@ inline std::vector<std::uint8_t> PhotoRgb(PictureSize size, int noise) {
   return rgb;
 }
 
-// Compressed as a camera would: 4:2:0, quality 90.
-inline std::vector<std::uint8_t> CameraJpeg(PictureSize size) {
-  const auto rgb = PhotoRgb(size, 12);
+// Compressed as a camera would: 4:2:0, quality 90. The default noise is a high-sensitivity
+// picture's; a low one (2) gives the smooth content of a daylight picture, which codes to far
+// fewer coefficients.
+inline std::vector<std::uint8_t> CameraJpeg(PictureSize size, int noise = 12) {
+  const auto rgb = PhotoRgb(size, noise);
   tjhandle handle = tjInitCompress();
   unsigned char* out = nullptr;
   unsigned long length = 0;

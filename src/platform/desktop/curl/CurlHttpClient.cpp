@@ -299,7 +299,7 @@ class CurlHttpClient::Worker {
         break;
       case HttpRequestKind::Texture:
         if (response.httpError) break;
-        if (job.request.preview)
+        if (job.request.preview && options_.decodePreview)
           if (auto full = JpegPreviewSize(AsBytes(job.body), options_.texture)) {
             StartWithPreview(job, std::move(response), *full);
             return;

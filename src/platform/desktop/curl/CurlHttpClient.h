@@ -38,7 +38,8 @@ struct CurlHttpOptions {
       [](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
         return DecodeTexture(bytes, options);
       };
-  // Makes the preview of a large JPEG; runs on the client's preview thread.
+  // Makes the preview of a large JPEG; runs on the client's preview thread. None: no previews,
+  // every texture request waits for its texture.
   std::function<TextureDecodeResult(std::span<const std::uint8_t>, const TextureDecodeOptions&)> decodePreview =
       [](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
         return DecodeJpegPreview(bytes, options);

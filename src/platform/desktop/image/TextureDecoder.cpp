@@ -71,11 +71,11 @@ std::optional<std::string> ReadJpegHeader(Bytes bytes, const TextureDecodeOption
 }
 
 // None on failure, with `error` set.
-std::shared_ptr<Texture> DecodeJpegAt(Bytes bytes, const JpegHeader& header, tjscalingfactor scale, int flags,
+std::shared_ptr<Texture> DecodeJpegAt(Bytes bytes, const JpegHeader& header, tjscalingfactor scale,
                                       std::string& error) {
   auto texture = MakeTexture(TJSCALED(header.width, scale), TJSCALED(header.height, scale));
   if (tjDecompress2(header.handle.get(), bytes.data(), bytes.size(), texture->rgba.data(), texture->width, 0,
-                    texture->height, TJPF_RGBA, flags) != 0 &&
+                    texture->height, TJPF_RGBA, 0) != 0 &&
       tjGetErrorCode(header.handle.get()) != TJERR_WARNING) {  // a warning (damaged data) still leaves a usable picture
     error = "Could not decode JPEG picture: " + std::string(tjGetErrorStr2(header.handle.get()));
     return nullptr;
@@ -87,7 +87,7 @@ TextureDecodeResult DecodeJpeg(Bytes bytes, const TextureDecodeOptions& options)
   JpegHeader header;
   if (auto error = ReadJpegHeader(bytes, options, header)) return DecodeFailure(*error);
   std::string error;
-  auto texture = DecodeJpegAt(bytes, header, ChooseScale(header.width, header.height, options.maxSide), 0, error);
+  auto texture = DecodeJpegAt(bytes, header, ChooseScale(header.width, header.height, options.maxSide), error);
   if (!texture) return DecodeFailure(std::move(error));
   return FinishDecode(std::move(texture), options);
 }
@@ -213,8 +213,7 @@ TextureDecodeResult DecodeJpegPreview(std::span<const std::uint8_t> bytes, const
   JpegHeader header;
   if (auto error = ReadJpegHeader(bytes, options, header)) return DecodeFailure(*error);
   std::string error;
-  // The quick upsampling and transform: a passing picture, soon replaced.
-  auto texture = DecodeJpegAt(bytes, header, {1, kPreviewScale}, TJFLAG_FASTUPSAMPLE | TJFLAG_FASTDCT, error);
+  auto texture = DecodeJpegAt(bytes, header, {1, kPreviewScale}, error);
   if (!texture) return DecodeFailure(std::move(error));
   return {std::move(texture), {}};
 }
