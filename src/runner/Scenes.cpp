@@ -20,10 +20,12 @@
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/services/VideoPlayer.h"
 #include "platform/services/WebView.h"
+#include "platform/ui/RectAnchor.h"
 #include "platform/ui/Widgets.h"
 #include "runner/Assets.h"
 #include "screenshots/Screenshotter.h"
 #include "ui/DeviceCam.h"
+#include "ui/GridLayoutScaler.h"
 #include "ui/StreamVideo.h"
 
 namespace Pelmora::Runner {
@@ -111,14 +113,31 @@ LinkedApp AddLinkedApp(Scene& scene, const SceneConfig& config) {
 
 void BuildStartScene(Scene& scene, const SceneConfig& config) {
   const auto& [root, app, links] = AddLinkedApp(scene, config);
-  const std::string favourites = config.settings.favouritesScene;
-  AddButton(root, SceneObjects::kFavouritesButton, Rect{0, 0, 1080, 200})
-      .onClick.Add<AppController>(app, [favourites](AppController& controller) { controller.GoTo(favourites); });
-  // The other two ways in: the shop's site in the in-app browser, and the QR scanner.
-  AddButton(root, SceneObjects::kWebPageButton, Rect{0, 200, 1080, 200}).onClick.Add(app, &AppController::GoToWebPage);
+  // The three ways in, square tiles side by side in the lower part of the screen, sized to its
+  // width and laid out again whenever it turns.
+  auto& ways = root.AddChild(SceneObjects::kWaysIn);
+  auto& area = ways.AddComponent<Platform::Rectangle>();
+  area.colour = {0, 0, 0, 0};
+  area.raycastTarget = false;
+  auto& anchor = ways.AddComponent<Platform::RectAnchor>();
+  anchor.anchorMax = {1, 0.65f};
+  anchor.offsetMin = {60, 60};
+  anchor.offsetMax = {-60, -60};
+  auto& grid = ways.AddComponent<Platform::GridLayout>();
+  grid.constraint = Platform::GridLayout::Constraint::FixedColumnCount;
+  grid.constraintCount = 3;
+  grid.spacing = {30, 30};
+  grid.childAlignment = Platform::GridLayout::Alignment::MiddleCenter;
+  grid.raycastTarget = false;
+  ways.AddComponent<GridLayoutScaler>();
+  // The shop's site in the in-app browser, the QR scanner, and the favourites.
+  AddButton(ways, SceneObjects::kWebPageButton, {}, "Shop").onClick.Add(app, &AppController::GoToWebPage);
   const std::string qr = config.settings.qrScene;
-  AddButton(root, SceneObjects::kQRButton, Rect{0, 400, 1080, 200})
+  AddButton(ways, SceneObjects::kQRButton, {}, "Scan a code")
       .onClick.Add<AppController>(app, [qr](AppController& controller) { controller.GoTo(qr); });
+  const std::string favourites = config.settings.favouritesScene;
+  AddButton(ways, SceneObjects::kFavouritesButton, {}, "Favourites")
+      .onClick.Add<AppController>(app, [favourites](AppController& controller) { controller.GoTo(favourites); });
 }
 
 void BuildQRScene(Scene& scene, const SceneConfig& config) {

@@ -40,6 +40,7 @@ inline constexpr const char* kScreenshotButton = "ScreenshotButton";
 inline constexpr const char* kBackButton = "Back";
 inline constexpr const char* kInfoPanel = "InfoPanel";
 inline constexpr const char* kCapturer = "Screenshots";
+inline constexpr const char* kWaysIn = "WaysIn";
 inline constexpr const char* kFavouritesButton = "FavouritesButton";
 inline constexpr const char* kWebPageButton = "WebPageButton";
 inline constexpr const char* kQRButton = "QRButton";

@@ -77,14 +77,25 @@ class AspectRatioFitter : public Component {
   float aspectRatio = 1;
 };
 
+// Lays its children out in cells of one size: every frame, each active child's UI elements get
+// the screen rectangle of its cell, row by row from the top left, inside the screen rectangle
+// of the Rectangle on the grid's own object (a grid without one places nothing).
 class GridLayout : public UiElement {
  public:
   PELMORA_CLONEABLE(GridLayout)
   enum class Constraint { Flexible, FixedColumnCount, FixedRowCount };
+  // Where the block of cells sits in the rectangle.
+  enum class Alignment { UpperLeft, MiddleCenter };
   Constraint constraint = Constraint::Flexible;
   Vector2 cellSize{100, 100};
   Vector2 spacing;
   int constraintCount = 0;
+  Alignment childAlignment = Alignment::UpperLeft;
+
+  void Arrange();
+
+ protected:
+  void OnFrame() override { Arrange(); }
 };
 
 class Rectangle : public UiElement {
