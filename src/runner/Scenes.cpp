@@ -246,9 +246,14 @@ void BuildBrowserScene(Scene& scene, const SceneConfig& config) {
   auto& browser = root.AddComponent<BrowserController>();
   browser.appController = &app;
   browser.linkController = &links;
-  browser.webView = &root.AddChild(SceneObjects::kWebView).AddComponent<Platform::WebViewObject>();
-  browser.backButton = &AddButton(root, "WebBack", Rect{0, 1780, 180, 140});
-  browser.forwardButton = &AddButton(root, "WebForward", Rect{900, 1780, 180, 140});
+  // The page fills the screen below the bar with the page's back and forward buttons.
+  auto& webView = root.AddChild(SceneObjects::kWebView).AddComponent<Platform::WebViewObject>();
+  webView.screenRect = Rect{0, 0, 1080, 1780};
+  browser.webView = &webView;
+  auto& bar = root.AddChild("Bar");
+  bar.AddComponent<Platform::Rectangle>().screenRect = Rect{0, 1780, 1080, 140};
+  browser.backButton = &AddButton(bar, "WebBack", Rect{20, 1795, 220, 110}, "\u2039", 80);
+  browser.forwardButton = &AddButton(bar, "WebForward", Rect{840, 1795, 220, 110}, "\u203a", 80);
   AddLabel(root, "Address", BrowserController::Url.value_or(""));
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/desktop/gtk/AppWindow.h"
+#include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/services/DeepLinks.h"
 #include "runner/SharedOptions.h"
 
@@ -66,6 +67,8 @@ int RunWindow(WindowOptions options, std::ostream& out, std::ostream& err) {
     err << "pelmora: " << error << "\n";
     return 2;
   }
+  // The browser scene's pages show inside the window.
+  engine.GetServices().webViews = Platform::Desktop::WebKitViewFactory::Open(engine.OnBeforeFrame, error, false);
 
   if (options.link) Platform::DeepLinkReceiver::Activate(*options.link);
   engine.LoadScene(host->Config().settings.startScene);

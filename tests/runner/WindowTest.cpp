@@ -3,18 +3,22 @@
 // xdotool; skips without them.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <webkit/webkit.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "ar/ARController.h"
 #include "favourites/Dialog.h"
 #include "favourites/Favourites.h"
 #include "platform/desktop/gtk/AppWindow.h"
+#include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/services/DeepLinks.h"
+#include "platform/services/WebView.h"
 #include "runner/DesktopHost.h"
 #include "runner/Scenes.h"
 #include "runner/Screen.h"
@@ -25,6 +29,7 @@ namespace {
 
 using Platform::Desktop::AppWindow;
 using Platform::Desktop::ArgbImage;
+using Platform::Desktop::WebKitViewFactory;
 
 // Gives what the command printed, or none when it failed.
 std::optional<std::string> Shell(const std::string& command) {
@@ -70,6 +75,36 @@ Span ArtworkAlongColumn(const ArgbImage& image, int column, int from, int to) {
   return span;
 }
 
+// The demo shop's AR buttons are of a blue (#1f5c8b) that only its page shows.
+bool ArButtonBlue(std::uint32_t p) {
+  const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+  return std::abs(r - 31) <= 8 && std::abs(g - 92) <= 8 && std::abs(b - 139) <= 8;
+}
+
+// The topmost AR button in a picture: its centre, and the box of every such blue pixel.
+struct ArButtons {
+  bool found = false;
+  int x = 0, y = 0, firstFoot = 0;
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+ArButtons FindArButtons(const ArgbImage& image) {
+  ArButtons buttons;
+  for (int r = 0; r < image.height; ++r)
+    for (int c = 0; c < image.width; ++c)
+      if (ArButtonBlue(image.At(c, r))) {
+        buttons.left = std::min(buttons.left, c), buttons.right = std::max(buttons.right, c);
+        buttons.top = std::min(buttons.top, r), buttons.bottom = std::max(buttons.bottom, r);
+        if (buttons.found) continue;
+        buttons.found = true;
+        int end = c, foot = r;
+        while (end + 1 < image.width && ArButtonBlue(image.At(end + 1, r))) ++end;
+        while (foot + 1 < image.height && ArButtonBlue(image.At(c, foot + 1))) ++foot;
+        buttons.x = (c + end) / 2, buttons.y = (r + foot) / 2, buttons.firstFoot = foot;
+      }
+  return buttons;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,9 +125,11 @@ class WindowTest : public ::testing::Test {
     window = AppWindow::Open(host->GetEngine(), host->Room(), look, error);
     ASSERT_TRUE(window) << error;
 
-    Platform::DeepLinkReceiver::Activate("https://ar.demo.pelmora.example/?id=1201&height=100&width=70");
+    // Pages show inside the app's window, as `pelmora` has them.
+    Engine().GetServices().webViews = WebKitViewFactory::Open(Engine().OnBeforeFrame, error, false);
+    ASSERT_TRUE(Engine().GetServices().webViews) << error;
+
     Engine().LoadScene(host->Config().settings.startScene);
-    ASSERT_TRUE(StepUntil([&] { return Screen(Engine()).ContentArrived(); })) << "the artwork did not arrive";
     ASSERT_TRUE(StepUntil([&] {
       if (auto id = Shell("xdotool search --name '^" + look.title + "$'")) windowId = id->substr(0, id->find('\n'));
       return !windowId.empty();
@@ -100,6 +137,14 @@ class WindowTest : public ::testing::Test {
     // Frames until the window has its size and the content's overlays show.
     ASSERT_TRUE(StepUntil([&] { return window->Frame().width == 540 && window->Frame().height == 960; }));
   }
+
+  // The content scene with the demo artwork arrived, as a deep link to the start scene opens it.
+  void ShowArtwork() {
+    Platform::DeepLinkReceiver::Activate("https://ar.demo.pelmora.example/?id=1201&height=100&width=70");
+    ASSERT_TRUE(StepUntil([&] { return Screen(Engine()).ContentArrived(); })) << "the artwork did not arrive";
+    Frames(2);
+  }
+  bool InScene(const std::string& name) { return Engine().CurrentSceneName() == name; }
 
   Platform::Engine& Engine() { return host->GetEngine(); }
 
@@ -122,6 +167,11 @@ class WindowTest : public ::testing::Test {
     std::string command = "xdotool " + arguments;
     for (std::size_t at; (at = command.find("WID")) != std::string::npos;) command.replace(at, 3, windowId);
     ASSERT_TRUE(Shell(command)) << command;
+    if (until) {
+      // What the input is waited on for: frames until it shows.
+      ASSERT_TRUE(StepUntil(std::exchange(until, nullptr))) << command << " had no effect";
+      return;
+    }
     // The events reach the window through the X server: frames for a while of real time, so a
     // busy machine still delivers them before the next step.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
@@ -131,6 +181,30 @@ class WindowTest : public ::testing::Test {
   void Click(int x, int y) {
     Xdo("mousemove --window WID " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
+  // The browser scene's view once its first page has loaded and shows in the window.
+  Platform::WebView* BrowserPageShown() {
+    auto* object = Screen(Engine()).Find<Platform::WebViewObject>();
+    Platform::WebView* view = object ? object->View() : nullptr;
+    if (!view) return nullptr;
+    bool loaded = false;
+    auto finished = view->OnPageFinished.Subscribe([&](Platform::WebView&, const std::string&) { loaded = true; });
+    return StepUntil([&] { return loaded && !view->Loading() && window->ShowsPage(); }) ? view : nullptr;
+  }
+  // Turns the mouse wheel over the page until an AR link shows, each turn once the page has
+  // moved.
+  ArButtons ScrollToArButton() {
+    for (int turn = 0; turn < 12 && !HasFatalFailure(); ++turn) {
+      const ArgbImage before = window->Picture();
+      // Wholly in view, so that the click lands on it.
+      if (const ArButtons buttons = FindArButtons(before); buttons.found && buttons.firstFoot < before.height - 2)
+        return buttons;
+      Until([&] { return window->Picture().pixels != before.pixels; });
+      Xdo("mousemove --window WID 270 500 click 5");
+    }
+    return FindArButtons(window->Picture());
+  }
+  // The next Xdo or Click waits for `done` instead of a while of real time.
+  void Until(std::function<bool()> done) { until = std::move(done); }
 
   ARController& Ar() { return *Screen(Engine()).Find<ARController>(); }
   Platform::Object& Artwork() { return Ar().dynamicContent->GetObject(); }
@@ -145,12 +219,14 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<DesktopHost> host;
   std::unique_ptr<AppWindow> window;
   std::string windowId;
+  std::function<bool()> until;
 };
 
 // 0.7 m at 2.5 m in a 540 x 960 window: 0.7 / 2.5 x 480 / tan 30 degrees = 232.8 pixels.
 constexpr double kArtworkWidth = 232.8;
 
 TEST_F(WindowTest, AClickOnTheWallPlacesTheArtworkAtItsTrueWidthAndADragCarriesItUnderThePointer) {
+  ASSERT_NO_FATAL_FAILURE(ShowArtwork());
   Click(270, 480);
   ASSERT_TRUE(StepUntil([&] { return Placed(); }));
   Frames(2);
@@ -181,6 +257,7 @@ TEST_F(WindowTest, AClickOnTheWallPlacesTheArtworkAtItsTrueWidthAndADragCarriesI
 }
 
 TEST_F(WindowTest, TheFavouriteToggleAsksAndYesStoresItWithoutMovingTheArtworkBehindTheDialog) {
+  ASSERT_NO_FATAL_FAILURE(ShowArtwork());
   Click(270, 480);
   ASSERT_TRUE(StepUntil([&] { return Placed(); }));
   const Platform::Vector3 before = Artwork().Position();
@@ -198,8 +275,68 @@ TEST_F(WindowTest, TheFavouriteToggleAsksAndYesStoresItWithoutMovingTheArtworkBe
 }
 
 TEST_F(WindowTest, EscapeGoesBack) {
+  ASSERT_NO_FATAL_FAILURE(ShowArtwork());
   Xdo("key --window WID Escape");
   EXPECT_TRUE(StepUntil([&] { return Engine().CurrentSceneName() == host->Config().settings.startScene; }));
+}
+
+// The start scene's site button (0..1080 x 200..400 of the screen) leads to the browser.
+TEST_F(WindowTest, TheShopsSiteShowsInsideTheWindowAndAClickOnItsArLinkOpensTheArtwork) {
+  const Settings& settings = host->Config().settings;
+  Until([&] { return InScene(settings.browserScene); });
+  Click(270, 810);
+  Platform::WebView* view = BrowserPageShown();
+  ASSERT_TRUE(view) << "no page in the window";
+  // The wheel over the page scrolls it until the first AR link shows; without the engine's
+  // smooth scrolling the page is where the picture shows it.
+  webkit_settings_set_enable_smooth_scrolling(
+      webkit_web_view_get_settings(WEBKIT_WEB_VIEW(static_cast<Platform::Desktop::WebKitView*>(view)->Widget())),
+      FALSE);
+  const ArButtons buttons = ScrollToArButton();
+  ASSERT_TRUE(buttons.found) << "no AR link came into view";
+
+  // The page fills the window below the bar (the screen's top 140 of 1920 pixels).
+  const AppWindow::Area area = window->PageArea();
+  EXPECT_EQ(std::vector<int>({area.x, area.y, area.width, area.height}), std::vector<int>({0, 70, 540, 890}));
+  EXPECT_GE(buttons.left, area.x);
+  EXPECT_GE(buttons.top, area.y);
+  EXPECT_LT(buttons.right, area.x + area.width);
+  EXPECT_LT(buttons.bottom, area.y + area.height);
+  // The page is the web engine's own drawing, over what the app drew.
+  EXPECT_FALSE(FindArButtons(window->Frame()).found);
+
+  // A click on the first artwork's AR link, where the page shows it, opens the artwork.
+  Until([&] { return InScene(settings.contentScene); });
+  Click(buttons.x, buttons.y);
+  EXPECT_EQ(ARController::loadID, "1201");
+  EXPECT_EQ(ARController::loadDimensions, (Platform::Vector3{0.7f, 1.0f, 0}));
+  // Leaving the browser takes the page out of the window; the frames go on.
+  EXPECT_FALSE(window->ShowsPage());
+  EXPECT_TRUE(StepUntil([&] { return Screen(Engine()).ContentArrived(); }));
+  EXPECT_FALSE(FindArButtons(window->Picture()).found);
+}
+
+TEST_F(WindowTest, ThePageStepsAsideForAnErrorPanelAndEscapeLeavesItWhileItHasTheFocus) {
+  const Settings& settings = host->Config().settings;
+  Until([&] { return InScene(settings.browserScene); });
+  Click(270, 810);
+  Platform::WebView* view = BrowserPageShown();
+  ASSERT_TRUE(view) << "no page in the window";
+
+  // An AR link without an id: the error panel shows where the page was, and takes the click.
+  view->Navigate("https://ar.demo.pelmora.example/?height=100&width=70");
+  ASSERT_TRUE(StepUntil([&] { return Screen(Engine()).ErrorShown(); }));
+  EXPECT_FALSE(window->ShowsPage());
+  // Its button, 440..640 x 1110..1210 of the screen: the panel goes and the page is back.
+  Until([&] { return !Screen(Engine()).ErrorShown(); });
+  Click(270, 380);
+  EXPECT_TRUE(InScene(settings.browserScene));
+  EXPECT_TRUE(window->ShowsPage());
+
+  // The page has the keys, but Escape is still the back key.
+  Until([&] { return InScene(settings.startScene); });
+  Xdo("key --window WID Escape");
+  EXPECT_FALSE(window->ShowsPage());
 }
 
 }  // namespace

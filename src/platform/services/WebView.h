@@ -8,6 +8,7 @@
 
 #include "platform/core/Event.h"
 #include "platform/scene/Component.h"
+#include "platform/ui/Widgets.h"
 
 namespace Pelmora::Platform {
 
@@ -77,7 +78,11 @@ class WebViewObject : public Component {
 
   WebViewObject() = default;
   // A copy makes a view of its own.
-  WebViewObject(const WebViewObject& other) : Component(other) {}
+  WebViewObject(const WebViewObject& other) : Component(other), screenRect(other.screenRect) {}
+
+  // Where the page shows on the app's screen (pixels, origin bottom left), for a host that
+  // shows the view inside the app's own window; none: the whole screen.
+  std::optional<Rect> screenRect;
 
   // None when the host has no browser engine.
   WebView* View() const { return view_.get(); }

@@ -1,12 +1,16 @@
 #include "platform/desktop/gtk/AppWindow.h"
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/services/Ar.h"
 #include "platform/services/ScreenshotCapturer.h"
+#include "platform/services/WebView.h"
+#include "platform/ui/Widgets.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -21,14 +25,37 @@ bool ShowsTheRoom(const Scene& scene) { return scene.FindComponent<ARSessionOrig
 
 constexpr std::uint32_t kBackdrop = 0xfff3f1ec;
 
+// The largest size with the screen's aspect that fits in `width` x `height`.
+std::pair<int, int> Fit(double width, double height, Vector2 screen) {
+  const double scale = std::min(width / screen.x, height / screen.y);
+  return {std::max(1, static_cast<int>(std::lround(screen.x * scale))),
+          std::max(1, static_cast<int>(std::lround(screen.y * scale)))};
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// A widget of the app that takes touches over the page: the page must not hide it.
+bool CoveredByTheApp(const Scene& scene, const Rect& page) {
+  for (const UiElement* element : scene.FindComponents<UiElement>(false))
+    if (element->raycastTarget && element->screenRect && element->IsActiveAndEnabled() &&
+        Overlap(*element->screenRect, page))
+      return true;
+  return false;
+}
+
 }  // namespace
 
 struct AppWindow::Signals {
   static gboolean CloseRequest(GtkWindow*, gpointer self) {
     auto* w = static_cast<AppWindow*>(self);
     w->closed_ = true;
+    w->PlacePage(nullptr);
     w->window_ = nullptr;  // GTK destroys it once this returns
     w->picture_ = nullptr;
+    w->overlay_ = nullptr;
+    w->pageHolder_ = nullptr;
     w->engine_.Quit();
     return FALSE;
   }
@@ -59,21 +86,36 @@ struct AppWindow::Signals {
         return std::nullopt;
     }
   }
-  static gboolean KeyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer self) {
+  // Escape is caught before a page with the focus sees it; the other keys only when the page
+  // leaves them (a backspace in one of its fields is the field's).
+  static gboolean KeyPressed(GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType, gpointer self) {
     const auto key = KeyOf(keyval);
-    if (!key) return FALSE;
+    if (!key || Captures(controller) != (keyval == GDK_KEY_Escape)) return FALSE;
     static_cast<AppWindow*>(self)->engine_.GetInput().QueueKeyDown(*key);
     return TRUE;
   }
-  static void KeyReleased(GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer self) {
-    if (const auto key = KeyOf(keyval)) static_cast<AppWindow*>(self)->engine_.GetInput().QueueKeyUp(*key);
+  static void KeyReleased(GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType, gpointer self) {
+    const auto key = KeyOf(keyval);
+    if (key && Captures(controller) == (keyval == GDK_KEY_Escape))
+      static_cast<AppWindow*>(self)->engine_.GetInput().QueueKeyUp(*key);
+  }
+  static bool Captures(GtkEventControllerKey* controller) {
+    return gtk_event_controller_get_propagation_phase(GTK_EVENT_CONTROLLER(controller)) == GTK_PHASE_CAPTURE;
+  }
+  static gboolean PagePosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    if (child != w->pageHolder_) return FALSE;
+    const Area area = w->ToWindow(w->pageRect_);
+    *allocation = {area.x, area.y, area.width, area.height};
+    return TRUE;
   }
 };
 
 std::unique_ptr<AppWindow> AppWindow::Open(Engine& engine, const SimulatedRoom& room, Options options,
                                            std::string& error) {
-  if (!gtk_init_check()) {
-    error = "no display: the window needs one (set DISPLAY, or run under xvfb-run)";
+  // The web view's settings too: the window may well show its pages.
+  if (const std::string failure = EnsureGtk(); !failure.empty()) {
+    error = "the window needs a display: " + failure;
     return nullptr;
   }
   return std::unique_ptr<AppWindow>(new AppWindow(engine, room, std::move(options)));
@@ -89,7 +131,13 @@ AppWindow::AppWindow(Engine& engine, const SimulatedRoom& room, Options options)
   gtk_picture_set_content_fit(GTK_PICTURE(picture_), GTK_CONTENT_FIT_CONTAIN);
   gtk_widget_set_hexpand(picture_, TRUE);
   gtk_widget_set_vexpand(picture_, TRUE);
-  gtk_window_set_child(GTK_WINDOW(window_), picture_);
+  overlay_ = gtk_overlay_new();
+  gtk_overlay_set_child(GTK_OVERLAY(overlay_), picture_);
+  pageHolder_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_visible(pageHolder_, FALSE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), pageHolder_);
+  g_signal_connect(overlay_, "get-child-position", G_CALLBACK(Signals::PagePosition), this);
+  gtk_window_set_child(GTK_WINDOW(window_), overlay_);
 
   GtkGesture* drag = gtk_gesture_drag_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(drag), GDK_BUTTON_PRIMARY);
@@ -97,10 +145,13 @@ AppWindow::AppWindow(Engine& engine, const SimulatedRoom& room, Options options)
   g_signal_connect(drag, "drag-update", G_CALLBACK(Signals::DragUpdate), this);
   g_signal_connect(drag, "drag-end", G_CALLBACK(Signals::DragEnd), this);
   gtk_widget_add_controller(picture_, GTK_EVENT_CONTROLLER(drag));
-  GtkEventController* keys = gtk_event_controller_key_new();
-  g_signal_connect(keys, "key-pressed", G_CALLBACK(Signals::KeyPressed), this);
-  g_signal_connect(keys, "key-released", G_CALLBACK(Signals::KeyReleased), this);
-  gtk_widget_add_controller(window_, keys);
+  for (const GtkPropagationPhase phase : {GTK_PHASE_CAPTURE, GTK_PHASE_BUBBLE}) {
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, phase);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(Signals::KeyPressed), this);
+    g_signal_connect(keys, "key-released", G_CALLBACK(Signals::KeyReleased), this);
+    gtk_widget_add_controller(window_, keys);
+  }
   g_signal_connect(window_, "close-request", G_CALLBACK(Signals::CloseRequest), this);
 
   beforeFrame_ = engine_.OnBeforeFrame.Subscribe([] { Drain(); });
@@ -112,20 +163,10 @@ AppWindow::AppWindow(Engine& engine, const SimulatedRoom& room, Options options)
 AppWindow::~AppWindow() {
   beforeFrame_.Disconnect();
   afterFrame_.Disconnect();
+  PlacePage(nullptr);
   if (window_) gtk_window_destroy(GTK_WINDOW(window_));
   Drain();
 }
-
-namespace {
-
-// The largest size with the screen's aspect that fits in `width` x `height`.
-std::pair<int, int> Fit(double width, double height, Vector2 screen) {
-  const double scale = std::min(width / screen.x, height / screen.y);
-  return {std::max(1, static_cast<int>(std::lround(screen.x * scale))),
-          std::max(1, static_cast<int>(std::lround(screen.y * scale)))};
-}
-
-}  // namespace
 
 Vector2 AppWindow::ToScreen(double x, double y) const {
   const Vector2 screen = room_.ScreenSize();
@@ -134,6 +175,104 @@ Vector2 AppWindow::ToScreen(double x, double y) const {
   const auto [fitW, fitH] = Fit(w, h, screen);
   const double left = (w - fitW) / 2, top = (h - fitH) / 2;
   return {static_cast<float>((x - left) / fitW * screen.x), static_cast<float>(screen.y - (y - top) / fitH * screen.y)};
+}
+
+AppWindow::Area AppWindow::ToWindow(const Rect& rect) const {
+  const Vector2 screen = room_.ScreenSize();
+  double w = overlay_ ? gtk_widget_get_width(overlay_) : 0, h = overlay_ ? gtk_widget_get_height(overlay_) : 0;
+  if (w <= 0 || h <= 0) w = options_.width, h = options_.height;
+  const auto [fitW, fitH] = Fit(w, h, screen);
+  const double left = (w - fitW) / 2, top = (h - fitH) / 2;
+  const double sx = fitW / screen.x, sy = fitH / screen.y;
+  const int x0 = static_cast<int>(std::lround(left + rect.x * sx));
+  const int y0 = static_cast<int>(std::lround(top + (screen.y - rect.y - rect.height) * sy));
+  const int x1 = static_cast<int>(std::lround(left + (rect.x + rect.width) * sx));
+  const int y1 = static_cast<int>(std::lround(top + (screen.y - rect.y) * sy));
+  return {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+}
+
+void AppWindow::PlacePage(const Scene* scene) {
+  const WebViewObject* object = scene ? scene->FindComponent<WebViewObject>(false) : nullptr;
+  auto* view = object && object->IsActiveAndEnabled() ? dynamic_cast<WebKitView*>(object->View()) : nullptr;
+  // A view in a window of its own shows there.
+  GtkWidget* widget = view && !view->Window() ? view->Widget() : nullptr;
+  if (widget != page_) {
+    if (page_) {
+      if (pageHolder_) gtk_box_remove(GTK_BOX(pageHolder_), page_);
+      g_object_unref(page_);
+    }
+    page_ = widget;
+    if (page_) {
+      g_object_ref(page_);
+      gtk_widget_set_hexpand(page_, TRUE);
+      gtk_widget_set_vexpand(page_, TRUE);
+      gtk_box_append(GTK_BOX(pageHolder_), page_);
+    }
+  }
+  if (!pageHolder_) return;
+  const Vector2 screen = room_.ScreenSize();
+  const Rect rect = object && object->screenRect ? *object->screenRect : Rect{0, 0, screen.x, screen.y};
+  const bool show = page_ && !CoveredByTheApp(*scene, rect);
+  if (show != gtk_widget_get_visible(pageHolder_)) {
+    gtk_widget_set_visible(pageHolder_, show);
+    if (show) gtk_widget_grab_focus(page_);
+  }
+  if (rect.x != pageRect_.x || rect.y != pageRect_.y || rect.width != pageRect_.width ||
+      rect.height != pageRect_.height) {
+    pageRect_ = rect;
+    gtk_widget_queue_allocate(overlay_);
+  }
+  if (!page_) return;
+  // The page is laid out as in the window's first size and grows and shrinks with the window.
+  int w = gtk_widget_get_width(overlay_), h = gtk_widget_get_height(overlay_);
+  if (w <= 0 || h <= 0) w = options_.width, h = options_.height;
+  const double zoom = std::clamp(
+      Fit(w, h, screen).first / static_cast<double>(Fit(options_.width, options_.height, screen).first), 0.25, 5.0);
+  if (std::fabs(zoom - zoom_) > 1e-3) {
+    zoom_ = zoom;
+    webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(page_), zoom_);
+  }
+}
+
+bool AppWindow::ShowsPage() const { return page_ && pageHolder_ && gtk_widget_get_visible(pageHolder_); }
+
+AppWindow::Area AppWindow::PageArea() const { return ToWindow(pageRect_); }
+
+ArgbImage AppWindow::Picture() const {
+  ArgbImage image = frame_;
+  if (!window_ || !ShowsPage() || image.pixels.empty()) return image;
+  GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window_));
+  const int w = gtk_widget_get_width(page_), h = gtk_widget_get_height(page_);
+  if (!renderer || w <= 0 || h <= 0) return image;
+  // The page as the toolkit draws it, through the widget's own snapshot.
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  GTK_WIDGET_GET_CLASS(page_)->snapshot(page_, snapshot);
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  if (!node) return image;
+  const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(w), static_cast<float>(h));
+  GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
+  gsk_render_node_unref(node);
+  ArgbImage page;
+  page.Resize(gdk_texture_get_width(texture), gdk_texture_get_height(texture));
+  gdk_texture_download(texture, reinterpret_cast<guchar*>(page.pixels.data()), page.width * sizeof(std::uint32_t));
+  g_object_unref(texture);
+  // Over the frame where the window shows it; the frame sits in the middle of the window.
+  const double windowW = gtk_widget_get_width(overlay_), windowH = gtk_widget_get_height(overlay_);
+  const Area area = PageArea();
+  const int left = area.x - static_cast<int>(std::lround((windowW - image.width) / 2));
+  const int top = area.y - static_cast<int>(std::lround((windowH - image.height) / 2));
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) {
+      const int fx = left + x, fy = top + y;
+      if (fx < 0 || fy < 0 || fx >= image.width || fy >= image.height) continue;
+      const std::uint32_t over = page.At(x, y), alpha = over >> 24;
+      std::uint32_t& under = image.pixels[static_cast<std::size_t>(fy) * image.width + fx];
+      auto blend = [&](int shift) {
+        return (over >> shift & 0xff) + ((under >> shift & 0xff) * (255 - alpha) + 127) / 255;
+      };
+      under = 0xff000000u | blend(16) << 16 | blend(8) << 8 | blend(0);
+    }
+  return image;
 }
 
 void AppWindow::Pressed(double x, double y) {
@@ -159,6 +298,7 @@ void AppWindow::Draw() {
   const auto [fitW, fitH] = Fit(w, h, screen);
 
   const Scene* scene = engine_.CurrentScene();
+  PlacePage(scene);
   auto snapshot = scene && ShowsTheRoom(*scene) ? SnapshotOf(engine_) : std::nullopt;
   if (snapshot) {
     snapshot->screenSize = {static_cast<float>(fitW), static_cast<float>(fitH)};

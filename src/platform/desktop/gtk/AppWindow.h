@@ -10,6 +10,7 @@
 #include "platform/desktop/room/RoomView.h"
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/scene/Engine.h"
+#include "platform/ui/Widgets.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -21,6 +22,12 @@ namespace Pelmora::Platform::Desktop {
 // handed to the window as one texture. The mouse is the visitor's finger (press, motion and
 // release of the first button: Began, Moved, Ended); Escape is the back key, space and return
 // their keys. Closing the window quits the app.
+//
+// A scene with a web view (a WebKitView made without a window of its own) has the engine's
+// widget shown over the picture at the view's screen rectangle, scaled with the window, where
+// it takes the mouse and the keys itself (Escape stays the back key). While a widget of the
+// app that takes touches (a message panel, a dialog) lies over that rectangle, the page steps
+// aside so that the widget can be seen and touched. Leaving the scene takes the page out.
 class AppWindow {
  public:
   struct Options {
@@ -40,12 +47,24 @@ class AppWindow {
   AppWindow& operator=(const AppWindow&) = delete;
 
   bool Closed() const { return closed_; }
-  // What the window shows now.
+  // What the app drew for the window now (a page shown in it not included).
   const ArgbImage& Frame() const { return frame_; }
+  // The app's screen as the window shows it now: the frame with the page over it as the
+  // toolkit draws the page.
+  ArgbImage Picture() const;
+  // Whether a page shows in the window now, and where (pixels of the window, y down).
+  bool ShowsPage() const;
+  struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Area PageArea() const;
 
  private:
   AppWindow(Engine& engine, const SimulatedRoom& room, Options options);
   void Draw();
+  // Takes in, moves or takes out the scene's page.
+  void PlacePage(const Scene* scene);
+  Area ToWindow(const Rect& rect) const;
   // A point of the picture widget as a point of the app's screen (pixels, origin bottom left).
   Vector2 ToScreen(double x, double y) const;
   void Pressed(double x, double y);
@@ -58,6 +77,11 @@ class AppWindow {
   Options options_;
   GtkWidget* window_ = nullptr;
   GtkWidget* picture_ = nullptr;
+  GtkWidget* overlay_ = nullptr;
+  GtkWidget* pageHolder_ = nullptr;  // where the page goes, over the picture
+  GtkWidget* page_ = nullptr;        // the page's widget while shown; one reference held
+  Rect pageRect_;
+  double zoom_ = 1;
   RoomView view_;
   UiPainter painter_;
   ArgbImage frame_;

@@ -83,7 +83,7 @@ struct WebKitView::Pending {
   }
 };
 
-WebKitView::WebKitView() {
+WebKitView::WebKitView(bool ownWindow) {
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   // Connected before the handler is registered, so no message can come in between.
@@ -94,12 +94,13 @@ WebKitView::WebKitView() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "close", G_CALLBACK(OnClose), this);
 
+  visible_ = true;
+  if (!ownWindow) return;
   window_ = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(window_), "Pelmora");
   gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
   gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(view_));
   gtk_window_present(GTK_WINDOW(window_));
-  visible_ = true;
 }
 
 WebKitView::~WebKitView() {
@@ -109,7 +110,10 @@ WebKitView::~WebKitView() {
   webkit_user_content_manager_unregister_script_message_handler(content, "pelmora", nullptr);
   g_signal_handlers_disconnect_by_data(view_, this);
   webkit_web_view_stop_loading(view_);
-  if (window_) gtk_window_destroy(GTK_WINDOW(window_));
+  if (window_)
+    gtk_window_destroy(GTK_WINDOW(window_));
+  else
+    gtk_widget_set_visible(GTK_WIDGET(view_), FALSE);  // gone at once from the window that shows it
   g_object_unref(view_);
 }
 
@@ -147,9 +151,9 @@ std::string WebKitView::Url() const {
 bool WebKitView::Loading() const { return webkit_web_view_is_loading(view_); }
 
 void WebKitView::Show(bool fade, TransitionEdge, float duration, std::function<void()> completed) {
-  gtk_widget_set_visible(window_, TRUE);
-  visible_ = true;
   GtkWidget* widget = GTK_WIDGET(view_);
+  gtk_widget_set_visible(window_ ? window_ : widget, TRUE);
+  visible_ = true;
   if (!fade || duration <= 0) {
     gtk_widget_set_opacity(widget, 1);
     if (completed) completed();
@@ -286,7 +290,7 @@ void WebKitView::RequestClose() {
   auto alive = self_;
   OnShouldClose.Raise(*this, close);
   if (!*alive || !close) return;
-  gtk_widget_set_visible(window_, FALSE);
+  gtk_widget_set_visible(window_ ? window_ : GTK_WIDGET(view_), FALSE);
   visible_ = false;
 }
 
@@ -302,10 +306,11 @@ void WebKitView::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, voi
   webkit_web_view_load_uri(self->view_, url.c_str());
 }
 
-std::shared_ptr<WebKitViewFactory> WebKitViewFactory::Open(Event<>& beforeFrame, std::string& error) {
+std::shared_ptr<WebKitViewFactory> WebKitViewFactory::Open(Event<>& beforeFrame, std::string& error, bool ownWindows) {
   error = EnsureGtk();
   if (!error.empty()) return nullptr;
   auto factory = std::shared_ptr<WebKitViewFactory>(new WebKitViewFactory());
+  factory->ownWindows_ = ownWindows;
   factory->frames_ = beforeFrame.Subscribe([] { Drain(); });
   return factory;
 }

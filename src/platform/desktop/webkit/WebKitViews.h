@@ -19,14 +19,14 @@ namespace Pelmora::Platform::Desktop {
 // set in the environment). Gives why there is no display to work on, empty when there is.
 std::string EnsureGtk();
 
-// One WebKitGTK page view in a window of its own, which it shows on creation; another window
-// may take its widget. The web process runs sandboxed. Page starts come from the engine's
+// One WebKitGTK page view, in a window of its own that it shows on creation, or without one
+// for a window of the app's own to take its widget. The web process runs sandboxed. Page starts come from the engine's
 // navigation policy decisions, so a navigation stopped in a page-started subscriber sends no
 // request; caught links are taken from the page by a capture-phase click listener in a
 // document-start user script, which also turns the page's window.close() into a close request.
 class WebKitView final : public WebView {
  public:
-  WebKitView();
+  explicit WebKitView(bool ownWindow = true);
   ~WebKitView() override;
   WebKitView(const WebKitView&) = delete;
   WebKitView& operator=(const WebKitView&) = delete;
@@ -52,7 +52,7 @@ class WebKitView final : public WebView {
 
   // The engine's widget, for a window that shows the view itself.
   GtkWidget* Widget() const;
-  // The window the view came in.
+  // The window the view came in; null for a view made without one.
   GtkWidget* Window() const { return window_; }
 
  private:
@@ -84,15 +84,17 @@ class WebKitView final : public WebView {
 // engine's OnBeforeFrame), which must outlive it: a view only moves when its context runs.
 class WebKitViewFactory final : public WebViewFactory {
  public:
-  // None, with why, when GTK has no display.
-  static std::shared_ptr<WebKitViewFactory> Open(Event<>& beforeFrame, std::string& error);
-  std::shared_ptr<WebView> Create() override { return std::make_shared<WebKitView>(); }
+  // None, with why, when GTK has no display. With `ownWindows` false the views come without a
+  // window, for the app's window to show them in place.
+  static std::shared_ptr<WebKitViewFactory> Open(Event<>& beforeFrame, std::string& error, bool ownWindows = true);
+  std::shared_ptr<WebView> Create() override { return std::make_shared<WebKitView>(ownWindows_); }
 
   // Runs everything GLib's main context has ready, without waiting.
   static void Drain();
 
  private:
   ScopedConnection frames_;
+  bool ownWindows_ = true;
 };
 
 }  // namespace Pelmora::Platform::Desktop
