@@ -7,21 +7,27 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <utility>
 
 #include "ar/ARController.h"
+#include "ar/ARUIController.h"
 #include "favourites/Dialog.h"
 #include "favourites/Favourites.h"
 #include "platform/desktop/gtk/AppWindow.h"
 #include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/services/DeepLinks.h"
+#include "platform/services/ScreenshotCapturer.h"
 #include "platform/services/WebView.h"
 #include "runner/DesktopHost.h"
 #include "runner/Scenes.h"
 #include "runner/Screen.h"
+#include "runner/demoshop/DemoShop.h"
+#include "support/PngFile.h"
 #include "support/TempFolder.h"
 
 namespace Pelmora::Runner {
@@ -75,6 +81,29 @@ Span ArtworkAlongColumn(const ArgbImage& image, int column, int from, int to) {
   return span;
 }
 
+// The share of the window's pixels that differ clearly from the screenshot at the same place
+// (each window pixel against the mean of the 2 x 2 screenshot pixels under it).
+double DifferingShare(const ArgbImage& window, const Platform::Desktop::RgbImage& shot) {
+  if (window.width * 2 != shot.width || window.height * 2 != shot.height) return 1;
+  int differing = 0;
+  for (int y = 0; y < window.height; ++y)
+    for (int x = 0; x < window.width; ++x) {
+      const std::uint32_t p = window.At(x, y);
+      const int seen[3] = {static_cast<int>(p >> 16 & 0xff), static_cast<int>(p >> 8 & 0xff),
+                           static_cast<int>(p & 0xff)};
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) sum += Testing::PixelAt(shot, 2 * x + dx, 2 * y + dy)[c];
+        if (std::abs(sum / 4 - seen[c]) > 24) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  return static_cast<double>(differing) / (window.width * window.height);
+}
+
 // The demo shop's AR buttons are of a blue (#1f5c8b) that only its page shows.
 bool ArButtonBlue(std::uint32_t p) {
   const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
@@ -117,11 +146,17 @@ class WindowTest : public ::testing::Test {
     HostOptions options;
     options.dataDir = temp.Path();
     options.logLevel = Platform::LogLevel::Error;
+    ASSERT_NO_FATAL_FAILURE(Prepare(options));
     std::string error;
     host = DesktopHost::Start(options, error);
     ASSERT_TRUE(host) << error;
     AppWindow::Options look;
     look.title = "Pelmora test " + std::to_string(getpid());
+    // The latest notice stays on, as long as the test needs it.
+    look.notice = [this]() -> std::optional<std::string> {
+      if (host->Notices().empty()) return std::nullopt;
+      return host->Notices().back();
+    };
     window = AppWindow::Open(host->GetEngine(), host->Room(), look, error);
     ASSERT_TRUE(window) << error;
 
@@ -146,6 +181,9 @@ class WindowTest : public ::testing::Test {
   }
   bool InScene(const std::string& name) { return Engine().CurrentSceneName() == name; }
 
+  // What a fixture of its own adds to the host.
+  virtual void Prepare(HostOptions&) {}
+
   Platform::Engine& Engine() { return host->GetEngine(); }
 
   // Frames (1/60 s of app time each) until `done`, for at most 20 s of real time.
@@ -164,7 +202,8 @@ class WindowTest : public ::testing::Test {
   // xdotool with the window's id in place of WID; then frames until the X server's events
   // have come in.
   void Xdo(const std::string& arguments) {
-    std::string command = "xdotool " + arguments;
+    // Other tests' windows may have come up over this one on the shared display.
+    std::string command = "xdotool windowraise WID windowfocus WID " + arguments;
     for (std::size_t at; (at = command.find("WID")) != std::string::npos;) command.replace(at, 3, windowId);
     ASSERT_TRUE(Shell(command)) << command;
     if (until) {
@@ -337,6 +376,129 @@ TEST_F(WindowTest, ThePageStepsAsideForAnErrorPanelAndEscapeLeavesItWhileItHasTh
   Until([&] { return InScene(settings.startScene); });
   Xdo("key --window WID Escape");
   EXPECT_FALSE(window->ShowsPage());
+}
+
+// Overlays made while the scene runs (the favourite dialog, a notice) are in the window's
+// picture while a screenshot is taken, and never in the file.
+TEST_F(WindowTest, TheScreenshotLeavesOutTheDialogAndTheNoticeThatTheWindowShowsMeanwhile) {
+  ASSERT_NO_FATAL_FAILURE(ShowArtwork());
+  Until([&] { return Placed(); });
+  Click(270, 480);
+  auto* capturer = Screen(Engine()).Find<Platform::ScreenshotCapturer>();
+  ASSERT_TRUE(capturer);
+  capturer->folder = temp.Path() / "gallery";
+  capturer->filePath.reset();
+  // What the window showed while the capture ran.
+  ArgbImage shown;
+  auto watch = Engine().OnAfterFrame.Subscribe([&] {
+    if (capturer->Capturing()) shown = window->Frame();
+  });
+
+  // The shutter (440..640 x 40..240 of the screen): the overlays go for the capture, and the
+  // window shows what the file holds.
+  Until([&] { return capturer->CapturesEnded() == 1; });
+  Click(270, 890);
+  ASSERT_EQ(capturer->SavedPaths().size(), 1u);
+  const auto plain = Testing::ReadPng(capturer->SavedPaths()[0]);
+  ASSERT_TRUE(plain);
+  EXPECT_LT(DifferingShare(shown, *plain), 0.02);
+
+  // Now the notice shows, and the heart opens the dialog over everything; the capturer takes
+  // a picture by itself, with nothing hidden for it.
+  ASSERT_EQ(host->Notices().size(), 1u);
+  Until([&] { return ShownDialog() != nullptr; });
+  Click(475, 895);
+  capturer->CaptureAllResolutions();
+  ASSERT_TRUE(StepUntil([&] { return capturer->CapturesEnded() == 2; }));
+  EXPECT_TRUE(ShownDialog());
+  ASSERT_EQ(capturer->SavedPaths().size(), 2u);
+  const auto amid = Testing::ReadPng(capturer->SavedPaths()[1]);
+  ASSERT_TRUE(amid);
+  EXPECT_GT(DifferingShare(shown, *amid), 0.5) << "the window did not show the dialog";
+  EXPECT_EQ(amid->rgb, plain->rgb) << "an overlay is in the screenshot";
+}
+
+// The demo shop of its own, whose pictures are held back until the test lets them go.
+class WindowLoaderTest : public WindowTest {
+ protected:
+  void Prepare(HostOptions& options) override {
+    shop = std::make_unique<DemoShop>(DemoShopOptions{DefaultDemoShopCatalogue(), 0, [this](const DemoShopRequest& r) {
+                                                        if (!r.target.starts_with("/images/")) return;
+                                                        std::unique_lock lock(mutex);
+                                                        held = true;
+                                                        released.wait(lock, [this] { return letGo; });
+                                                      }});
+    ASSERT_TRUE(shop->Start()) << shop->Error();
+    options.shop = shop->BaseUrl();
+    setenv("PELMORA_SHOP_USER", shop->Account().user.c_str(), 1);
+    setenv("PELMORA_SHOP_PASSWORD", shop->Account().password.c_str(), 1);
+  }
+  void TearDown() override {
+    LetGo();
+    window.reset();
+    host.reset();
+    shop.reset();
+    unsetenv("PELMORA_SHOP_USER");
+    unsetenv("PELMORA_SHOP_PASSWORD");
+  }
+  void LetGo() {
+    std::lock_guard lock(mutex);
+    letGo = true;
+    released.notify_all();
+  }
+  bool Held() {
+    std::lock_guard lock(mutex);
+    return held;
+  }
+
+  std::unique_ptr<DemoShop> shop;
+  std::mutex mutex;
+  std::condition_variable released;
+  bool held = false, letGo = false;
+};
+
+bool WallAt(const Platform::Desktop::RgbImage& image, int x, int y) {
+  return Testing::ShadeOf(Testing::PixelAt(image, x, y), {232, 228, 220}, 4);
+}
+
+// The loader (290..790 x 880..1040 of the screen), shown while the picture downloads, is in the
+// window's picture when the shutter is pressed, and not in the file.
+TEST_F(WindowLoaderTest, TheScreenshotLeavesOutTheLoaderThatTheWindowShowsWhileThePictureDownloads) {
+  Platform::DeepLinkReceiver::Activate("https://ar.demo.pelmora.example/?id=1201&height=100&width=70");
+  auto loaderShown = [&] {
+    auto* ui = Screen(Engine()).Find<ARUIController>();
+    return ui && ui->loader && ui->loader->ActiveInHierarchy();
+  };
+  ASSERT_TRUE(StepUntil([&] { return Held() && loaderShown(); })) << "no loader while the picture downloads";
+  auto* capturer = Screen(Engine()).Find<Platform::ScreenshotCapturer>();
+  ASSERT_TRUE(capturer);
+  capturer->folder = temp.Path() / "gallery";
+  capturer->filePath.reset();
+  ArgbImage shown;
+  auto watch = Engine().OnAfterFrame.Subscribe([&] {
+    if (capturer->Capturing()) shown = window->Frame();
+  });
+
+  Until([&] { return capturer->CapturesEnded() == 1; });
+  Click(270, 890);
+  EXPECT_TRUE(loaderShown());
+  ASSERT_EQ(capturer->SavedPaths().size(), 1u);
+  const auto shot = Testing::ReadPng(capturer->SavedPaths()[0]);
+  ASSERT_TRUE(shot);
+  // The window showed the loader's text where the file has only the wall.
+  int text = 0, wall = 0, pixels = 0;
+  for (int y = 880; y < 1040; ++y)
+    for (int x = 290; x < 790; ++x) {
+      ++pixels;
+      if (WallAt(*shot, x, 1919 - y)) ++wall;
+      const std::uint32_t p = shown.At(x / 2, (1919 - y) / 2);
+      if ((p & 0xff) > 245 && (p >> 8 & 0xff) > 245) ++text;
+    }
+  EXPECT_GT(text, 100) << "the window did not show the loader";
+  EXPECT_EQ(wall, pixels) << "the loader is in the screenshot";
+
+  LetGo();
+  EXPECT_TRUE(StepUntil([&] { return Screen(Engine()).ContentArrived(); }));
 }
 
 }  // namespace
