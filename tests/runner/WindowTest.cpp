@@ -181,6 +181,19 @@ class WindowTest : public ::testing::Test {
   }
   bool InScene(const std::string& name) { return Engine().CurrentSceneName() == name; }
 
+  // The scene's capturer, saving into the test's folder; what the window showed while it
+  // captured goes to shownWhileCapturing.
+  Platform::ScreenshotCapturer* WatchedCapturer() {
+    auto* capturer = Screen(Engine()).Find<Platform::ScreenshotCapturer>();
+    if (!capturer) return nullptr;
+    capturer->folder = temp.Path() / "gallery";
+    capturer->filePath.reset();
+    watch = Engine().OnAfterFrame.Subscribe([this, capturer] {
+      if (capturer->Capturing()) shownWhileCapturing = window->Frame();
+    });
+    return capturer;
+  }
+
   // What a fixture of its own adds to the host.
   virtual void Prepare(HostOptions&) {}
 
@@ -259,6 +272,8 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<AppWindow> window;
   std::string windowId;
   std::function<bool()> until;
+  ArgbImage shownWhileCapturing;
+  Platform::ScopedConnection watch;
 };
 
 // 0.7 m at 2.5 m in a 540 x 960 window: 0.7 / 2.5 x 480 / tan 30 degrees = 232.8 pixels.
@@ -384,15 +399,9 @@ TEST_F(WindowTest, TheScreenshotLeavesOutTheDialogAndTheNoticeThatTheWindowShows
   ASSERT_NO_FATAL_FAILURE(ShowArtwork());
   Until([&] { return Placed(); });
   Click(270, 480);
-  auto* capturer = Screen(Engine()).Find<Platform::ScreenshotCapturer>();
+  auto* capturer = WatchedCapturer();
   ASSERT_TRUE(capturer);
-  capturer->folder = temp.Path() / "gallery";
-  capturer->filePath.reset();
-  // What the window showed while the capture ran.
-  ArgbImage shown;
-  auto watch = Engine().OnAfterFrame.Subscribe([&] {
-    if (capturer->Capturing()) shown = window->Frame();
-  });
+  const ArgbImage& shown = shownWhileCapturing;
 
   // The shutter (440..640 x 40..240 of the screen): the overlays go for the capture, and the
   // window shows what the file holds.
@@ -435,6 +444,7 @@ class WindowLoaderTest : public WindowTest {
   }
   void TearDown() override {
     LetGo();
+    watch.Disconnect();
     window.reset();
     host.reset();
     shop.reset();
@@ -470,14 +480,9 @@ TEST_F(WindowLoaderTest, TheScreenshotLeavesOutTheLoaderThatTheWindowShowsWhileT
     return ui && ui->loader && ui->loader->ActiveInHierarchy();
   };
   ASSERT_TRUE(StepUntil([&] { return Held() && loaderShown(); })) << "no loader while the picture downloads";
-  auto* capturer = Screen(Engine()).Find<Platform::ScreenshotCapturer>();
+  auto* capturer = WatchedCapturer();
   ASSERT_TRUE(capturer);
-  capturer->folder = temp.Path() / "gallery";
-  capturer->filePath.reset();
-  ArgbImage shown;
-  auto watch = Engine().OnAfterFrame.Subscribe([&] {
-    if (capturer->Capturing()) shown = window->Frame();
-  });
+  const ArgbImage& shown = shownWhileCapturing;
 
   Until([&] { return capturer->CapturesEnded() == 1; });
   Click(270, 890);
