@@ -255,6 +255,16 @@ class WindowTest : public ::testing::Test {
     }
     return FindArButtons(window->Picture());
   }
+  // A click in the middle of the scene's button `name`, wherever the scene laid it out.
+  void ClickButton(const std::string& name) {
+    for (const Platform::Button* button : Engine().CurrentScene()->FindComponents<Platform::Button>(false))
+      if (button->GetObject().name == name && button->screenRect) {
+        const Platform::Rect& r = *button->screenRect;
+        // The 1080 x 1920 screen at half size, y down.
+        return Click(static_cast<int>((r.x + r.width / 2) / 2), static_cast<int>((1920 - r.y - r.height / 2) / 2));
+      }
+    FAIL() << "no button " << name;
+  }
   // The next Xdo or Click waits for `done` instead of a while of real time.
   void Until(std::function<bool()> done) { until = std::move(done); }
 
@@ -334,11 +344,11 @@ TEST_F(WindowTest, EscapeGoesBack) {
   EXPECT_TRUE(StepUntil([&] { return Engine().CurrentSceneName() == host->Config().settings.startScene; }));
 }
 
-// The start scene's site button (0..1080 x 200..400 of the screen) leads to the browser.
+// The start scene's site button leads to the browser.
 TEST_F(WindowTest, TheShopsSiteShowsInsideTheWindowAndAClickOnItsArLinkOpensTheArtwork) {
   const Settings& settings = host->Config().settings;
   Until([&] { return InScene(settings.browserScene); });
-  Click(270, 810);
+  ClickButton(SceneObjects::kWebPageButton);
   Platform::WebView* view = BrowserPageShown();
   ASSERT_TRUE(view) << "no page in the window";
   // The wheel over the page scrolls it until the first AR link shows; without the engine's
@@ -373,7 +383,7 @@ TEST_F(WindowTest, TheShopsSiteShowsInsideTheWindowAndAClickOnItsArLinkOpensTheA
 TEST_F(WindowTest, ThePageStepsAsideForAnErrorPanelAndEscapeLeavesItWhileItHasTheFocus) {
   const Settings& settings = host->Config().settings;
   Until([&] { return InScene(settings.browserScene); });
-  Click(270, 810);
+  ClickButton(SceneObjects::kWebPageButton);
   Platform::WebView* view = BrowserPageShown();
   ASSERT_TRUE(view) << "no page in the window";
 
