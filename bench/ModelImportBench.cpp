@@ -10,13 +10,12 @@ namespace {
 
 using Pelmora::Testing::FbxScene;
 
-// The deepest tree of parts a file may have (1024 levels, every model with each pivot node
-// Assimp adds): about 0.8 MB of text, or the same models in the binary form.
+// The deepest tree of parts a file may have: 1024 models deep, the first 900 with every pivot
+// node Assimp adds, 16,325 nodes in all (about 0.7 MB as text).
 std::string DeepestFile(bool binary) {
   FbxScene scene = FbxScene::Chain(1024);
-  if (binary) return Pelmora::Testing::BinaryFbx(scene, 7500);
-  scene.pivots = true;
-  return Pelmora::Testing::AsciiFbx(scene);
+  scene.pivotedModels = 900;
+  return binary ? Pelmora::Testing::BinaryFbx(scene, 7500) : Pelmora::Testing::AsciiFbx(scene);
 }
 
 // What the check before Assimp costs, against the whole read it guards.

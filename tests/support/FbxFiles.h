@@ -4,6 +4,7 @@
 // version 7500, 64-bit from it): a triangle's geometry, models linked to their parents by
 // object-to-object connections (parent 0 is the file's root), and optionally a run of nested
 // records that means nothing.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,9 +18,9 @@ struct FbxScene {
   std::vector<std::int64_t> models;
   std::vector<std::pair<std::int64_t, std::int64_t>> links;  // child, parent
   int extraNesting = 0;                                      // levels of empty records
-  // Every model with each offset, pivot and extra rotation that Assimp builds a node of its
-  // own for (text form only).
-  bool pivots = false;
+  // How many models, from the first, carry every offset, pivot and extra transform that
+  // Assimp builds a node of its own for.
+  int pivotedModels = 0;
 
   // `count` models in a line below the root, the last holding the triangle.
   static FbxScene Chain(int count) {
@@ -51,6 +52,14 @@ struct FbxScene {
   static constexpr std::int64_t kFirstModel = 2000;
 };
 
+// Each with the value 2, 3, 4, which none of them has by default.
+inline constexpr std::pair<const char*, const char*> kPivotProperties[] = {
+    {"RotationOffset", "Vector3D"},         {"RotationPivot", "Vector3D"},     {"ScalingOffset", "Vector3D"},
+    {"ScalingPivot", "Vector3D"},           {"PreRotation", "Vector3D"},       {"PostRotation", "Vector3D"},
+    {"GeometricTranslation", "Vector3D"},   {"GeometricRotation", "Vector3D"}, {"GeometricScaling", "Vector3D"},
+    {"Lcl Translation", "Lcl Translation"}, {"Lcl Rotation", "Lcl Rotation"},  {"Lcl Scaling", "Lcl Scaling"},
+};
+
 inline std::string AsciiFbx(const FbxScene& scene) {
   std::string out =
       "; FBX 7.4.0 project file\n"
@@ -60,19 +69,15 @@ inline std::string AsciiFbx(const FbxScene& scene) {
       "\t\tVertices: *9 {\n\t\t\ta: 0,0,0,1,0,0,0,1,0\n\t\t}\n"
       "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n"
       "\t\tGeometryVersion: 124\n\t}\n";
-  std::string pivots;
-  if (scene.pivots) {
-    pivots = "\t\tProperties70:  {\n";
-    for (const char* name : {"RotationOffset", "RotationPivot", "ScalingOffset", "ScalingPivot", "PreRotation",
-                             "PostRotation", "GeometricTranslation", "GeometricRotation", "GeometricScaling"})
-      pivots += std::string("\t\t\tP: \"") + name + "\", \"Vector3D\", \"Vector\", \"\",2,3,4\n";
-    for (const char* name : {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"})
-      pivots += std::string("\t\t\tP: \"") + name + "\", \"" + name + "\", \"\", \"A\",2,3,4\n";
-    pivots += "\t\t}\n";
+  std::string pivots = "\t\tProperties70:  {\n";
+  for (const auto& [name, type] : kPivotProperties)
+    pivots += std::string("\t\t\tP: \"") + name + "\", \"" + type + "\", \"\", \"A\",2,3,4\n";
+  pivots += "\t\t}\n";
+  for (std::size_t i = 0; i < scene.models.size(); ++i) {
+    const std::string id = std::to_string(scene.models[i]);
+    out += "\tModel: " + id + ", \"Model::N" + id + "\", \"Mesh\" {\n\t\tVersion: 232\n" +
+           (static_cast<int>(i) < scene.pivotedModels ? pivots : "") + "\t}\n";
   }
-  for (const auto id : scene.models)
-    out += "\tModel: " + std::to_string(id) + ", \"Model::N" + std::to_string(id) +
-           "\", \"Mesh\" {\n\t\tVersion: 232\n" + pivots + "\t}\n";
   out += "}\nConnections:  {\n";
   for (const auto& [child, parent] : scene.links)
     out += "\tC: \"OO\"," + std::to_string(child) + "," + std::to_string(parent) + "\n";
@@ -85,7 +90,7 @@ inline std::string AsciiFbx(const FbxScene& scene) {
 // One record of the binary form, with its properties and the records nested in it.
 struct FbxRecord {
   using Property =
-      std::variant<std::int32_t, std::int64_t, std::string, std::vector<double>, std::vector<std::int32_t>>;
+      std::variant<std::int32_t, std::int64_t, double, std::string, std::vector<double>, std::vector<std::int32_t>>;
   std::string name;
   std::vector<Property> properties;
   std::vector<FbxRecord> children;
@@ -137,6 +142,9 @@ class BinaryFbxWriter {
     } else if (const auto* l = std::get_if<std::int64_t>(&property)) {
       out_ += 'L';
       Put(static_cast<std::uint64_t>(*l), 8);
+    } else if (const auto* value = std::get_if<double>(&property)) {
+      out_ += 'D';
+      Put(std::bit_cast<std::uint64_t>(*value), 8);
     } else if (const auto* s = std::get_if<std::string>(&property)) {
       out_ += 'S';
       Put(s->size(), 4);
@@ -171,10 +179,18 @@ inline std::string BinaryFbx(const FbxScene& scene, std::uint32_t version) {
                               {{"Vertices", {std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0}}, {}},
                                {"PolygonVertexIndex", {std::vector<std::int32_t>{0, 1, -3}}, {}},
                                {"GeometryVersion", {std::int32_t{124}}, {}}}});
-  for (const auto id : scene.models)
-    objects.children.push_back({"Model",
-                                {id, "N" + std::to_string(id) + std::string("\0\1Model", 7), std::string("Mesh")},
-                                {{"Version", {std::int32_t{232}}, {}}}});
+  FbxRecord pivots{"Properties70", {}, {}};
+  for (const auto& [name, type] : kPivotProperties)
+    pivots.children.push_back(
+        {"P", {std::string(name), std::string(type), std::string(), std::string("A"), 2.0, 3.0, 4.0}, {}});
+  for (std::size_t i = 0; i < scene.models.size(); ++i) {
+    const auto id = scene.models[i];
+    FbxRecord model{"Model",
+                    {id, "N" + std::to_string(id) + std::string("\0\1Model", 7), std::string("Mesh")},
+                    {{"Version", {std::int32_t{232}}, {}}}};
+    if (static_cast<int>(i) < scene.pivotedModels) model.children.push_back(pivots);
+    objects.children.push_back(std::move(model));
+  }
   writer.Write(objects);
   FbxRecord connections{"Connections", {}, {}};
   for (const auto& [child, parent] : scene.links)

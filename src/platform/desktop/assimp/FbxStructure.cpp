@@ -1,7 +1,10 @@
 #include "platform/desktop/assimp/FbxStructure.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -17,16 +20,21 @@ struct Token {
   bool binary = false;
 };
 
-// What the part tree is built from: the ids declared as models in the objects section, and
-// the object-to-object connections (child, parent) that the tree follows.
+// What the part tree is built from: the ids declared as models in the objects section, the
+// object-to-object connections (child, parent) that the tree follows, and which models get
+// the extra nodes of a pivot chain.
 class Connections {
  public:
-  // An element `depth` scopes deep; `scope` names the one around it.
-  void Element(std::string_view scope, std::size_t depth, std::string_view key, const std::vector<Token>& tokens) {
-    if (depth != 1) return;
-    if (scope == "Objects" && key == "Model" && !tokens.empty()) {
-      if (const auto id = Id(tokens[0])) models_.insert(*id);
-    } else if (scope == "Connections" && key == "C" && tokens.size() >= 3) {
+  // The most nodes Assimp builds for one model: its own and one for each offset, pivot (and
+  // its inverse), rotation, scaling, translation and geometric transform (and its inverse).
+  static constexpr std::size_t kChainNodes = 18;
+
+  // An element inside the scopes `path` (their keys, outermost first).
+  void Element(const std::vector<std::string_view>& path, std::string_view key, const std::vector<Token>& tokens) {
+    if (path.size() == 1 && path[0] == "Objects" && key == "Model" && !tokens.empty()) {
+      model_ = Id(tokens[0]);
+      if (model_) models_.insert(*model_);
+    } else if (path.size() == 1 && path[0] == "Connections" && key == "C" && tokens.size() >= 3) {
       // Property-to-property links are no parenthood, nor are links to a named property.
       const auto type = Text(tokens[0]);
       if (type == "PP") return;
@@ -35,6 +43,12 @@ class Connections {
       }
       const auto child = Id(tokens[1]), parent = Id(tokens[2]);
       if (child && parent) links_.push_back({*child, *parent});
+    } else if (key == "P" && !path.empty() && MakesAPivotChain(tokens)) {
+      // A model's own property, or a template's, which holds for every model without one.
+      if (path[0] == "Definitions")
+        pivotTemplate_ = true;
+      else if (path.size() >= 2 && path[0] == "Objects" && path[1] == "Model" && model_)
+        pivoted_.insert(*model_);
     }
   }
 
@@ -72,9 +86,52 @@ class Connections {
     return b.substr(1, b.size() - 2);
   }
 
+  // A property that makes Assimp build a model as a chain of nodes: an offset, a pivot or a
+  // geometric transform that is not the identity. Values it cannot read here count as such.
+  static bool MakesAPivotChain(const std::vector<Token>& tokens) {
+    static constexpr std::string_view kNames[] = {"RotationOffset",  "RotationPivot",        "ScalingOffset",
+                                                  "ScalingPivot",    "GeometricTranslation", "GeometricRotation",
+                                                  "GeometricScaling"};
+    const auto name = tokens.empty() ? std::nullopt : Text(tokens[0]);
+    if (!name || std::find(std::begin(kNames), std::end(kNames), *name) == std::end(kNames)) return false;
+    const double identity = *name == "GeometricScaling" ? 1 : 0;
+    if (tokens.size() < 7) return true;
+    for (std::size_t i = 4; i < 7; ++i)
+      if (Number(tokens[i]) != identity) return true;
+    return false;
+  }
+
+  static std::optional<double> Number(const Token& token) {
+    const std::string_view b = token.bytes;
+    if (token.binary) {
+      if (b.size() == 9 && b[0] == 'D') {
+        std::uint64_t bits = 0;
+        for (int i = 8; i >= 1; --i) bits = bits << 8 | static_cast<unsigned char>(b[i]);
+        return std::bit_cast<double>(bits);
+      }
+      if (b.size() == 5 && b[0] == 'F') {
+        std::uint32_t bits = 0;
+        for (int i = 4; i >= 1; --i) bits = bits << 8 | static_cast<unsigned char>(b[i]);
+        return std::bit_cast<float>(bits);
+      }
+      return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(b.data(), b.data() + b.size(), value);
+    if (error != std::errc() || end != b.data() + b.size()) return std::nullopt;
+    return value;
+  }
+
   std::unordered_set<std::uint64_t> models_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> links_;
+  std::optional<std::uint64_t> model_;  // the model whose scope the elements are in
+  std::unordered_set<std::uint64_t> pivoted_;
+  bool pivotTemplate_ = false;
 };
+
+// The data tokens of an element that matter here: a connection's four, a property's name and
+// first three values.
+constexpr std::size_t kTokensKept = 7;
 
 // Walks the tree the reader builds, from the root (id 0) down the links whose child is a
 // model, without recursing: a model reached again on its own path is a loop, and one reached
@@ -114,14 +171,16 @@ std::optional<std::string> Connections::TreeProblem(const FbxLimits& limits) con
       path.push_back({child, 0});
       continue;
     }
-    Below sum{1, 1};
+    const std::size_t nodes =
+        node != 0 && (pivotTemplate_ || pivoted_.contains(node)) ? kChainNodes : 1;  // the root is one node
+    Below sum{1, nodes};
     for (const auto child : below) {
       const Below& under = walked.at(child);
       sum.levels = std::max(sum.levels, under.levels + 1);
       sum.parts += under.parts;
-      // The root is no part of the file's own.
-      if (sum.parts > limits.parts + 1)
-        return "its tree of parts, a part repeated under each of its parents, holds more than " +
+      if (sum.parts > limits.parts)
+        return "its tree of parts, counting a part under each of its parents and the nodes of its pivots, holds "
+               "more than " +
                std::to_string(limits.parts) + " parts";
     }
     walked.emplace(node, sum);
@@ -144,7 +203,7 @@ std::optional<std::string> ScanText(std::string_view text, const FbxLimits& limi
   std::optional<std::string_view> key;
   std::vector<Token> tokens;
   const auto endElement = [&] {
-    if (key) connections.Element(scopes.empty() ? std::string_view() : scopes.back(), scopes.size(), *key, tokens);
+    if (key) connections.Element(scopes, *key, tokens);
     key.reset();
     tokens.clear();
   };
@@ -158,7 +217,7 @@ std::optional<std::string> ScanText(std::string_view text, const FbxLimits& limi
     if (kind == Kind::Key) {
       endElement();
       key = token;
-    } else if (key && tokens.size() < 4) {
+    } else if (key && tokens.size() < kTokensKept) {
       tokens.push_back({token, false});
     }
   };
@@ -242,11 +301,11 @@ std::optional<std::string> ScanBinary(std::string_view bytes, const FbxLimits& l
   const std::uint64_t closing = 3 * word + 1;
 
   struct Open {
-    std::string_view name;
     std::uint64_t contentEnd;  // where the nested records end and the empty one starts
     std::uint64_t end;
   };
   std::vector<Open> open;
+  std::vector<std::string_view> path;  // the open records' names
   std::vector<Token> tokens;
   std::uint64_t pos = 27;
   for (;;) {
@@ -257,6 +316,7 @@ std::optional<std::string> ScanBinary(std::string_view bytes, const FbxLimits& l
       pos += closing;
       if (pos != open.back().end) return damaged;
       open.pop_back();
+      path.pop_back();
       continue;
     }
     if (open.empty() && pos >= length) break;
@@ -328,15 +388,16 @@ std::optional<std::string> ScanBinary(std::string_view bytes, const FbxLimits& l
       }
       if (!size || *size > propertiesEnd - pos) return damaged;
       pos += *size;
-      if (tokens.size() < 4)
+      if (tokens.size() < kTokensKept)
         tokens.push_back({bytes.substr(std::min<std::uint64_t>(start, bytes.size()), pos - start), true});
     }
     if (pos != propertiesEnd) return damaged;
-    connections.Element(open.empty() ? std::string_view() : open.back().name, open.size(), name, tokens);
+    connections.Element(path, name, tokens);
 
     if (pos < *end) {
       if (*end - pos < closing) return damaged;
-      open.push_back({name, *end - closing, *end});
+      open.push_back({*end - closing, *end});
+      path.push_back(name);
       if (open.size() > static_cast<std::size_t>(limits.recordNesting)) return NestingProblem(limits);
     } else if (pos != *end) {
       return damaged;

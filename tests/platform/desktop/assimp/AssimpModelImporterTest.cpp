@@ -35,8 +35,9 @@ class AssimpModelImporterTest : public ::testing::Test {
     loopback.server.Get("/words.obj", serve("this is not a model\n"));
     loopback.server.Get("/garbage.fbx", serve("Kaydara FBX Binary  cut short"));
     loopback.server.Get("/deepest.fbx", [](const httplib::Request&, httplib::Response& res) {
+      // As many models as the part limit lets carry their pivots' nodes.
       FbxScene scene = FbxScene::Chain(1024);
-      scene.pivots = true;
+      scene.pivotedModels = 900;
       res.set_content(AsciiFbx(scene), "application/octet-stream");
     });
     loopback.server.Get("/held.obj", [this](const httplib::Request&, httplib::Response& res) {
@@ -129,15 +130,16 @@ TEST_F(AssimpModelImporterTest, ResultIsDeliveredOnTheFrameLoopsThread) {
   EXPECT_EQ(deliveredOn, std::this_thread::get_id());
 }
 
-// The deepest tree of parts that a file may have, each model with every pivot node Assimp adds,
-// is read within the import thread's stack, whatever the stack of the thread that asks.
+// The deepest tree of parts that a file may have, 1024 models deep and as many of them as the
+// part limit allows with every pivot node Assimp adds, is read within the import thread's
+// stack, whatever the stack of the thread that asks.
 TEST_F(AssimpModelImporterTest, TheDeepestTreeAFileMayHoldImportsOnTheImportThread) {
   std::optional<ModelResult> result;
   engine.GetServices().models->Import(loopback.Url("/deepest.fbx"), "fbx",
                                       [&](ModelResult r) { result = std::move(r); });
   ASSERT_TRUE(StepUntil(engine, [&] { return result.has_value(); }));
   ASSERT_TRUE(result->ok) << result->error;
-  EXPECT_GT(result->model.parts.size(), 1024u * 17);
+  EXPECT_GT(result->model.parts.size(), 900u * 17);
 }
 
 TEST_F(AssimpModelImporterTest, DestroyingTheImporterDropsWhatIsInFlight) {

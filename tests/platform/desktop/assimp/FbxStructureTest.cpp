@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/desktop/assimp/AssimpModelImporter.h"
@@ -39,6 +40,24 @@ TEST(FbxStructure, AModelTreeWithinTheLimitsReadsWithEveryPartUnderItsParent) {
   }
 }
 
+// Models with pivots come as chains of up to 18 nodes each, in either form: the nodes are
+// what the limit on parts counts.
+TEST(FbxStructure, AModelWithPivotsIsBuiltAsAChainOfParts) {
+  FbxScene scene = FbxScene::Chain(10);
+  scene.pivotedModels = 10;
+  std::optional<std::size_t> textParts;
+  for (const auto& form : kForms) {
+    SCOPED_TRACE(form.name);
+    const ModelResult result = AssimpModelImporter::Read(form.write(scene), "fbx");
+    ASSERT_TRUE(result.ok) << result.error;
+    const std::size_t parts = result.model.parts.size();
+    EXPECT_GT(parts, 1 + 10 * 17u);
+    EXPECT_LE(parts, 1 + 10 * 18u);
+    if (!textParts) textParts = parts;
+    EXPECT_EQ(parts, *textParts);
+  }
+}
+
 // Each of these takes Assimp's FBX reader down, or far past what a phone holds, when handed
 // to it: the import refuses them with a reason instead.
 TEST(FbxStructure, AFileBeyondTheLimitsIsRefusedWithTheReason) {
@@ -46,6 +65,9 @@ TEST(FbxStructure, AFileBeyondTheLimitsIsRefusedWithTheReason) {
   loop.links.push_back({FbxScene::kFirstModel + 1, FbxScene::kFirstModel + 4});  // an ancestor under its descendant
   FbxScene nested = FbxScene::Chain(1);
   nested.extraNesting = 200;
+  // 1000 models of 18 nodes each: fewer than the limit as models, more as the nodes built.
+  FbxScene pivoted = FbxScene::Chain(1000);
+  pivoted.pivotedModels = 1000;
   struct Case {
     const char* name;
     FbxScene scene;
@@ -54,7 +76,8 @@ TEST(FbxStructure, AFileBeyondTheLimitsIsRefusedWithTheReason) {
       {"a loop of parents", loop, "parts form a loop"},
       {"parts too deep", FbxScene::Chain(1100), "parts nest more than 1024 levels deep"},
       {"records too deep", nested, "records nest more than 64 levels deep"},
-      {"a part in many places", FbxScene::Ladder(17), "more than 65536 parts"},
+      {"a part in many places", FbxScene::Ladder(17), "more than 16384 parts"},
+      {"pivot nodes past the limit", pivoted, "more than 16384 parts"},
   };
   for (const auto& form : kForms)
     for (const auto& c : cases) {
