@@ -104,6 +104,19 @@ double DifferingShare(const ArgbImage& window, const Platform::Desktop::RgbImage
   return static_cast<double>(differing) / (window.width * window.height);
 }
 
+// The widest run along a row of the pink of the demo shop's first picture.
+int WidestPinkRun(const ArgbImage& image) {
+  int widest = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0, run = 0; x < image.width; ++x) {
+      const std::uint32_t p = image.At(x, y);
+      const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+      run = r > 200 && g < 80 && b > 60 && b < 160 ? run + 1 : 0;
+      widest = std::max(widest, run);
+    }
+  return widest;
+}
+
 // The demo shop's AR buttons are of a blue (#1f5c8b) that only its page shows.
 bool ArButtonBlue(std::uint32_t p) {
   const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
@@ -219,16 +232,10 @@ class WindowTest : public ::testing::Test {
     std::string command = "xdotool windowraise WID windowfocus WID " + arguments;
     for (std::size_t at; (at = command.find("WID")) != std::string::npos;) command.replace(at, 3, windowId);
     ASSERT_TRUE(Shell(command)) << command;
-    if (until) {
-      // What the input is waited on for: frames until it shows.
-      ASSERT_TRUE(StepUntil(std::exchange(until, nullptr))) << command << " had no effect";
-      return;
-    }
-    // The events reach the window through the X server: frames for a while of real time, so a
-    // busy machine still delivers them before the next step.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-    do Frames(1);
-    while (std::chrono::steady_clock::now() < until);
+    // The events reach the window through the X server: frames until what they were sent for
+    // shows.
+    ASSERT_TRUE(until) << "nothing to wait for after " << command;
+    ASSERT_TRUE(StepUntil(std::exchange(until, nullptr))) << command << " had no effect";
   }
   void Click(int x, int y) {
     Xdo("mousemove --window WID " + std::to_string(x) + " " + std::to_string(y) + " click 1");
@@ -265,9 +272,16 @@ class WindowTest : public ::testing::Test {
       }
     FAIL() << "no button " << name;
   }
-  // The next Xdo or Click waits for `done` instead of a while of real time.
+  // What the next Xdo or Click waits for.
   void Until(std::function<bool()> done) { until = std::move(done); }
 
+  // The finger is where the pointer is at (x, y) of the window: the screen at half size.
+  bool FingerAt(int x, int y) {
+    const auto& input = Engine().GetInput();
+    if (input.TouchCount() != 1) return false;
+    const Platform::Vector2 p = input.GetTouch(0).position;
+    return std::fabs(p.x - 2 * x) <= 1 && std::fabs(p.y - (1920 - 2 * y)) <= 1;
+  }
   ARController& Ar() { return *Screen(Engine()).Find<ARController>(); }
   Platform::Object& Artwork() { return Ar().dynamicContent->GetObject(); }
   bool Placed() { return Ar().ContentPlaced(); }
@@ -291,19 +305,23 @@ constexpr double kArtworkWidth = 232.8;
 
 TEST_F(WindowTest, AClickOnTheWallPlacesTheArtworkAtItsTrueWidthAndADragCarriesItUnderThePointer) {
   ASSERT_NO_FATAL_FAILURE(ShowArtwork());
+  Until([&] { return Placed(); });
   Click(270, 480);
-  ASSERT_TRUE(StepUntil([&] { return Placed(); }));
   Frames(2);
   const Span placed = ArtworkAlongRow(window->Frame(), 480);
   EXPECT_NEAR(placed.Width(), kArtworkWidth, 3);
   EXPECT_NEAR(placed.Centre(), 270, 2);
 
   // Held for longer than a tap, then moved: the artwork follows and stays under the pointer.
+  Until([&] { return Engine().GetInput().TouchCount() == 1; });
   Xdo("mousemove --window WID 270 480 mousedown 1");
-  ASSERT_TRUE(StepUntil([&] { return Engine().GetInput().TouchCount() == 1; }));
   Frames(20);
-  for (int step = 1; step <= 5; ++step)
-    Xdo("mousemove --window WID " + std::to_string(270 + 16 * step) + " " + std::to_string(480 + 10 * step));
+  for (int step = 1; step <= 5; ++step) {
+    const int x = 270 + 16 * step, y = 480 + 10 * step;
+    Until([&] { return FingerAt(x, y); });
+    Xdo("mousemove --window WID " + std::to_string(x) + " " + std::to_string(y));
+  }
+  Until([&] { return Engine().GetInput().TouchCount() == 0; });
   Xdo("mouseup 1");
   Frames(2);
   EXPECT_TRUE(Placed());
@@ -315,23 +333,25 @@ TEST_F(WindowTest, AClickOnTheWallPlacesTheArtworkAtItsTrueWidthAndADragCarriesI
   EXPECT_NEAR(down.first, 530 - 332.6 / 2, 2);
 
   // A short click picks it up: only the wall is left there.
+  Until([&] { return !Placed(); });
   Click(350, 530);
-  EXPECT_FALSE(Placed());
+  Frames(1);
   EXPECT_EQ(ArtworkAlongRow(window->Frame(), 530).Width(), 0);
 }
 
 TEST_F(WindowTest, TheFavouriteToggleAsksAndYesStoresItWithoutMovingTheArtworkBehindTheDialog) {
   ASSERT_NO_FATAL_FAILURE(ShowArtwork());
+  Until([&] { return Placed(); });
   Click(270, 480);
-  ASSERT_TRUE(StepUntil([&] { return Placed(); }));
   const Platform::Vector3 before = Artwork().Position();
 
   // The heart at the bottom right: 860..1040 x 40..220 of the 1080 x 1920 screen.
+  Until([&] { return ShownDialog() != nullptr; });
   Click(475, 895);
-  ASSERT_TRUE(ShownDialog()) << "no dialog";
   // Yes sits over the artwork (150..510 x 800..920): the click answers and touches nothing behind.
+  Until([&] { return ShownDialog() == nullptr; });
   Click(165, 530);
-  EXPECT_FALSE(ShownDialog()) << "the dialog is still there";
+  Frames(2);
   EXPECT_TRUE(Favourites::IsFavourite(*Ar().GetContent()));
   EXPECT_TRUE(host->GetEngine().GetServices().store->Load(Favourites::STORE_KEY));
   EXPECT_TRUE(Placed());
@@ -340,8 +360,8 @@ TEST_F(WindowTest, TheFavouriteToggleAsksAndYesStoresItWithoutMovingTheArtworkBe
 
 TEST_F(WindowTest, EscapeGoesBack) {
   ASSERT_NO_FATAL_FAILURE(ShowArtwork());
+  Until([&] { return InScene(host->Config().settings.startScene); });
   Xdo("key --window WID Escape");
-  EXPECT_TRUE(StepUntil([&] { return Engine().CurrentSceneName() == host->Config().settings.startScene; }));
 }
 
 // The start scene's site button leads to the browser.
@@ -378,6 +398,25 @@ TEST_F(WindowTest, TheShopsSiteShowsInsideTheWindowAndAClickOnItsArLinkOpensTheA
   EXPECT_FALSE(window->ShowsPage());
   EXPECT_TRUE(StepUntil([&] { return Screen(Engine()).ContentArrived(); }));
   EXPECT_FALSE(FindArButtons(window->Picture()).found);
+}
+
+// Resized, the window keeps the screen's aspect in its middle, and the page keeps its place
+// on the screen and its layout, at the window's scale.
+TEST_F(WindowTest, ThePageScalesWithTheWindow) {
+  Until([&] { return InScene(host->Config().settings.browserScene); });
+  ClickButton(SceneObjects::kWebPageButton);
+  ASSERT_TRUE(BrowserPageShown()) << "no page in the window";
+  // The first artwork's picture, once drawn: the pink band across it.
+  int wide = 0;
+  ASSERT_TRUE(StepUntil([&] { return (wide = WidestPinkRun(window->Picture())) > 400; })) << wide;
+
+  Until([&] { return window->Frame().width == 270 && window->PageArea().width == 270; });
+  Xdo("windowsize WID 540 480");
+  const AppWindow::Area area = window->PageArea();
+  EXPECT_EQ(std::vector<int>({area.x, area.y, area.width, area.height}), std::vector<int>({135, 35, 270, 445}));
+  // The page at half its size: the band is half as wide.
+  EXPECT_TRUE(StepUntil([&] { return std::abs(2 * WidestPinkRun(window->Picture()) - wide) <= 6; }))
+      << "the page did not scale with the window: " << wide << " then " << WidestPinkRun(window->Picture());
 }
 
 TEST_F(WindowTest, ThePageStepsAsideForAnErrorPanelAndEscapeLeavesItWhileItHasTheFocus) {
