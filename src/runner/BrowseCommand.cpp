@@ -5,7 +5,8 @@
 
 #include "app/AppController.h"
 #include "links/BrowserController.h"
-#include "platform/desktop/webkit/WebKitViews.h"
+#include "platform/desktop/Modules.h"
+#include "platform/desktop/gtk/GtkModule.h"
 #include "platform/services/WebView.h"
 #include "runner/Report.h"
 #include "runner/SharedOptions.h"
@@ -154,15 +155,19 @@ int RunBrowseCommand(int argc, char** argv, std::ostream& out, std::ostream& err
   if (auto status =
           table.Parse(argc, argv, kBrowseIntroduction + table.Help() + "\n" + kAccountAndStatusHelp, out, err))
     return *status;
-  if (const std::string failure = Platform::Desktop::EnsureGtk(); !failure.empty()) {
+  std::string error;
+  const auto* gtk = Platform::Desktop::LoadModuleTable<Platform::Desktop::GtkModule>("gtk", error);
+  if (!gtk) {
+    err << "pelmora: " << error << "\n";
+    return 1;
+  }
+  if (const std::string failure = gtk->ensureGtk(); !failure.empty()) {
     err << "pelmora: browse needs a display: " << failure << "\n";
     return 2;
   }
   auto host = StartHost(options, err);
   if (!host) return 1;
-  std::string error;
-  host->GetEngine().GetServices().webViews =
-      Platform::Desktop::WebKitViewFactory::Open(host->GetEngine().OnBeforeFrame, error);
+  host->GetEngine().GetServices().webViews = gtk->openWebViews(host->GetEngine().OnBeforeFrame, error, true);
   Browse browse(options, *host, out, err);
   return browse.Run();
 }

@@ -8,10 +8,8 @@
 #include "app/ProcessState.h"
 #include "favourites/Favourites.h"
 #include "platform/desktop/DataFolders.h"
-#include "platform/desktop/assimp/AssimpModelImporter.h"
+#include "platform/desktop/LazyServices.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
-#include "platform/desktop/gstreamer/GstCameraList.h"
-#include "platform/desktop/gstreamer/GstVideoService.h"
 #include "platform/desktop/image/TextureDecoder.h"
 #include "platform/desktop/room/RoomRenderer.h"
 #include "platform/desktop/room/SimulatedRoom.h"
@@ -19,7 +17,6 @@
 #include "platform/desktop/sqlite/BackgroundStore.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/desktop/xdg/XdgSystemBrowser.h"
-#include "platform/desktop/zxing/ZXingQRDecoder.h"
 #include "platform/services/Toast.h"
 #include "runner/demoshop/DemoShop.h"
 
@@ -149,16 +146,17 @@ bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
   services.http = http;
   services.ar = room_;
   services.screens = std::make_shared<Desktop::RoomRenderer>(engine_->Queue(), room_);
-  services.models = std::make_shared<Desktop::AssimpModelImporter>(engine_->Queue(), http);
+  // Loaded the first time content asks for them: most runs never show a model, play a video,
+  // open a camera or read a code, and their libraries would cost every start.
+  services.models = std::make_shared<Desktop::LazyModelImporter>(engine_->Queue(), http);
   services.toast = toast_;
   services.browser = browser_;
   services.screen = std::make_shared<Desktop::SimulatedScreen>(room_);
-  services.video = std::make_shared<Desktop::GstVideoService>();
+  services.video = std::make_shared<Desktop::LazyVideoService>();
   auto cameras =
-      std::make_shared<Desktop::GstCameraList>(options.cameras.value_or(settings->cameras), options.findWebcams);
+      std::make_shared<Desktop::LazyCameraList>(options.cameras.value_or(settings->cameras), options.findWebcams);
   services.cameras = cameras;
-  qr_ = std::make_shared<Desktop::ZXingQRDecoder>(Desktop::GstCameraList::DecoderCamera(cameras),
-                                                  engine_->OnBeforeFrame, engine_->Queue());
+  qr_ = std::make_shared<Desktop::LazyQRDecoder>(cameras, engine_->OnBeforeFrame, engine_->Queue());
   services.qr = qr_;
 
   const std::filesystem::path dataFolder = options.dataDir                ? *options.dataDir

@@ -19,7 +19,7 @@ class RecordingToast;
 namespace Desktop {
 class SimulatedRoom;
 class XdgSystemBrowser;
-class ZXingQRDecoder;
+class LazyQRDecoder;
 }  // namespace Desktop
 }  // namespace Pelmora::Platform
 
@@ -79,7 +79,7 @@ class DesktopHost {
   // The addresses handed to the system browser so far, in order.
   const std::vector<std::string>& OpenedPages() const;
   // The QR decoder, reading the camera a preview prefers (the preview's own feed).
-  Platform::Desktop::ZXingQRDecoder& QRDecoder() { return *qr_; }
+  Platform::Desktop::LazyQRDecoder& QRDecoder() { return *qr_; }
   // The embedded demo shop when it serves this run; null with a shop of one's own.
   DemoShop* EmbeddedShop() { return demoShop_.get(); }
 
@@ -101,7 +101,7 @@ class DesktopHost {
   std::shared_ptr<Platform::Desktop::SimulatedRoom> room_;
   std::shared_ptr<Platform::RecordingToast> toast_;
   std::shared_ptr<Platform::Desktop::XdgSystemBrowser> browser_;
-  std::shared_ptr<Platform::Desktop::ZXingQRDecoder> qr_;
+  std::shared_ptr<Platform::Desktop::LazyQRDecoder> qr_;
   std::unique_ptr<Platform::Engine> engine_;
 };
 

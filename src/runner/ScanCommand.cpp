@@ -9,9 +9,10 @@
 #include "links/LinkController.h"
 #include "links/QRController.h"
 #include "messages/Dict.h"
-#include "platform/desktop/gtk/AppWindow.h"
-#include "platform/desktop/zxing/QRCodeWriter.h"
-#include "platform/desktop/zxing/ZXingQRDecoder.h"
+#include "platform/desktop/LazyServices.h"
+#include "platform/desktop/Modules.h"
+#include "platform/desktop/gtk/GtkModule.h"
+#include "platform/desktop/zxing/ZXingModule.h"
 #include "platform/text/TextFormat.h"
 #include "runner/Report.h"
 #include "runner/SharedOptions.h"
@@ -109,16 +110,26 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
   if (!host) return 1;
   std::string error;
   Platform::Engine& engine = host->GetEngine();
-  std::unique_ptr<Platform::Desktop::AppWindow> shown;
+  std::shared_ptr<Platform::Desktop::AppWindow> shown;
   if (window) {
-    shown = Platform::Desktop::AppWindow::Open(engine, host->Room(), {}, error);
+    const auto* gtk = Platform::Desktop::LoadModuleTable<Platform::Desktop::GtkModule>("gtk", error);
+    if (!gtk) {
+      err << "pelmora: " << error << "\n";
+      return 1;
+    }
+    shown = gtk->openWindow(engine, host->Room(), {}, error);
     if (!shown) {
       err << "pelmora: " << error << "\n";
       return 2;
     }
   }
-  Platform::Desktop::ZXingQRDecoder& decoder = host->QRDecoder();
-  Platform::CameraSource& source = decoder.Camera();
+  Platform::Desktop::LazyQRDecoder& decoder = host->QRDecoder();
+  Platform::CameraSource* decoderCamera = decoder.Camera();
+  if (!decoderCamera) {
+    err << "pelmora: " << decoder.Error() << "\n";
+    return 1;
+  }
+  Platform::CameraSource& source = *decoderCamera;
 
   const Settings& settings = host->Config().settings;
   engine.LoadScene(settings.startScene);
@@ -204,7 +215,13 @@ int RunQRCodeCommand(int argc, char** argv, std::ostream& out, std::ostream& err
       return 1;
     }
   }
-  if (auto problem = Platform::Desktop::WriteQRCodePng(link, file)) {
+  std::string error;
+  const auto* zxing = Platform::Desktop::LoadModuleTable<Platform::Desktop::ZXingModule>("zxing", error);
+  if (!zxing) {
+    err << "pelmora: " << error << "\n";
+    return 1;
+  }
+  if (auto problem = zxing->writeQRCodePng(link, file, 8)) {
     err << "pelmora: " << *problem << "\n";
     return 1;
   }

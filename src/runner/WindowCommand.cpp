@@ -5,8 +5,8 @@
 #include <ostream>
 #include <thread>
 
-#include "platform/desktop/gtk/AppWindow.h"
-#include "platform/desktop/webkit/WebKitViews.h"
+#include "platform/desktop/Modules.h"
+#include "platform/desktop/gtk/GtkModule.h"
 #include "platform/services/DeepLinks.h"
 #include "runner/SharedOptions.h"
 
@@ -55,20 +55,25 @@ int RunWindow(WindowOptions options, std::ostream& out, std::ostream& err) {
   }
   options.realTime = true;
   options.openPages = true;
+  std::string error;
+  const auto* gtk = Platform::Desktop::LoadModuleTable<Platform::Desktop::GtkModule>("gtk", error);
+  if (!gtk) {
+    err << "pelmora: " << error << "\n";
+    return 1;
+  }
   auto host = StartHost(options, err);
   if (!host) return 1;
-  std::string error;
   Platform::Engine& engine = host->GetEngine();
   NoticeBoard notices(*host);
   Platform::Desktop::AppWindow::Options look;
   look.notice = [&notices] { return notices.Current(); };
-  auto window = Platform::Desktop::AppWindow::Open(engine, host->Room(), look, error);
+  auto window = gtk->openWindow(engine, host->Room(), look, error);
   if (!window) {
     err << "pelmora: " << error << "\n";
     return 2;
   }
   // The browser scene's pages show inside the window.
-  engine.GetServices().webViews = Platform::Desktop::WebKitViewFactory::Open(engine.OnBeforeFrame, error, false);
+  engine.GetServices().webViews = gtk->openWebViews(engine.OnBeforeFrame, error, false);
 
   if (options.link) Platform::DeepLinkReceiver::Activate(*options.link);
   engine.LoadScene(host->Config().settings.startScene);

@@ -37,6 +37,11 @@ bool VideoPlayer::Open() {
     return false;
   }
   stream_ = video->Open(url, static_cast<bool>(audioOutput));
+  if (!stream_) {
+    error_ = "The video service could not open " + url.string() + ".";
+    Log::Error("The video cannot be played: " + *error_);
+    return false;
+  }
   stream_->SetLooping(isLooping);
   return true;
 }

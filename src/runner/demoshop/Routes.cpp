@@ -8,7 +8,8 @@
 #include <limits>
 #include <string_view>
 
-#include "platform/desktop/zxing/QRCodeWriter.h"
+#include "platform/desktop/Modules.h"
+#include "platform/desktop/zxing/ZXingModule.h"
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora::Runner {
@@ -220,7 +221,10 @@ ShopAnswer ShopRoutes::GetQRCode(const ShopRequest& request) const {
   // The code a shop prints beside the artwork: its AR link at its first size.
   for (const auto& artwork : catalogue_.artworks) {
     if (std::to_string(artwork.id) != request.matches[0] || artwork.sizes.empty()) continue;
-    auto png = Platform::Desktop::QRCodePng(ArLink(artwork, artwork.sizes.front(), false), 4);
+    std::string error;
+    const auto* zxing = Platform::Desktop::LoadModuleTable<Platform::Desktop::ZXingModule>("zxing", error);
+    if (!zxing) return ShopAnswer{500, "text/plain; charset=utf-8", error, {}};
+    auto png = zxing->qrCodePng(ArLink(artwork, artwork.sizes.front(), false), 4);
     if (!png) break;
     return ShopAnswer{200, "image/png", std::string(png->begin(), png->end()), {}};
   }

@@ -1,0 +1,109 @@
+#include "platform/desktop/LazyServices.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/MainThreadQueue.h"
+#include "platform/desktop/Modules.h"
+#include "platform/desktop/assimp/AssimpModule.h"
+#include "platform/desktop/gstreamer/GstreamerModule.h"
+#include "platform/desktop/zxing/ZXingModule.h"
+
+namespace Pelmora::Platform::Desktop {
+namespace {
+
+// The module's table, or none once it failed (logged the first time only).
+template <class Table>
+const Table* TableOf(const std::string& name, std::optional<std::string>& error) {
+  if (error) return nullptr;
+  std::string why;
+  if (const auto* table = LoadModuleTable<Table>(name, why)) return table;
+  error = why;
+  Log::Error(why);
+  return nullptr;
+}
+
+}  // namespace
+
+LazyModelImporter::LazyModelImporter(MainThreadQueue& queue, std::shared_ptr<HttpClient> http)
+    : queue_(queue), http_(std::move(http)) {}
+
+void LazyModelImporter::Import(const std::string& url, const std::string& extension,
+                               std::function<void(ModelResult)> done) {
+  if (!loaded_)
+    if (const auto* module = TableOf<AssimpModule>("assimp", error_)) loaded_ = module->importer(queue_, http_);
+  if (loaded_) return loaded_->Import(url, extension, std::move(done));
+  // Later, as a download would end: the caller is not called back from inside its own call.
+  queue_.Post([done = std::move(done), error = *error_] { done(ModelResult{false, error, {}}); });
+}
+
+std::unique_ptr<VideoStream> LazyVideoService::Open(const std::filesystem::path& file, bool withSound) {
+  if (!loaded_)
+    if (const auto* module = TableOf<GstreamerModule>("gstreamer", error_)) loaded_ = module->video();
+  return loaded_ ? loaded_->Open(file, withSound) : nullptr;
+}
+
+LazyCameraList::LazyCameraList(std::vector<CameraSetting> configured, bool findWebcams)
+    : configured_(std::move(configured)), findWebcams_(findWebcams) {}
+
+const GstreamerModule* LazyCameraList::Module() const {
+  if (!module_) module_ = TableOf<GstreamerModule>("gstreamer", error_);
+  return module_;
+}
+
+std::shared_ptr<CameraList> LazyCameraList::Loaded() const {
+  if (!loaded_)
+    if (const auto* module = Module()) loaded_ = module->cameras(configured_, findWebcams_);
+  return loaded_;
+}
+
+std::vector<CameraDevice> LazyCameraList::Devices() {
+  auto cameras = Loaded();
+  return cameras ? cameras->Devices() : std::vector<CameraDevice>{};
+}
+
+std::unique_ptr<CameraSource> LazyCameraList::Open(const std::string& name, int width, int height) {
+  auto cameras = Loaded();
+  return cameras ? cameras->Open(name, width, height) : nullptr;
+}
+
+CameraMounting LazyCameraList::Mounting(const std::string& name) const {
+  auto cameras = Loaded();
+  return cameras ? cameras->Mounting(name) : CameraMounting{};
+}
+
+LazyQRDecoder::LazyQRDecoder(std::shared_ptr<LazyCameraList> cameras, Event<>& beforeFrame, MainThreadQueue& queue)
+    : cameras_(std::move(cameras)), beforeFrame_(beforeFrame), queue_(queue) {}
+
+QRDecoder* LazyQRDecoder::Loaded() {
+  if (loaded_ || error_) return loaded_.get();
+  auto list = cameras_->Loaded();
+  if (!list) {
+    error_ = cameras_->Error();
+    return nullptr;
+  }
+  module_ = TableOf<ZXingModule>("zxing", error_);
+  if (!module_) return nullptr;
+  loaded_ = module_->decoder(cameras_->Module()->decoderCamera(list), beforeFrame_, queue_);
+  scanned_ = loaded_->OnScanFinished.Subscribe(OnScanFinished.Raiser());
+  return loaded_.get();
+}
+
+void LazyQRDecoder::Start() {
+  if (auto* decoder = Loaded()) decoder->Start();
+}
+
+void LazyQRDecoder::Stop() {
+  if (loaded_) loaded_->Stop();
+}
+
+void LazyQRDecoder::Reset() {
+  if (loaded_) loaded_->Reset();
+}
+
+CameraSource* LazyQRDecoder::Camera() {
+  auto* decoder = Loaded();
+  return decoder ? &module_->camera(*decoder) : nullptr;
+}
+
+bool LazyQRDecoder::Idle() const { return !loaded_ || module_->idle(*loaded_); }
+
+}  // namespace Pelmora::Platform::Desktop

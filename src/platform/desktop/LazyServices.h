@@ -1,0 +1,105 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Event.h"
+#include "platform/desktop/gstreamer/GstCameraList.h"
+#include "platform/services/Cameras.h"
+#include "platform/services/ModelImporter.h"
+#include "platform/services/QRDecoder.h"
+#include "platform/services/Video.h"
+
+namespace Pelmora::Platform {
+class HttpClient;
+class MainThreadQueue;
+}  // namespace Pelmora::Platform
+
+namespace Pelmora::Platform::Desktop {
+
+struct GstreamerModule;
+struct ZXingModule;
+
+// The services whose libraries only some runs need (3D models, video, cameras, QR decoding),
+// each loading its module (Modules.h) the first time it is asked for something. When a module
+// cannot be loaded, the error is logged once and every request fails the way the service's
+// callers already handle: a model import fails with the error, a video or camera does not
+// open, there are no cameras, and the QR decoder does not start.
+
+class LazyModelImporter final : public ModelImporter {
+ public:
+  LazyModelImporter(MainThreadQueue& queue, std::shared_ptr<HttpClient> http);
+  void Import(const std::string& url, const std::string& extension, std::function<void(ModelResult)> done) override;
+
+ private:
+  MainThreadQueue& queue_;
+  std::shared_ptr<HttpClient> http_;
+  std::shared_ptr<ModelImporter> loaded_;
+  std::optional<std::string> error_;
+};
+
+class LazyVideoService final : public VideoService {
+ public:
+  std::unique_ptr<VideoStream> Open(const std::filesystem::path& file, bool withSound) override;
+
+ private:
+  std::shared_ptr<VideoService> loaded_;
+  std::optional<std::string> error_;
+};
+
+// The cameras as GstCameraList makes them, the list made at the first question.
+class LazyCameraList final : public CameraList {
+ public:
+  LazyCameraList(std::vector<CameraSetting> configured, bool findWebcams);
+
+  std::vector<CameraDevice> Devices() override;
+  std::unique_ptr<CameraSource> Open(const std::string& name, int width, int height) override;
+  CameraMounting Mounting(const std::string& name) const override;
+
+  // The list itself, and the module it came from; none when the module cannot be loaded.
+  std::shared_ptr<CameraList> Loaded() const;
+  const GstreamerModule* Module() const;
+  // Why the module could not be loaded; empty when it was, or was not asked for yet.
+  std::string Error() const { return error_.value_or(""); }
+
+ private:
+  std::vector<CameraSetting> configured_;
+  bool findWebcams_;
+  mutable const GstreamerModule* module_ = nullptr;
+  mutable std::shared_ptr<CameraList> loaded_;
+  mutable std::optional<std::string> error_;
+};
+
+// ZXingQRDecoder on the decoder camera of `cameras` (GstCameraList::DecoderCamera), both made
+// when the decoder is first started or its camera first asked for. `beforeFrame` and `queue`
+// (the engine's) must outlive it.
+class LazyQRDecoder final : public QRDecoder {
+ public:
+  LazyQRDecoder(std::shared_ptr<LazyCameraList> cameras, Event<>& beforeFrame, MainThreadQueue& queue);
+
+  void Start() override;
+  void Stop() override;
+  void Reset() override;
+  bool Running() const override { return loaded_ && loaded_->Running(); }
+
+  // The camera the decoder reads; none, with Error() saying why, when a module is missing.
+  CameraSource* Camera();
+  // No frame is being decoded and no result waits to be delivered.
+  bool Idle() const;
+  std::string Error() const { return error_.value_or(""); }
+
+ private:
+  QRDecoder* Loaded();
+
+  std::shared_ptr<LazyCameraList> cameras_;
+  Event<>& beforeFrame_;
+  MainThreadQueue& queue_;
+  const ZXingModule* module_ = nullptr;
+  std::shared_ptr<QRDecoder> loaded_;
+  std::optional<std::string> error_;
+  ScopedConnection scanned_;
+};
+
+}  // namespace Pelmora::Platform::Desktop

@@ -1,0 +1,23 @@
+#include "platform/desktop/gstreamer/GstreamerModule.h"
+
+#include "platform/desktop/gstreamer/EnsureGStreamer.h"
+#include "platform/desktop/gstreamer/GstVideoService.h"
+
+namespace Pelmora::Platform::Desktop {
+namespace {
+
+const GstreamerModule kModule{
+    [] { return EnsureGStreamer(); },
+    []() -> std::shared_ptr<VideoService> { return std::make_shared<GstVideoService>(); },
+    [](std::vector<CameraSetting> configured, bool findWebcams) -> std::shared_ptr<CameraList> {
+      return std::make_shared<GstCameraList>(std::move(configured), findWebcams);
+    },
+    [](std::shared_ptr<CameraList> list) {
+      return GstCameraList::DecoderCamera(std::static_pointer_cast<GstCameraList>(std::move(list)));
+    },
+};
+
+}  // namespace
+}  // namespace Pelmora::Platform::Desktop
+
+extern "C" const void* pelmora_gstreamer_module() { return &Pelmora::Platform::Desktop::kModule; }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Event.h"
+#include "platform/services/Camera.h"
+#include "platform/services/QRDecoder.h"
+
+namespace Pelmora::Platform {
+class MainThreadQueue;
+}
+
+namespace Pelmora::Platform::Desktop {
+
+// What the module pelmora_zxing.so offers (see Modules.h).
+struct ZXingModule {
+  // A ZXingQRDecoder, seen through its interface: a caller outside the module does not need the
+  // class's own type information.
+  std::shared_ptr<QRDecoder> (*decoder)(std::shared_ptr<CameraSource> camera, Event<>& beforeFrame,
+                                        MainThreadQueue& queue);
+  // ZXingQRDecoder::Idle and ::Camera of a decoder made above.
+  bool (*idle)(const QRDecoder& decoder);
+  CameraSource& (*camera)(QRDecoder& decoder);
+  // QRCodePng and WriteQRCodePng.
+  std::optional<std::vector<std::uint8_t>> (*qrCodePng)(const std::string& text, int moduleSize);
+  std::optional<std::string> (*writeQRCodePng)(const std::string& text, const std::filesystem::path& file,
+                                               int moduleSize);
+};
+
+}  // namespace Pelmora::Platform::Desktop
+
+extern "C" const void* pelmora_zxing_module();
