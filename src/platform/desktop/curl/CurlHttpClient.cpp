@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -47,7 +48,8 @@ struct Job {
   HeaderList headers;
   std::string statusLine;
   bool tooLarge = false;
-  std::optional<CachedAnswer> cached;  // what the cache held when the transfer began
+  std::optional<StoredAnswer> cached;  // what the cache held when the transfer began
+  bool fresh = false;                  // a new answer for the cache to keep
 
   ~Job() {
     if (easy) curl_easy_cleanup(easy);
@@ -233,8 +235,9 @@ class CurlHttpClient::Worker {
   std::optional<std::string> Configure(Job& job) {
     job.easy = curl_easy_init();
     if (!job.easy) return "Could not set up the transfer.";
-    if (cache_ && (job.cached = cache_->Find("GET", job.request.url)))
-      for (auto& header : HttpCache::ConditionalHeaders(*job.cached)) job.request.headers.push_back(std::move(header));
+    if (cache_ && (job.cached = cache_->Open("GET", job.request.url)))
+      for (auto& header : HttpCache::ConditionalHeaders(job.cached->head))
+        job.request.headers.push_back(std::move(header));
     for (const auto& [name, value] : job.request.headers) {
       // A line break would smuggle in a header of its own. The value stays out of the text.
       const auto breaks = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
@@ -292,39 +295,51 @@ class CurlHttpClient::Worker {
     }
     switch (job.request.kind) {
       case HttpRequestKind::Text:
+        if (job.fresh) Keep(job, response, std::make_shared<const std::string>(job.body));
         response.text = BodyToUtf8(std::move(job.body), response.Header("Content-Type"));
         break;
       case HttpRequestKind::Bytes:
+        if (job.fresh) Keep(job, response, std::make_shared<const std::string>(job.body));
         response.text = std::move(job.body);
         break;
-      case HttpRequestKind::Texture:
+      case HttpRequestKind::Texture: {
         if (response.httpError) break;
+        // One body for the cache's writer and the decoders: a picture is not copied to be kept.
+        auto body = std::make_shared<const std::string>(std::move(job.body));
+        if (job.fresh) Keep(job, response, body);
         if (job.request.preview && options_.decodePreview)
-          if (auto full = JpegPreviewSize(AsBytes(job.body), options_.texture)) {
-            StartWithPreview(job, std::move(response), *full);
+          if (auto full = JpegPreviewSize(AsBytes(*body), options_.texture)) {
+            StartWithPreview(job, std::move(response), *full, std::move(body));
             return;
           }
         // On a thread of its own: a large picture (90 ms for 24 MP) holds up no transfer.
         decoder_.Post(
-            [this, body = std::move(job.body), response = std::move(response), delivery = job.delivery]() mutable {
+            [this, body = std::move(body), response = std::move(response), delivery = job.delivery]() mutable {
               Decode(std::move(body), std::move(response), std::move(delivery));
             });
         return;
+      }
     }
     Post(job, std::move(response));
   }
 
   void Post(const Job& job, HttpResponse response) { Deliver(queue_, job.delivery, std::move(response)); }
 
-  // Keeps a fresh answer, and puts the stored one in place of "not modified" and of a shop
-  // that cannot be reached or fails (5xx), so an artwork seen before opens offline. Gives the
-  // outcome the rest of Complete goes on with.
+  // Hands a fresh answer to the cache, which writes it on a thread of its own.
+  void Keep(const Job& job, const HttpResponse& response, std::shared_ptr<const std::string> body) {
+    cache_->Store("GET", job.request.url, CachedAnswer{response.responseCode, job.statusLine, response.headers, {}},
+                  std::move(body));
+  }
+
+  // Marks a fresh answer to be kept, and puts the stored one in place of "not modified" and of a
+  // shop that cannot be reached or fails (5xx), so an artwork seen before opens offline. Gives
+  // the outcome the rest of Complete goes on with.
   CURLcode ConsultCache(Job& job, CURLcode result, long& code) {
     const bool unreachable = result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST ||
                              result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_OPERATION_TIMEDOUT ||
                              result == CURLE_GOT_NOTHING || result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR;
     if (result == CURLE_OK && code == 200) {
-      cache_->Store("GET", job.request.url, CachedAnswer{code, job.statusLine, job.headers, job.body});
+      job.fresh = true;
       return result;
     }
     if (!job.cached) return result;
@@ -339,31 +354,36 @@ class CurlHttpClient::Worker {
     } else {
       return result;
     }
-    code = job.cached->responseCode;
-    job.statusLine = std::move(job.cached->statusLine);
-    job.headers = std::move(job.cached->headers);
-    job.body = std::move(job.cached->body);
+    auto body = job.cached->Body();
+    if (!body) {
+      std::snprintf(job.errorText, sizeof job.errorText, "The cached answer could not be read.");
+      job.cached.reset();
+      return CURLE_READ_ERROR;
+    }
+    code = job.cached->head.responseCode;
+    job.statusLine = std::move(job.cached->head.statusLine);
+    job.headers = std::move(job.cached->head.headers);
+    job.body = std::move(*body);
     job.cached.reset();
     return CURLE_OK;
   }
 
   // Runs on the decoding thread.
-  void Decode(std::string body, HttpResponse response, std::weak_ptr<Delivery> delivery) {
+  void Decode(std::shared_ptr<const std::string> body, HttpResponse response, std::weak_ptr<Delivery> delivery) {
     if (delivery.expired()) return;  // aborted while it waited: no need to decode
-    TextureDecodeResult decoded = options_.decodeTexture(AsBytes(body), options_.texture);
-    std::string().swap(body);  // freed as soon as it is decoded
+    TextureDecodeResult decoded = options_.decodeTexture(AsBytes(*body), options_.texture);
+    body.reset();  // freed as soon as it is decoded (and written, when the cache keeps it)
     Deliver(queue_, std::move(delivery), WithPicture(std::move(response), std::move(decoded)));
   }
 
   // The preview and the texture start together: the preview comes no later than it would
   // alone, and the texture no later than without one.
-  void StartWithPreview(Job& job, HttpResponse response, PixelSize full) {
+  void StartWithPreview(Job& job, HttpResponse response, PixelSize full, std::shared_ptr<const std::string> body) {
     auto race = std::make_shared<PreviewRace>();
     race->delivery = job.delivery;
     race->response = std::move(response);
     race->full = full;
-    // Shared by the two decodes, freed when the later one is done with it.
-    auto body = std::make_shared<const std::string>(std::move(job.body));
+    // Shared by the two decodes (and the cache's writer), freed when the last is done with it.
     previewer_.Post([this, race, body]() mutable { DecodePreview(std::move(race), std::move(body)); });
     decoder_.Post([this, race, body]() mutable { DecodeFull(std::move(race), std::move(body)); });
   }

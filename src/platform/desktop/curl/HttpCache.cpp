@@ -8,7 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
-#include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/text/TextFormat.h"
@@ -41,23 +41,24 @@ std::optional<std::string> HeaderOf(const HeaderList& headers, std::string_view 
 
 bool SafeLine(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
-std::string Serialize(const std::string& key, const CachedAnswer& answer) {
+// The entry's file up to its body: magic, key, status, headers and a blank line.
+std::string SerializeHead(const std::string& key, const CachedAnswer& answer) {
   std::string out;
   out.append(kMagic).append("\n").append(key).append("\n");
   out.append(std::to_string(answer.responseCode)).append("\n").append(answer.statusLine).append("\n");
   for (const auto& [name, value] : answer.headers)
     if (SafeLine(name) && SafeLine(value)) out.append(name).append(": ").append(value).append("\n");
   out.append("\n");
-  out.append(answer.body);
   return out;
 }
 
-std::optional<CachedAnswer> Parse(const std::string& text, const std::string& key) {
+// The answer's head and where its body starts; none when `text` holds no whole head for `key`.
+std::optional<std::pair<CachedAnswer, std::size_t>> ParseHead(std::string_view text, const std::string& key) {
   std::size_t at = 0;
   auto line = [&]() -> std::optional<std::string> {
     const std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) return std::nullopt;
-    std::string taken = text.substr(at, end - at);
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string taken(text.substr(at, end - at));
     at = end + 1;
     return taken;
   };
@@ -75,96 +76,230 @@ std::optional<CachedAnswer> Parse(const std::string& text, const std::string& ke
     if (colon == std::string::npos) return std::nullopt;
     answer.headers.emplace_back(header->substr(0, colon), header->substr(colon + 2));
   }
-  answer.body = text.substr(at);
-  return answer;
+  return std::pair{std::move(answer), at};
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 // Written with the owner's permissions only, whatever the process's umask says.
-bool WritePrivateFile(const std::filesystem::path& path, const std::string& bytes) {
+bool WritePrivateFile(const std::filesystem::path& path, std::string_view head, std::string_view body) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n <= 0) {
-      ::close(fd);
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0;
+  const bool written = WriteAll(fd, head) && WriteAll(fd, body);
+  return ::close(fd) == 0 && written;
 }
 
 }  // namespace
 
+StoredAnswer::StoredAnswer(StoredAnswer&& other) noexcept { *this = std::move(other); }
+
+StoredAnswer& StoredAnswer::operator=(StoredAnswer&& other) noexcept {
+  if (this == &other) return *this;
+  if (fd_ >= 0) ::close(fd_);
+  head = std::move(other.head);
+  fd_ = std::exchange(other.fd_, -1);
+  offset_ = other.offset_;
+  size_ = other.size_;
+  memory_ = std::move(other.memory_);
+  return *this;
+}
+
+StoredAnswer::~StoredAnswer() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::string> StoredAnswer::Body() const {
+  if (memory_) return *memory_;
+  if (fd_ < 0) return std::nullopt;
+  std::string body(size_, '\0');
+  std::size_t done = 0;
+  while (done < body.size()) {
+    const ssize_t n = ::pread(fd_, body.data() + done, body.size() - done, static_cast<off_t>(offset_ + done));
+    if (n <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(n);
+  }
+  return body;
+}
+
 HttpCache::HttpCache(HttpCacheOptions options) : options_(std::move(options)) {
+  // A folder of many entries takes a while to list: the first job, so no start waits for it,
+  // and every write or use after it finds the index whole.
+  Enqueue([this] { Scan(); });
+}
+
+HttpCache::~HttpCache() { Flush(); }
+
+std::optional<StoredAnswer> HttpCache::Open(std::string_view method, std::string_view url) {
+  const std::string key = KeyOf(method, url);
+  const std::string name = FileNameOf(key);
+  const auto now = std::filesystem::file_time_type::clock::now();
+  StoredAnswer answer;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = pending_.find(name); it != pending_.end()) {
+      answer.head = it->second->head;
+      answer.memory_ = it->second->body;
+    }
+  }
+  if (!answer.memory_) {
+    answer.fd_ = ::open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (answer.fd_ < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(answer.fd_, &info) != 0) return std::nullopt;
+    // The head is a few hundred bytes: read until it is whole, never the body.
+    std::string text;
+    std::optional<std::pair<CachedAnswer, std::size_t>> head;
+    while (!head && text.size() < static_cast<std::size_t>(info.st_size)) {
+      char chunk[16384];
+      const ssize_t n = ::pread(answer.fd_, chunk, sizeof chunk, static_cast<off_t>(text.size()));
+      if (n <= 0) return std::nullopt;
+      text.append(chunk, static_cast<std::size_t>(n));
+      head = ParseHead(text, key);
+    }
+    if (!head) return std::nullopt;
+    answer.head = std::move(head->first);
+    answer.offset_ = head->second;
+    answer.size_ = static_cast<std::uintmax_t>(info.st_size) - head->second;
+  }
+  // After the write of an answer still in memory, which the queue's order keeps.
+  Enqueue([this, name, now] { Touch(name, now); });
+  return answer;
+}
+
+std::optional<CachedAnswer> HttpCache::Find(std::string_view method, std::string_view url) {
+  auto stored = Open(method, url);
+  if (!stored) return std::nullopt;
+  auto body = stored->Body();
+  if (!body) return std::nullopt;
+  stored->head.body = std::move(*body);
+  return std::move(stored->head);
+}
+
+void HttpCache::Store(std::string_view method, std::string_view url, CachedAnswer answer) {
+  auto body = std::make_shared<const std::string>(std::move(answer.body));
+  answer.body.clear();
+  Store(method, url, answer, std::move(body));
+}
+
+void HttpCache::Store(std::string_view method, std::string_view url, const CachedAnswer& head,
+                      std::shared_ptr<const std::string> body) {
+  if (head.responseCode != 200 || !body) return;
+  if (const auto control = HeaderOf(head.headers, "Cache-Control");
+      control && Lower(*control).find("no-store") != std::string::npos)
+    return;
+  const std::string key = KeyOf(method, url);
+  auto pending = std::make_shared<Pending>(Pending{head, SerializeHead(key, head), std::move(body)});
+  pending->head.body.clear();
+  if (pending->headText.size() + pending->body->size() > options_.maxBytes) return;
+
+  const std::string name = FileNameOf(key);
+  {
+    std::lock_guard lock(mutex_);
+    pending_[name] = pending;
+  }
+  const auto now = std::filesystem::file_time_type::clock::now();
+  Enqueue([this, name, pending, now] { Write(name, pending, now); });
+}
+
+void HttpCache::Flush() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return queued_ == 0; });
+}
+
+std::uintmax_t HttpCache::TotalBytes() {
+  Flush();
+  std::lock_guard lock(mutex_);
+  return total_;
+}
+
+void HttpCache::Enqueue(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    ++queued_;
+  }
+  writer_.Post([this, job = std::move(job)] {
+    job();
+    std::lock_guard lock(mutex_);
+    if (--queued_ == 0) idle_.notify_all();
+  });
+}
+
+// The jobs below run on the writer thread, in the order they were queued.
+
+void HttpCache::Scan() {
+  std::map<std::string, Entry> found;
+  std::uintmax_t total = 0;
   std::error_code ec;
   for (const auto& file : std::filesystem::directory_iterator(options_.folder, ec)) {
     const std::string name = file.path().filename().string();
     if (!name.ends_with(kSuffix) || !file.is_regular_file(ec)) continue;
     Entry entry{file.file_size(ec), file.last_write_time(ec)};
     if (ec) continue;
-    total_ += entry.bytes;
-    entries_[name] = entry;
+    total += entry.bytes;
+    found[name] = entry;
   }
   std::lock_guard lock(mutex_);
+  entries_ = std::move(found);
+  total_ = total;
   Evict();
 }
 
-std::optional<CachedAnswer> HttpCache::Find(std::string_view method, std::string_view url) {
-  const std::string key = KeyOf(method, url);
-  const std::string name = FileNameOf(key);
-  std::lock_guard lock(mutex_);
-  std::ifstream in(PathOf(name), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto answer = Parse(text.str(), key);
-  if (!answer) return std::nullopt;
+void HttpCache::Touch(const std::string& name, std::filesystem::file_time_type now) {
   std::error_code ec;
-  const auto now = std::filesystem::file_time_type::clock::now();
   std::filesystem::last_write_time(PathOf(name), now, ec);
+  if (ec) return;  // gone meanwhile
+  std::lock_guard lock(mutex_);
   auto& entry = entries_[name];  // another run may have written it
   if (entry.bytes == 0) {
-    entry.bytes = text.str().size();
+    entry.bytes = std::filesystem::file_size(PathOf(name), ec);
+    if (ec) entry.bytes = 0;
     total_ += entry.bytes;
   }
   entry.lastUse = now;
-  return answer;
 }
 
-void HttpCache::Store(std::string_view method, std::string_view url, const CachedAnswer& answer) {
-  if (answer.responseCode != 200) return;
-  if (const auto control = HeaderOf(answer.headers, "Cache-Control");
-      control && Lower(*control).find("no-store") != std::string::npos)
-    return;
-  const std::string key = KeyOf(method, url);
-  const std::string bytes = Serialize(key, answer);
-  if (bytes.size() > options_.maxBytes) return;
-
-  const std::string name = FileNameOf(key);
-  std::lock_guard lock(mutex_);
+void HttpCache::Write(const std::string& name, const std::shared_ptr<Pending>& pending,
+                      std::filesystem::file_time_type storedAt) {
+  std::uint64_t number = 0;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = pending_.find(name);
+    if (it == pending_.end() || it->second != pending) return;  // stored again since: that one is written
+    number = ++writes_;
+  }
   // Made on the first answer kept, so a run that fetches nothing leaves nothing behind.
   std::error_code ec;
   if (std::filesystem::create_directories(options_.folder, ec))
     std::filesystem::permissions(options_.folder, std::filesystem::perms::owner_all, ec);
-  const auto temporary = PathOf(name + ".tmp" + std::to_string(::getpid()));
-  if (!WritePrivateFile(temporary, bytes)) {
-    std::filesystem::remove(temporary, ec);
-    return;
+  // Named by process and write, so neither another run nor another cache on the folder meets it.
+  const auto temporary = PathOf(name + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(number));
+  bool kept = WritePrivateFile(temporary, pending->headText, *pending->body);
+  if (kept) {
+    std::filesystem::rename(temporary, PathOf(name), ec);
+    kept = !ec;
   }
-  std::filesystem::rename(temporary, PathOf(name), ec);
-  if (ec) {
+  if (kept) {
+    // Set, not left to the file system: its own stamps come from a coarser clock than the ones
+    // Touch sets, and the order of use must hold between the two.
+    std::filesystem::last_write_time(PathOf(name), storedAt, ec);
+  } else {
     std::filesystem::remove(temporary, ec);
-    return;
   }
-  // Set, not left to the file system: its own stamps come from a coarser clock than the ones
-  // Find sets, and the order of use must hold between the two.
-  const auto now = std::filesystem::file_time_type::clock::now();
-  std::filesystem::last_write_time(PathOf(name), now, ec);
+
+  std::lock_guard lock(mutex_);
+  if (auto it = pending_.find(name); it != pending_.end() && it->second == pending) pending_.erase(it);
+  if (!kept) return;
   if (auto it = entries_.find(name); it != entries_.end()) total_ -= it->second.bytes;
-  entries_[name] = Entry{bytes.size(), now};
-  total_ += bytes.size();
+  const std::uintmax_t bytes = pending->headText.size() + pending->body->size();
+  entries_[name] = Entry{bytes, storedAt};
+  total_ += bytes;
   Evict();
 }
 
@@ -173,11 +308,6 @@ HeaderList HttpCache::ConditionalHeaders(const CachedAnswer& answer) {
   if (auto tag = HeaderOf(answer.headers, "ETag")) headers.emplace_back("If-None-Match", *tag);
   if (auto modified = HeaderOf(answer.headers, "Last-Modified")) headers.emplace_back("If-Modified-Since", *modified);
   return headers;
-}
-
-std::uintmax_t HttpCache::TotalBytes() const {
-  std::lock_guard lock(mutex_);
-  return total_;
 }
 
 void HttpCache::Evict() {

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/desktop/JobThread.h"
 #include "platform/services/Http.h"
 
 namespace Pelmora::Platform::Desktop {
@@ -26,39 +30,96 @@ struct CachedAnswer {
   std::string body;
 };
 
+// A stored answer's status and headers (`head`, with an empty body), its body read only when
+// asked for: a request that the server answers afresh never reads it. The body comes from the
+// entry as it was when the answer was found, even if another run replaces the entry meanwhile.
+class StoredAnswer {
+ public:
+  StoredAnswer() = default;
+  StoredAnswer(StoredAnswer&& other) noexcept;
+  StoredAnswer& operator=(StoredAnswer&& other) noexcept;
+  ~StoredAnswer();
+
+  CachedAnswer head;
+  // The body's bytes; none when the entry's file can no longer be read whole.
+  std::optional<std::string> Body() const;
+
+ private:
+  friend class HttpCache;
+  int fd_ = -1;  // the entry's file, with the body from `offset_` to its end
+  std::uintmax_t offset_ = 0, size_ = 0;
+  std::shared_ptr<const std::string> memory_;  // the body of an entry not yet on disk
+};
+
 // A private disk cache of successful answers, one file per method and address. Only response
 // headers are kept, never a request header, so the authorization value reaches neither the key
 // nor the disk. The folder and its files are readable by their owner only. Entries are written
 // whole to a temporary file and renamed, so another process never reads half an entry, and
 // the time of last use is the file's modification time, so the order survives a restart.
+//
+// Answers are written on a thread of the cache's own, so whoever stores one does not wait for
+// the disk; until it is written, the answer is served from memory. The folder's index (sizes
+// and times of use, for the bound) is read and kept on that thread too, so a start does not
+// wait for a large folder to be listed. Destroying the cache waits for what is still to be
+// written.
 class HttpCache {
  public:
-  // Reads what the folder holds; the folder is made when the first answer is kept.
+  // Reads what the folder holds (on the writer thread); the folder is made when the first
+  // answer is written.
   explicit HttpCache(HttpCacheOptions options);
+  ~HttpCache();
+  HttpCache(const HttpCache&) = delete;
+  HttpCache& operator=(const HttpCache&) = delete;
 
   // The stored answer, marked as just used; none when there is none or it cannot be read.
+  std::optional<StoredAnswer> Open(std::string_view method, std::string_view url);
+  // Open with the body read.
   std::optional<CachedAnswer> Find(std::string_view method, std::string_view url);
-  // Keeps the answer when HTTP lets a private cache keep it (status 200, no "no-store"), then
-  // drops the least recently used entries until the total fits.
-  void Store(std::string_view method, std::string_view url, const CachedAnswer& answer);
+  // Keeps the answer (`head`'s body is not used; `body` is shared, not copied) when HTTP lets
+  // a private cache keep it (status 200, no "no-store"); once it is written, the least
+  // recently used entries are dropped until the total fits.
+  void Store(std::string_view method, std::string_view url, const CachedAnswer& head,
+             std::shared_ptr<const std::string> body);
+  void Store(std::string_view method, std::string_view url, CachedAnswer answer);
+  // Waits until everything asked of the cache so far is done: every answer kept is on disk
+  // and the bound holds.
+  void Flush();
 
   // The headers that ask the server whether a stored answer is still current.
   static HeaderList ConditionalHeaders(const CachedAnswer& answer);
 
-  std::uintmax_t TotalBytes() const;
+  // After a Flush.
+  std::uintmax_t TotalBytes();
 
  private:
   struct Entry {
     std::uintmax_t bytes = 0;
     std::filesystem::file_time_type lastUse;
   };
+  // An answer kept but not yet on disk.
+  struct Pending {
+    CachedAnswer head;
+    std::string headText;  // the entry's file up to the body
+    std::shared_ptr<const std::string> body;
+  };
   std::filesystem::path PathOf(const std::string& name) const { return options_.folder / name; }
+  void Enqueue(std::function<void()> job);
+  // On the writer thread:
+  void Scan();
+  void Touch(const std::string& name, std::filesystem::file_time_type now);
+  void Write(const std::string& name, const std::shared_ptr<Pending>& pending,
+             std::filesystem::file_time_type storedAt);
   void Evict();
 
   const HttpCacheOptions options_;
-  mutable std::mutex mutex_;
-  std::map<std::string, Entry> entries_;  // by file name
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::size_t queued_ = 0;                                   // jobs not yet done
+  std::map<std::string, Entry> entries_;                     // by file name
+  std::map<std::string, std::shared_ptr<Pending>> pending_;  // by file name
   std::uintmax_t total_ = 0;
+  std::uint64_t writes_ = 0;
+  JobThread writer_;  // last: joined first
 };
 
 }  // namespace Pelmora::Platform::Desktop

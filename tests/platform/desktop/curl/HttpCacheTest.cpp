@@ -12,6 +12,7 @@
 #include "platform/scene/Object.h"
 #include "support/Loopback.h"
 #include "support/PictureFiles.h"
+#include "support/RawServer.h"
 #include "support/TempFolder.h"
 
 namespace Pelmora::Platform::Desktop {
@@ -75,6 +76,7 @@ TEST(HttpCache, DropsTheLeastRecentlyUsedOnceOverItsBoundAlsoAcrossRuns) {
     cache.Store("GET", "u3", Answer(body));
     EXPECT_TRUE(cache.Find("GET", "u1"));  // now the most recent
     cache.Store("GET", "u4", Answer(body));
+    cache.Flush();  // the bound is kept once the answer is written
     EXPECT_FALSE(cache.Find("GET", "u2"));
     EXPECT_LE(cache.TotalBytes(), 1500u);
     cache.Store("GET", "huge", Answer(std::string(2000, 'y')));  // never fits: not kept, nothing dropped
@@ -83,8 +85,35 @@ TEST(HttpCache, DropsTheLeastRecentlyUsedOnceOverItsBoundAlsoAcrossRuns) {
   }
   HttpCache cache({temp.Path(), 1500});
   cache.Store("GET", "u5", Answer(body));
+  cache.Flush();
   EXPECT_FALSE(cache.Find("GET", "u1"));  // the oldest use of the earlier run went first
   for (const char* kept : {"u3", "u4", "u5"}) EXPECT_TRUE(cache.Find("GET", kept)) << kept;
+}
+
+TEST(HttpCache, ServesAnAnswerFromMemoryUntilWrittenAndAnOpenedOneFromItsOwnVersion) {
+  TempFolder temp;
+  HttpCache cache({temp.Path()});
+  cache.Store("GET", "u", Answer("first", {{"ETag", "\"v1\""}}));
+  // Kept, and found at once, whether or not the writer got to it yet.
+  const auto kept = cache.Find("GET", "u");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->body, "first");
+  cache.Flush();
+  EXPECT_NE(Everything(temp.Path()).find("first"), std::string::npos);
+
+  // An answer opened before another run replaced the entry keeps its head and body together.
+  auto opened = cache.Open("GET", "u");
+  ASSERT_TRUE(opened);
+  {
+    HttpCache other({temp.Path()});
+    other.Store("GET", "u", Answer("second, and longer", {{"ETag", "\"v2\""}}));
+  }
+  EXPECT_EQ(HttpCache::ConditionalHeaders(opened->head), (HeaderList{{"If-None-Match", "\"v1\""}}));
+  EXPECT_EQ(opened->Body(), "first");
+  EXPECT_EQ(cache.Find("GET", "u")->body, "second, and longer");
+  // Nothing but whole entries is left in the folder: no temporary file outlives its write.
+  for (const auto& file : std::filesystem::directory_iterator(temp.Path()))
+    EXPECT_EQ(file.path().extension(), ".entry") << file.path();
 }
 
 class Requester : public Component {};
@@ -127,6 +156,10 @@ class CachingClientTest : public ::testing::Test {
     engine.GetServices().http = client = std::make_shared<CurlHttpClient>(engine.Queue(), std::move(options));
     engine.Catalogue().Add("S", [this](Scene& scene) { requester = &scene.CreateRoot("R").AddComponent<Requester>(); });
     engine.LoadScene("S");
+  }
+  void Reconnect(CurlHttpOptions options) {
+    options.cache = HttpCacheOptions{temp.Path()};
+    engine.GetServices().http = client = std::make_shared<CurlHttpClient>(engine.Queue(), std::move(options));
   }
   ~CachingClientTest() override {
     engine.GetServices().http.reset();
@@ -215,6 +248,26 @@ TEST_F(CachingClientTest, FailingShopIsAnsweredFromTheCacheAndSaysSo) {
   const HttpResponse unseen = Fetch("/other");
   EXPECT_TRUE(unseen.networkError);
   EXPECT_FALSE(Logged("answering GET " + shop.Url("/other")));
+}
+
+TEST_F(CachingClientTest, ShopThatNeverAnswersOrCannotBeFoundIsAnsweredFromTheCache) {
+  RawServer silent;
+  silent.On("/slow", silent.Silent());
+  silent.Start();
+  Reconnect({.stallTimeout = std::chrono::seconds(1)});
+  // The second address's host lies in a name space kept for names that never resolve.
+  for (const std::string& url : {silent.Url("/slow"), std::string("http://nohost.invalid/product")}) {
+    SCOPED_TRACE(url);
+    HttpCache({temp.Path()}).Store("GET", url, Answer("answer of an earlier run", {{"ETag", "\"v1\""}}));
+    log.Clear();
+    const HttpResponse response = Fetch(HttpRequest::Get(url));
+    EXPECT_FALSE(response.Failed()) << response.error;
+    EXPECT_EQ(response.text, "answer of an earlier run");
+    EXPECT_TRUE(Logged("); answering GET " + url + " from the cache."));
+  }
+  ASSERT_EQ(silent.Seen().size(), 1u);
+  EXPECT_TRUE(silent.Seen()[0].HasHeader("If-None-Match"));  // it was asked, and said nothing
+  silent.Stop();
 }
 
 TEST_F(CachingClientTest, AuthorizationIsNeitherKeyNorStored) {
