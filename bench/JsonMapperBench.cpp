@@ -44,6 +44,26 @@ void MapVariationsPage(benchmark::State& state) {
 }
 BENCHMARK(MapVariationsPage)->Unit(benchmark::kMillisecond);
 
+// The loader's walk over the same page to its match, the last entry (100 x 129 cm): each
+// element mapped and compared in turn, no list built.
+void WalkVariationsPageToTheLastEntry(benchmark::State& state) {
+  using Variation = Pelmora::Tovenhal::TovenhalDynamicContent::Variation;
+  const std::string page = VariationsPage();
+  for (auto _ : state) {
+    std::string id;
+    Pelmora::Utils::WalkJsonArray<Variation>(page, [&](Variation& v) {
+      if (v.GetAttributeFloat("Hoogte (cm)") / 100.0f != 1.29f || v.GetAttributeFloat("Breedte (cm)") / 100.0f != 1.19f)
+        return false;
+      id = v.id;
+      return true;
+    });
+    if (id != "5099") state.SkipWithError("the last entry did not match");
+    benchmark::DoNotOptimize(id);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(WalkVariationsPageToTheLastEntry)->Unit(benchmark::kMillisecond);
+
 // Every text answer is checked for ill-formed UTF-8 on the network thread before it is mapped.
 void CheckVariationsPageUtf8(benchmark::State& state) {
   const std::string page = VariationsPage();

@@ -39,9 +39,11 @@
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/ui/Widgets.h"
-#include "runner/demoshop/DemoShop.h"
 #include "runner/DesktopHost.h"
 #include "runner/Scenes.h"
+#include "runner/demoshop/DemoShop.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/RawServer.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -162,6 +164,93 @@ void StoreFavourites(const std::filesystem::path& folder, int count) {
   Favourites::AddFavourite(FavouriteRecord(count - 1));
   Favourites::ResetProcessState();
 }
+
+// --- answers larger than the shop's pages ---
+
+constexpr Artwork kLongListArtwork{1301, "small.jpg"};
+constexpr Artwork kHugePngArtwork{1302, "huge.png"};
+constexpr PictureSize k100MP{10000, 10000, "100MP"};
+
+// A variations list of `bytes` or more, every entry about 1.5 KB as the shop writes them, whose
+// one match for LinkFor() is the last.
+std::string LongVariationsList(std::size_t bytes) {
+  std::string list = "[";
+  for (int i = 0; list.size() < bytes; ++i) {
+    if (i) list += ",";
+    const bool last = list.size() + 2000 >= bytes;
+    const std::string n = std::to_string(i);
+    list +=
+        R"j({"id": )j" + std::to_string(700000 + i) +
+        R"j(, "date_created": "2026-11-02T10:15:00", "description": "<p>Giclée op katoenpapier, genummerd.</p>",
+      "permalink": "https://shop.example/product/long/?v=)j" +
+        n + R"j(", "sku": "TVH-1301-)j" + n +
+        R"j(", "price": "245.00", "regular_price": "245.00", "sale_price": "", "on_sale": false, "status": "publish",
+      "purchasable": true, "stock_quantity": null, "stock_status": "instock", "weight": "",
+      "dimensions": {"length": "", "width": "", "height": ""}, "image": {"id": 77, "src": "https://shop.example/a.jpg"},
+      "attributes": [{"id": 3, "name": "Hoogte (cm)", "option": ")j" +
+        std::string(last ? "129" : "40") + R"j("}, {"id": 4, "name": "Breedte (cm)", "option": ")j" +
+        std::string(last ? "119" : "30") +
+        R"j("}], "menu_order": 0, "meta_data": [{"id": 1, "key": "_note", "value": ")j" + std::string(600, 'x') +
+        R"j("}], "_links": {"self": [{"href": "https://shop.example/wp-json/wc/v3/products/1301/variations/1"}],
+      "up": [{"href": "https://shop.example/wp-json/wc/v3/products/1301"}]}})j";
+  }
+  return list + "]";
+}
+
+// 10000 x 10000, a scan's gradient with a little noise, written row by row.
+std::vector<std::uint8_t> HugePng() {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  Testing::WritePngInto(png, out);
+  png_set_IHDR(png, info, k100MP.width, k100MP.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<std::uint8_t> row(std::size_t(k100MP.width) * 3);
+  std::uint32_t noise = 7;
+  for (int y = 0; y < k100MP.height; ++y) {
+    for (int x = 0; x < k100MP.width; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      const int jitter = int(noise >> 31);  // 0 or 1, so the file stays below the body limit
+      row[x * 3] = static_cast<std::uint8_t>(x * 255 / k100MP.width + jitter);
+      row[x * 3 + 1] = static_cast<std::uint8_t>(y * 252 / k100MP.height + jitter);
+      row[x * 3 + 2] = static_cast<std::uint8_t>((x + y) * 252 / (k100MP.width + k100MP.height) + jitter);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// The two products on a raw server of their own, as no shop pages its variations this long.
+struct LargeAnswers {
+  Testing::RawServer server;
+  std::size_t listBytes = 0;
+
+  LargeAnswers() {
+    const std::string list = LongVariationsList(50'000'000);
+    listBytes = list.size();
+    const auto small = CameraJpeg({800, 600, "small"});
+    const auto huge = HugePng();
+    const std::string api = "/wp-json/wc/v3/products/";
+    for (const Artwork& a : {kLongListArtwork, kHugePngArtwork}) {
+      const std::string id = std::to_string(a.id);
+      server.On(api + id, Testing::RawServer::Fixed(200, "application/json",
+                                                    R"({"id": )" + id + R"(, "name": "Large )" + id +
+                                                        R"(", "price": "100", "permalink": "https://shop.example/p/)" +
+                                                        id + R"(", "images": [{"src": ")" +
+                                                        server.Url(std::string("/images/") + a.picture) +
+                                                        R"("}], "attributes": []})"));
+    }
+    server.On(api + "1301/variations?per_page=100", Testing::RawServer::Fixed(200, "application/json", list));
+    server.On(api + "1302/variations?per_page=100", Testing::RawServer::Fixed(200, "application/json", "[]"));
+    server.On("/images/small.jpg",
+              Testing::RawServer::Fixed(200, "image/jpeg", std::string(small.begin(), small.end())));
+    server.On("/images/huge.png", Testing::RawServer::Fixed(200, "image/png", std::string(huge.begin(), huge.end())));
+    server.Start();
+  }
+};
 
 // --- the floor: what the road cannot do with less ---
 
@@ -546,6 +635,33 @@ int Main(int argc, char** argv) {
   figures.Add("open_peak_rss_jpeg_24MP_over_texture", jpegPeak - jpegTexture, "MiB");
   figures.Add("open_peak_rss_png_24MP", pngPeak, "MiB");
   figures.Add("open_peak_rss_png_24MP_over_texture", pngPeak - pngTexture, "MiB");
+
+  // Answers larger than the shop's own: a 50 MB variations list whose match is last (the
+  // picture a small JPEG), and a 10000 x 10000 PNG.
+  std::cerr << "Making a 50 MB variations list and a 10000 x 10000 PNG...\n";
+  {
+    LargeAnswers large;
+    double listPeak = 0, hugePeak = 0;
+    for (int run = 0; run < std::min(3, options.runs); ++run) {
+      const ChildRun list =
+          Open(launcher, options.pelmora, large.server.Url(""), shop.Account(), kLongListArtwork, empty);
+      const ChildRun huge =
+          Open(launcher, options.pelmora, large.server.Url(""), shop.Account(), kHugePngArtwork, empty);
+      if (!list.ok || !huge.ok) {
+        std::cerr << "pelmora_road: `pelmora open` failed on the large answers\n";
+        return 1;
+      }
+      listPeak = std::max(listPeak, list.peakMiB);
+      hugePeak = std::max(hugePeak, huge.peakMiB);
+    }
+    const double smallTexture = 800.0 * 600 * 4 / (1 << 20), hugeTexture = 4096.0 * 4096 * 4 / (1 << 20);
+    figures.Add("variations_list_MiB", large.listBytes / double(1 << 20), "MiB");
+    figures.Add("open_peak_rss_variations_50MB", listPeak, "MiB");
+    figures.Add("open_peak_rss_variations_50MB_over_texture", listPeak - smallTexture, "MiB");
+    figures.Add("open_peak_rss_variations_50MB_over_small_jpeg", listPeak - smallPeak, "MiB");
+    figures.Add("open_peak_rss_png_100MP", hugePeak, "MiB");
+    figures.Add("open_peak_rss_png_100MP_over_texture", hugePeak - hugeTexture, "MiB");
+  }
   curl_global_cleanup();
   figures.Write(options.out);
   return 0;

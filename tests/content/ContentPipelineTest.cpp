@@ -45,8 +45,12 @@ class ContentPipelineTest : public Testing::AppTest {
       std::lock_guard lock(mutex);
       seen.push_back({req.target, req.get_header_value("AUTHORIZATION"), req.get_header_value("Accept")});
     });
-    server.Get(R"(/wp-json/wc/v3/products/([^/]+)/variations)", [](const httplib::Request& req,
-                                                                   httplib::Response& res) {
+    server.Get(R"(/wp-json/wc/v3/products/([^/]+)/variations)", [this](const httplib::Request& req,
+                                                                       httplib::Response& res) {
+      if (!variationsAnswer.empty()) {
+        res.set_content(variationsAnswer, "application/json");
+        return;
+      }
       std::vector<std::string> all;
       for (int i = 0; i < 7; ++i) {
         const int width = i == 6 ? 35 : 20 + i, height = i == 6 ? 50 : 30 + i;
@@ -132,6 +136,7 @@ class ContentPipelineTest : public Testing::AppTest {
 
   Testing::LoopbackServer shop;
   std::function<void(const httplib::Request&, httplib::Response&)> productAnswer;
+  std::string variationsAnswer;  // one page, in place of the five-a-page list, when set
   std::mutex mutex;
   std::vector<SeenRequest> seen;
   Tovenhal::TovenhalDynamicContent* loader = nullptr;
@@ -159,6 +164,57 @@ TEST_F(ContentPipelineTest, SizeWithoutVariationFindsItOnTheSecondPage) {
   EXPECT_EQ(seen[3].accept, "image/*");
   EXPECT_TRUE(log.Contains("Matched Variation: id 906 (price: 26.5)"));
   EXPECT_TRUE(log.Contains("No variation ID provided. Finding variation from dimensions: (0.3, 0.5, 0.0)"));
+}
+
+std::string Sized(const char* id, const char* height, const char* width, const char* price = "10") {
+  return std::string(R"json({"id": )json") + id + R"json(, "price": ")json" + price +
+         R"json(", "permalink": "https://shop.example/v/)json" + id +
+         R"json(", "attributes": [{"name": "Hoogte (cm)", "option": ")json" + height +
+         R"json("}, {"name": "Breedte (cm)", "option": ")json" + width + R"json("}]})json";
+}
+
+TEST_F(ContentPipelineTest, VariationsAreWalkedToTheFirstExactMatch) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    OptionalText variation;  // the match, none when nothing matched
+    const char* logLine;
+    bool error = false;
+  };
+  const std::string broken = R"({"id": 9, "attributes": [}, )";
+  int loads = 0;
+  for (const Case& c : {
+           Case{"60.0 and 60 both give 0.6", "[" + Sized("1", "60.0", "60") + "]", "1",
+                "Matched Variation: id 1 (price: 10)"},
+           Case{"59.9 is not 60", "[" + Sized("1", "59.9", "60") + "]", std::nullopt, "No matching variation."},
+           Case{"the earlier of two equal sizes",
+                "[" + Sized("1", "60", "59") + "," + Sized("2", "60", "60") + "," + Sized("3", "60", "60") + "]", "2",
+                "Matched Variation: id 2 (price: 10)"},
+           Case{"the price as the shop wrote it", "[" + Sized("4", "60", "60", "0012.50") + "]", "4",
+                "Matched Variation: id 4 (price: 0012.50)"},
+           Case{"an empty list", "[]", std::nullopt, "No matching variation."},
+           // Read only up to the match: what comes after it is not looked at.
+           Case{"a fault after the match", "[" + Sized("5", "60", "60") + "," + broken, "5",
+                "Matched Variation: id 5 (price: 10)"},
+           Case{"a fault before the match", "[" + broken + Sized("6", "60", "60") + "]", std::nullopt,
+                "Could not parse JSON array.", true},
+           Case{"no list at all", R"({"code": "rest_invalid"})", std::nullopt, "Could not parse JSON array.", true},
+       }) {
+    SCOPED_TRACE(c.name);
+    variationsAnswer = c.answer;
+    log.Clear();
+    // A new id each time: a request like the last is answered from the loaded record.
+    Load(std::to_string(1000 + ++loads), std::nullopt, {0.6f, 0.6f, 0});
+    EXPECT_EQ(events,
+              c.error ? (std::vector<std::string>{"start", "error Malformed server response for variations.", "load"})
+                      : (std::vector<std::string>{"start", "load"}));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->variationID, c.variation);
+    if (c.variation) {
+      EXPECT_EQ(loaded->webPage, "https://shop.example/v/" + *c.variation);
+    }
+    EXPECT_TRUE(log.Contains(c.logLine)) << c.logLine;
+  }
 }
 
 TEST_F(ContentPipelineTest, ProductsOwnSizeIsTheTargetWhenTheLinkGivesNone) {

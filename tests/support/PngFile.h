@@ -14,6 +14,17 @@
 
 namespace Pelmora::Testing {
 
+// Makes a libpng writer append its file to `out`.
+inline void WritePngInto(png_structp png, std::vector<std::uint8_t>& out) {
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + n);
+      },
+      nullptr);
+}
+
 // Reads a PNG file back as RGB, rows top to bottom; none when it is no readable PNG.
 inline std::optional<Platform::Desktop::RgbImage> ReadPng(const std::filesystem::path& file) {
   png_image png{};

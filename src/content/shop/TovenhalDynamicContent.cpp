@@ -1,6 +1,7 @@
 #include "content/shop/TovenhalDynamicContent.h"
 
 #include <charconv>
+#include <optional>
 
 #include "app/Utils.h"
 #include "messages/Dict.h"
@@ -75,22 +76,25 @@ Platform::Task<> TovenhalDynamicContent::_ProcessVariationFromDimensions(Content
 TovenhalDynamicContent::MatchResult TovenhalDynamicContent::ProcessVariationsResponse(const std::string& json,
                                                                                       Content& record,
                                                                                       Platform::Vector3 target) {
-  auto variations = Utils::FromJsonArray<Variation>(json);
-  if (!variations) {
+  // Walked, not built: a long list is read only up to its first match.
+  std::optional<Variation> match;
+  const auto walk = Utils::WalkJsonArray<Variation>(json, [&](Variation& variation) {
+    const float height = variation.GetAttributeFloat(heightAttribute) / 100.0f;
+    const float width = variation.GetAttributeFloat(widthAttribute) / 100.0f;
+    if (height != target.y || width != target.x) return false;
+    match = std::move(variation);
+    return true;
+  });
+  if (walk == Platform::JsonWalk::Malformed) {
     ThrowError("Malformed server response for variations.");
     return MatchResult::Malformed;
   }
-  for (const auto& variation : *variations) {
-    const float height = variation.GetAttributeFloat(heightAttribute) / 100.0f;
-    const float width = variation.GetAttributeFloat(widthAttribute) / 100.0f;
-    if (height != target.y || width != target.x) continue;
-    Log::Info("Matched Variation: id " + variation.id + " (price: " + variation.price + ")");
-    record.variationID = variation.id;
-    if (!variation.price.empty()) record.price = variation.GetPrice();
-    record.webPage = variation.permalink;
-    return MatchResult::Matched;
-  }
-  return MatchResult::NoMatch;
+  if (!match) return MatchResult::NoMatch;
+  Log::Info("Matched Variation: id " + match->id + " (price: " + match->price + ")");
+  record.variationID = match->id;
+  if (!match->price.empty()) record.price = match->GetPrice();
+  record.webPage = match->permalink;
+  return MatchResult::Matched;
 }
 
 }  // namespace Pelmora::Tovenhal

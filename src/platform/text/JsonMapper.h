@@ -10,6 +10,10 @@ namespace Pelmora::Platform {
 
 class JsonFields;
 
+// How a walk over a JSON array ended: past its last element, stopped by the visitor, or at
+// text that is no array of JSON values.
+enum class JsonWalk { Finished, Stopped, Malformed };
+
 // A record the mapper can fill declares its fields by name:
 //   template <class F> void MapJson(F& f) { f.Field("id", id); f.Field("images", images); }
 template <class T>
@@ -67,6 +71,36 @@ class JsonFields {
 
 // Fills `record` from a JSON object; false when the text is no JSON or not an object.
 bool MapJsonDocument(std::string_view json, void* record, void (*map)(JsonFields&, void*));
+
+// The walk over a JSON array behind WalkJsonArray: for each element, `map(fields, context)`
+// with the element's fields (null for a value that is no object), then, when the element was
+// read without fault, `visit(context)`, which returns true to stop.
+JsonWalk WalkJsonArrayDocument(std::string_view json, void* context, void (*map)(JsonFields* fields, void* context),
+                               bool (*visit)(void* context));
+
+// Walks a JSON array of records one element at a time, without building the list: each is
+// mapped into a fresh record and handed to `visit`, which returns true to stop the walk there.
+// An element that is no object becomes an empty record, as in a mapped list. Elements after
+// the one that stops the walk are not read, so a fault there goes unnoticed; one before it
+// makes the walk Malformed, and the faulty element is not visited. Keys a record does not
+// declare are only skipped, not checked.
+template <JsonRecord T, class Visit>
+JsonWalk WalkJsonArray(std::string_view json, Visit&& visit) {
+  struct Context {
+    Visit& visit;
+    std::optional<T> record;
+  } context{visit, std::nullopt};
+  return WalkJsonArrayDocument(
+      json, &context,
+      [](JsonFields* fields, void* c) {
+        auto& record = static_cast<Context*>(c)->record.emplace();
+        if (fields) record.MapJson(*fields);
+      },
+      [](void* c) {
+        auto& context = *static_cast<Context*>(c);
+        return static_cast<bool>(context.visit(*context.record));
+      });
+}
 
 // The JSON object mapper: a record filled by field name, or none for text it cannot map.
 template <JsonRecord T>

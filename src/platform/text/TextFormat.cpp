@@ -262,6 +262,19 @@ std::string ValidUtf8(std::string_view text) {
   return out;
 }
 
+std::string ValidUtf8Kept(std::string text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Utf8Char c = DecodeUtf8(text, i);
+    if (!c.valid) return ValidUtf8(text);
+    i += c.length;
+  }
+  return text;
+}
+
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return a.size() == b.size() &&

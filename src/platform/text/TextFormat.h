@@ -57,6 +57,9 @@ Utf8Char DecodeUtf8(std::string_view text, std::size_t at);
 void AppendUtf8(std::string& out, char32_t codePoint);
 // The text with every ill-formed sequence replaced by U+FFFD, as a UTF-8 decoder reads it.
 std::string ValidUtf8(std::string_view text);
+// The same, keeping the text itself when it is well-formed, as nearly every answer is: a long
+// answer is then not copied.
+std::string ValidUtf8Kept(std::string text);
 
 // UTF-8 text to ISO-8859-1 bytes, one per character; characters outside the set become "?".
 std::string EncodeLatin1(std::string_view utf8);
@@ -68,6 +71,5 @@ std::string Fnv1aHex(std::string_view bytes);
 // The bytes of standard Base64, padded or not; none for a character outside the alphabet, a
 // "=" before the end, or a length no encoding gives.
 std::optional<std::string> Base64Decode(std::string_view text);
-
 
 }  // namespace Pelmora::Platform

@@ -7,6 +7,7 @@ namespace {
 
 struct Picture {
   std::string src;
+  friend bool operator==(const Picture&, const Picture&) = default;
   template <class F>
   void MapJson(F& f) {
     f.Field("src", src);
@@ -21,6 +22,7 @@ struct Product {
   std::vector<Picture> images;
   std::vector<std::string> options;
   Picture main;
+  friend bool operator==(const Product&, const Product&) = default;
   template <class F>
   void MapJson(F& f) {
     f.Field("id", id);
@@ -99,6 +101,91 @@ TEST(JsonMapper, TextFieldTakesTheRenderedMemberOfAnObject) {
     EXPECT_EQ(FromJson<Product>(c.json)->name, c.name) << c.json;
   // A field that is a record still maps the object member by member.
   EXPECT_EQ(FromJson<Product>(R"({"main": {"src": "m.gif", "rendered": "x"}})")->main.src, "m.gif");
+}
+
+// The records a walk hands out, and how it ended; `stopAt` elements visited ends it.
+struct Walked {
+  JsonWalk walk;
+  std::vector<Product> records;
+};
+Walked Walk(std::string_view json, std::size_t stopAt = 0) {
+  Walked out;
+  out.walk = WalkJsonArray<Product>(json, [&](Product& p) {
+    out.records.push_back(p);
+    return out.records.size() == stopAt;
+  });
+  return out;
+}
+
+TEST(JsonMapperWalk, MapsEveryElementAsTheMappedListDoes) {
+  const std::string list = R"([
+      {"id": 123, "name": "Dune", "extra": {"deep": [1, {"x": "]"}]}, "weight": 2.5, "on_sale": true,
+       "images": [{"src": "a.jpg"}, {"src": "b.png", "alt": "x"}, 7], "options": ["60", 70, 1.5, null, true],
+       "main": {"src": "m.gif"}, "note": "n"},
+      {"id": 18446744073709551615, "name": {"rendered": "<b>R</b>"}, "weight": 3, "note": null},
+      {"id": null, "name": ["not", "text"], "images": "none", "weight": "heavy", "on_sale": 1},
+      42, "text", [1, 2], null, {},
+      {"name": "quote \" and ] and } and \\", "id": -7, "weight": -1e2}
+    ])";
+  const auto mapped = FromJson<Wrapper>(R"({"objects": )" + list + "}");
+  ASSERT_TRUE(mapped && mapped->objects);
+  const Walked walked = Walk(list);
+  EXPECT_EQ(walked.walk, JsonWalk::Finished);
+  ASSERT_EQ(walked.records.size(), mapped->objects->size());
+  for (std::size_t i = 0; i < walked.records.size(); ++i) EXPECT_EQ(walked.records[i], mapped->objects->at(i)) << i;
+  EXPECT_EQ(walked.records[8].name, R"(quote " and ] and } and \)");
+}
+
+TEST(JsonMapperWalk, EndsAsTheTextAndTheVisitorSay) {
+  struct Case {
+    std::string json;
+    std::size_t stopAt;
+    JsonWalk walk;
+    std::size_t visited;
+  };
+  const std::string nested = std::string(100000, '[') + std::string(100000, ']');
+  for (const Case& c : {
+           Case{"[]", 0, JsonWalk::Finished, 0},
+           Case{" \n[ ]\t", 0, JsonWalk::Finished, 0},
+           Case{R"([{"id": 1}, {"id": 2}, {"id": 3}])", 2, JsonWalk::Stopped, 2},
+           // What follows the element that stops the walk is not read.
+           Case{R"([{"id": 1}, {"id": 2}, {"id": )", 2, JsonWalk::Stopped, 2},
+           Case{R"([{"id": 1}, {"id": 2}] trailing)", 2, JsonWalk::Stopped, 2},
+           // A fault before it is, and the faulty element is not handed out.
+           Case{R"([{"id": 1}, {"id": }, {"id": 3}])", 3, JsonWalk::Malformed, 1},
+           Case{R"([{"id": 1}, {"id": 2})", 0, JsonWalk::Malformed, 2},
+           Case{R"([{"id": 1}] trailing)", 0, JsonWalk::Malformed, 1},
+           Case{R"([{"id": 1} {"id": 2}])", 0, JsonWalk::Malformed, 1},
+           Case{R"([{"id": 1},])", 0, JsonWalk::Malformed, 1},
+           Case{R"([,{"id": 1}])", 0, JsonWalk::Malformed, 0},
+           Case{R"([{"id": "open])", 0, JsonWalk::Malformed, 0},
+           Case{R"([tru])", 0, JsonWalk::Malformed, 0},
+           Case{R"([{"id": 1}, [1, }])", 0, JsonWalk::Malformed, 1},
+           Case{nested, 0, JsonWalk::Malformed, 0},
+           Case{"", 0, JsonWalk::Malformed, 0},
+           Case{"not json", 0, JsonWalk::Malformed, 0},
+           Case{R"({"objects": []})", 0, JsonWalk::Malformed, 0},
+           Case{"[", 0, JsonWalk::Malformed, 0},
+       }) {
+    const Walked walked = Walk(c.json, c.stopAt);
+    EXPECT_EQ(walked.walk, c.walk) << c.json.substr(0, 60);
+    EXPECT_EQ(walked.records.size(), c.visited) << c.json.substr(0, 60);
+  }
+}
+
+TEST(JsonMapperWalk, ReadsElementsInPlaceAndAtTheVeryEndOfTheText) {
+  // The last element ends too near the end of the text to be read in place; the text is a
+  // view with nothing readable after it, so reading past it would show under the sanitizers.
+  std::string list = "[";
+  for (int i = 0; i < 50; ++i)
+    list += R"({"id": )" + std::to_string(i) + R"(, "name": ")" + std::string(i, 'n') + R"("},)";
+  list += R"({"id": "last"}])";
+  const std::vector<char> exact(list.begin(), list.end());
+  const Walked walked = Walk(std::string_view(exact.data(), exact.size()));
+  EXPECT_EQ(walked.walk, JsonWalk::Finished);
+  ASSERT_EQ(walked.records.size(), 51u);
+  EXPECT_EQ(walked.records[49].name, std::string(49, 'n'));
+  EXPECT_EQ(walked.records[50].id, "last");
 }
 
 }  // namespace

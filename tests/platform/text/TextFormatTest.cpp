@@ -114,7 +114,14 @@ TEST(TextFormat, IllFormedUtf8IsReplacedAsADecoderReadsIt) {
       {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
       {"\xF0\x9F\x96\xBC\x80", "\U0001F5BC\uFFFD"},      // a lone continuation byte
   };
-  for (const auto& c : cases) EXPECT_EQ(ValidUtf8(c.text), c.expected) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValidUtf8(c.text), c.expected) << c.text;
+    EXPECT_EQ(ValidUtf8Kept(c.text), c.expected) << c.text;
+  }
+  // Well-formed text is kept as it is, its buffer and all.
+  std::string answer(1 << 16, 'a');
+  const char* buffer = answer.data();
+  EXPECT_EQ(ValidUtf8Kept(std::move(answer)).data(), buffer);
 }
 
 TEST(TextFormat, VectorTextHasOneDecimalEach) { EXPECT_EQ(FormatVector({0.6f, 0.9f, 0}), "(0.6, 0.9, 0.0)"); }

@@ -116,7 +116,7 @@ void ReadHeaderLine(std::string_view line, std::string& statusLine, HeaderList& 
 std::string BodyToUtf8(std::string body, const std::optional<std::string>& contentType) {
   const std::string charset = contentType ? CharsetOf(*contentType) : std::string();
   if (charset.empty() || EqualsIgnoreCase(charset, "utf-8") || EqualsIgnoreCase(charset, "utf8"))
-    return WithoutByteOrderMark(ValidUtf8(body));
+    return WithoutByteOrderMark(ValidUtf8Kept(std::move(body)));
   return WithoutByteOrderMark(DecodeFrom(charset, std::move(body)));
 }
 

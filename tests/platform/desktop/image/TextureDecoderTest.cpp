@@ -8,6 +8,7 @@
 
 #include "platform/desktop/image/TextureDecoder.h"
 #include "support/PictureFiles.h"
+#include "support/PngFile.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -27,13 +28,7 @@ std::vector<std::uint8_t> PngIn(PngLayout layout, int w, int h) {
   std::vector<std::uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
-        bytes->insert(bytes->end(), data, data + n);
-      },
-      nullptr);
+  WritePngInto(png, out);
   const int type = layout == PngLayout::Rgb8      ? PNG_COLOR_TYPE_RGB
                    : layout == PngLayout::Palette ? PNG_COLOR_TYPE_PALETTE
                                                   : PNG_COLOR_TYPE_RGBA;
