@@ -295,7 +295,7 @@ class CurlHttpClient::Worker {
     }
     switch (job.request.kind) {
       case HttpRequestKind::Text:
-        if (job.fresh) Keep(job, response, std::make_shared<const std::string>(job.body));
+        if (job.fresh) KeepText(job, response);
         response.text = BodyToUtf8(std::move(job.body), response.Header("Content-Type"));
         break;
       case HttpRequestKind::Bytes:
@@ -324,6 +324,22 @@ class CurlHttpClient::Worker {
   }
 
   void Post(const Job& job, HttpResponse response) { Deliver(queue_, job.delivery, std::move(response)); }
+
+  // A text answer is kept as a copy, as the caller is given the text itself; a long one is
+  // lent to the cache until it is on disk instead (CurlHttpOptions::longTextBytes).
+  void KeepText(Job& job, const HttpResponse& response) {
+    if (job.body.size() < options_.longTextBytes) {
+      Keep(job, response, std::make_shared<const std::string>(job.body));
+      return;
+    }
+    auto body = std::make_shared<std::string>(std::move(job.body));
+    Keep(job, response, body);
+    cache_->Flush();
+    if (body.use_count() == 1)
+      job.body = std::move(*body);
+    else
+      job.body = *body;
+  }
 
   // Hands a fresh answer to the cache, which writes it on a thread of its own.
   void Keep(const Job& job, const HttpResponse& response, std::shared_ptr<const std::string> body) {

@@ -32,6 +32,10 @@ struct CurlHttpOptions {
   // A disk cache of successful answers that revalidates with the server and answers when the
   // server cannot be reached; none keeps nothing.
   std::optional<HttpCacheOptions> cache = std::nullopt;
+  // A text answer at least this long (a shop's whole variations list) is lent to the cache until
+  // it is on disk before it is handed on, rather than copied for the cache's writer, so it is
+  // never held twice; the network thread waits for that write.
+  std::size_t longTextBytes = 8u << 20;
   // Turns a texture request's body into its texture; runs on the client's decoding thread.
   // Replaceable so that a test can see where and when it runs.
   std::function<TextureDecodeResult(std::span<const std::uint8_t>, const TextureDecodeOptions&)> decodeTexture =

@@ -124,6 +124,19 @@ Task<> FetchTask(std::shared_ptr<HttpRequest> request, HttpClient& client,
   *out = request->Response();
 }
 
+// Past the length (as the test sets it) from which a text answer is lent to the cache rather
+// than copied for it.
+constexpr std::size_t kLongText = 64 << 10;
+const std::string& LongAnswer() {
+  static const std::string text = [] {
+    std::string t = "[";
+    for (int i = 0; t.size() < kLongText + 100; ++i) t += "{\"id\": " + std::to_string(i) + "},";
+    t.back() = ']';
+    return t;
+  }();
+  return text;
+}
+
 // A shop on 127.0.0.1 whose answers carry validators, and a client that caches in a temporary
 // folder; the shop can fail, answer "not modified", or stop.
 class CachingClientTest : public ::testing::Test {
@@ -146,6 +159,8 @@ class CachingClientTest : public ::testing::Test {
       if (req.matches[2].length() > 0) {
         const auto png = EncodePng(Quadrants(8, 4));
         res.set_content(std::string(png.begin(), png.end()), "image/png");
+      } else if (req.matches[1] == "long") {
+        res.set_content(LongAnswer(), "application/json");
       } else {
         res.set_content("answer of " + std::string(req.matches[1]), "application/json");
       }
@@ -216,6 +231,16 @@ TEST_F(CachingClientTest, AnswerSeenBeforeIsRevalidatedWithItsValidators) {
   EXPECT_EQ(again.text, "answer of product");
   EXPECT_EQ(again.Header("ETag"), "\"v1\"");
   EXPECT_TRUE(log.Texts(LogLevel::Warning).empty());
+}
+
+TEST_F(CachingClientTest, LongTextAnswerReachesTheCallerAndTheCacheWhole) {
+  Reconnect({.longTextBytes = kLongText});
+  // Compared as a whole, not printed.
+  EXPECT_TRUE(Fetch("/long").text == LongAnswer());
+  FailWith(503);
+  const HttpResponse stored = Fetch("/long");
+  EXPECT_FALSE(stored.Failed()) << stored.error;
+  EXPECT_TRUE(stored.text == LongAnswer()) << stored.text.size();
 }
 
 TEST_F(CachingClientTest, FailingShopIsAnsweredFromTheCacheAndSaysSo) {
