@@ -262,15 +262,18 @@ class WindowTest : public ::testing::Test {
     }
     return FindArButtons(window->Picture());
   }
-  // A click in the middle of the scene's button `name`, wherever the scene laid it out.
+  // A click in the middle of the scene's button `name`, once the scene has laid it out.
   void ClickButton(const std::string& name) {
-    for (const Platform::Button* button : Engine().CurrentScene()->FindComponents<Platform::Button>(false))
-      if (button->GetObject().name == name && button->screenRect) {
-        const Platform::Rect& r = *button->screenRect;
-        // The 1080 x 1920 screen at half size, y down.
-        return Click(static_cast<int>((r.x + r.width / 2) / 2), static_cast<int>((1920 - r.y - r.height / 2) / 2));
-      }
-    FAIL() << "no button " << name;
+    std::optional<Platform::Rect> rect;
+    ASSERT_TRUE(StepUntil([&] {
+      for (const Platform::Button* button : Engine().CurrentScene()->FindComponents<Platform::Button>(false))
+        if (button->GetObject().name == name && button->screenRect && button->screenRect->width > 0)
+          rect = button->screenRect;
+      return rect.has_value();
+    })) << "no button "
+        << name;
+    const AppWindow::Area area = window->WindowArea(*rect);
+    Click(area.x + area.width / 2, area.y + area.height / 2);
   }
   // What the next Xdo or Click waits for.
   void Until(std::function<bool()> done) { until = std::move(done); }
@@ -417,6 +420,16 @@ TEST_F(WindowTest, ThePageScalesWithTheWindow) {
   // The page at half its size: the band is half as wide.
   EXPECT_TRUE(StepUntil([&] { return std::abs(2 * WidestPinkRun(window->Picture()) - wide) <= 6; }))
       << "the page did not scale with the window: " << wide << " then " << WidestPinkRun(window->Picture());
+
+  // A page that comes later comes at the window's scale too.
+  const Settings& settings = host->Config().settings;
+  Until([&] { return InScene(settings.startScene); });
+  Xdo("key --window WID Escape");
+  Until([&] { return InScene(settings.browserScene); });
+  ClickButton(SceneObjects::kWebPageButton);
+  ASSERT_TRUE(BrowserPageShown()) << "no page in the window";
+  EXPECT_TRUE(StepUntil([&] { return std::abs(2 * WidestPinkRun(window->Picture()) - wide) <= 6; }))
+      << "the next page is not at the window's scale: " << WidestPinkRun(window->Picture());
 }
 
 TEST_F(WindowTest, ThePageStepsAsideForAnErrorPanelAndEscapeLeavesItWhileItHasTheFocus) {

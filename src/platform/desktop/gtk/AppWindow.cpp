@@ -105,7 +105,7 @@ struct AppWindow::Signals {
   static gboolean PagePosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer self) {
     auto* w = static_cast<AppWindow*>(self);
     if (child != w->pageHolder_) return FALSE;
-    const Area area = w->ToWindow(w->pageRect_);
+    const Area area = w->WindowArea(w->pageRect_);
     *allocation = {area.x, area.y, area.width, area.height};
     return TRUE;
   }
@@ -177,7 +177,7 @@ Vector2 AppWindow::ToScreen(double x, double y) const {
   return {static_cast<float>((x - left) / fitW * screen.x), static_cast<float>(screen.y - (y - top) / fitH * screen.y)};
 }
 
-AppWindow::Area AppWindow::ToWindow(const Rect& rect) const {
+AppWindow::Area AppWindow::WindowArea(const Rect& rect) const {
   const Vector2 screen = room_.ScreenSize();
   double w = overlay_ ? gtk_widget_get_width(overlay_) : 0, h = overlay_ ? gtk_widget_get_height(overlay_) : 0;
   if (w <= 0 || h <= 0) w = options_.width, h = options_.height;
@@ -202,6 +202,7 @@ void AppWindow::PlacePage(const Scene* scene) {
       g_object_unref(page_);
     }
     page_ = widget;
+    zoom_ = 0;  // a new page is zoomed to the window's scale at once
     if (page_) {
       g_object_ref(page_);
       gtk_widget_set_hexpand(page_, TRUE);
@@ -236,7 +237,7 @@ void AppWindow::PlacePage(const Scene* scene) {
 
 bool AppWindow::ShowsPage() const { return page_ && pageHolder_ && gtk_widget_get_visible(pageHolder_); }
 
-AppWindow::Area AppWindow::PageArea() const { return ToWindow(pageRect_); }
+AppWindow::Area AppWindow::PageArea() const { return WindowArea(pageRect_); }
 
 ArgbImage AppWindow::Picture() const {
   ArgbImage image = frame_;

@@ -58,13 +58,14 @@ class AppWindow {
     int x = 0, y = 0, width = 0, height = 0;
   };
   Area PageArea() const;
+  // Where a rectangle of the app's screen (pixels, origin bottom left) shows in the window.
+  Area WindowArea(const Rect& rect) const;
 
  private:
   AppWindow(Engine& engine, const SimulatedRoom& room, Options options);
   void Draw();
   // Takes in, moves or takes out the scene's page.
   void PlacePage(const Scene* scene);
-  Area ToWindow(const Rect& rect) const;
   // A point of the picture widget as a point of the app's screen (pixels, origin bottom left).
   Vector2 ToScreen(double x, double y) const;
   void Pressed(double x, double y);
