@@ -104,18 +104,27 @@ double DifferingShare(const ArgbImage& window, const Platform::Desktop::RgbImage
   return static_cast<double>(differing) / (window.width * window.height);
 }
 
-// The widest run along a row of the pink of the demo shop's first picture.
-int WidestPinkRun(const ArgbImage& image) {
+// The widest run along a row of the pink of the demo shop's first picture, and the first row
+// where it is as wide as `atLeast`.
+struct PinkBand {
   int widest = 0;
+  int top = -1;
+};
+
+PinkBand FindPinkBand(const ArgbImage& image, int atLeast = 100) {
+  PinkBand band;
   for (int y = 0; y < image.height; ++y)
     for (int x = 0, run = 0; x < image.width; ++x) {
       const std::uint32_t p = image.At(x, y);
       const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
       run = r > 200 && g < 80 && b > 60 && b < 160 ? run + 1 : 0;
-      widest = std::max(widest, run);
+      band.widest = std::max(band.widest, run);
+      if (run >= atLeast && band.top < 0) band.top = y;
     }
-  return widest;
+  return band;
 }
+
+int WidestPinkRun(const ArgbImage& image) { return FindPinkBand(image).widest; }
 
 // The demo shop's AR buttons are of a blue (#1f5c8b) that only its page shows.
 bool ArButtonBlue(std::uint32_t p) {
@@ -449,7 +458,18 @@ TEST_F(WindowTest, ThePageStepsAsideForAnErrorPanelAndEscapeLeavesItWhileItHasTh
   EXPECT_TRUE(InScene(settings.browserScene));
   EXPECT_TRUE(window->ShowsPage());
 
-  // The page has the keys, but Escape is still the back key.
+  // The page has the keys: the space bar scrolls it and never reaches the app.
+  bool spaceInApp = false;
+  auto keys =
+      Engine().OnAfterFrame.Subscribe([&] { spaceInApp |= Engine().GetInput().GetKeyDown(Platform::Key::Space); });
+  int bandTop = -1;
+  ASSERT_TRUE(StepUntil([&] { return (bandTop = FindPinkBand(window->Picture()).top) >= 0; }));
+  Until([&] { return FindPinkBand(window->Picture()).top < bandTop; });
+  Xdo("key --window WID space");
+  Frames(5);
+  EXPECT_FALSE(spaceInApp);
+  keys.Disconnect();
+  // But Escape is still the back key.
   Until([&] { return InScene(settings.startScene); });
   Xdo("key --window WID Escape");
   EXPECT_FALSE(window->ShowsPage());
