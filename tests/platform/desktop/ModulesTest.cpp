@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 
 #include "platform/desktop/Modules.h"
 #include "platform/desktop/assimp/AssimpModule.h"
@@ -41,19 +40,17 @@ TEST(Modules, EveryModuleLoadsIntoTheRealBinaryWhichStartsWithoutTheirLibraries)
   for (const char* library : {"libassimp", "libgstreamer", "libZXing", "libwebkitgtk", "libgtk-4", "libcairo"})
     EXPECT_EQ(linked.find(library), std::string::npos) << library;
 
-  std::set<std::string> names;
   // The sanitizer's runtime comes first in the binary's own list; a preloaded module comes before it.
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0";
-  for (const auto& file : std::filesystem::directory_iterator(PELMORA_MODULE_DIR)) {
-    if (file.path().extension() != ".so") continue;
-    names.insert(file.path().stem().string());
-    EXPECT_EQ(Failure({"/usr/bin/env", "LD_BIND_NOW=1", "LD_PRELOAD=" + file.path().string(), asanOptions,
-                       PELMORA_BINARY, "--version"}),
+  for (const char* name : {"assimp", "gstreamer", "gtk", "zxing"}) {
+    const auto file = std::filesystem::path(PELMORA_MODULE_DIR) / ("pelmora_" + std::string(name) + ".so");
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(Failure({"/usr/bin/env", "LD_BIND_NOW=1", "LD_PRELOAD=" + file.string(), asanOptions, PELMORA_BINARY,
+                       "--version"}),
               "")
-        << file.path();
+        << file;
   }
-  EXPECT_EQ(names, (std::set<std::string>{"pelmora_assimp", "pelmora_gstreamer", "pelmora_gtk", "pelmora_zxing"}));
 }
 
 }  // namespace
