@@ -45,6 +45,7 @@ void CameraTexture::Pull() {
   texture_->width = newest->width;
   texture_->height = newest->height;
   texture_->rgba = std::move(newest->pixels);
+  ++texture_->version;
 }
 
 }  // namespace Pelmora::Platform

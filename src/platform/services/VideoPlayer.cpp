@@ -75,6 +75,7 @@ void VideoPlayer::Pull() {
     texture_->width = update.frame->width;
     texture_->height = update.frame->height;
     texture_->rgba.swap(update.frame->rgba);
+    ++texture_->version;
   }
   if (update.error && !error_) {
     error_ = update.error;

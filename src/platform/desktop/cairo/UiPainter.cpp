@@ -94,6 +94,59 @@ void PaintText(Painting& p, const Text& text, const Object& object) {
   g_object_unref(layout);
 }
 
+// Where a picture goes in its box: as the object's aspect ratio fitter sizes it, or else the
+// largest rectangle of the picture's own aspect.
+Painting::Box PictureBox(const Painting::Box& box, const Texture& texture, const AspectRatioFitter* fitter) {
+  using Mode = AspectRatioFitter::Mode;
+  const Mode mode = fitter ? fitter->mode : Mode::FitInParent;
+  const double aspect =
+      fitter && fitter->aspectRatio > 0 ? fitter->aspectRatio : static_cast<double>(texture.width) / texture.height;
+  double w = box.w, h = box.h;
+  switch (mode) {
+    case Mode::None:
+      break;
+    case Mode::WidthControlsHeight:
+      h = w / aspect;
+      break;
+    case Mode::HeightControlsWidth:
+      w = h * aspect;
+      break;
+    case Mode::FitInParent:
+    case Mode::EnvelopeParent: {
+      const bool wider = box.w / box.h > aspect;
+      // Fit: the side that runs out first sets the size; envelope: the other one.
+      if (wider == (mode == Mode::FitInParent))
+        w = h * aspect;
+      else
+        h = w / aspect;
+      break;
+    }
+  }
+  return {box.x + (box.w - w) / 2, box.y + (box.h - h) / 2, w, h};
+}
+
+// An image's picture in its box, turned about the box's middle by its object's rotation in the
+// screen's plane and flipped by a negative scale, as the phone's UI draws a turned rectangle;
+// what falls outside the box is cut off.
+void PaintPicture(cairo_t* cr, const Painting::Box& box, const Texture& texture, cairo_surface_t* surface,
+                  const Object& object) {
+  const Painting::Box at = PictureBox(box, texture, object.GetComponent<AspectRatioFitter>());
+  // Counter-clockwise with y up is clockwise-negative with y down.
+  const double turn = -object.localRotation.EulerAngles().z * M_PI / 180;
+  cairo_save(cr);
+  cairo_rectangle(cr, box.x, box.y, box.w, box.h);
+  cairo_clip(cr);
+  cairo_translate(cr, at.x + at.w / 2, at.y + at.h / 2);
+  cairo_rotate(cr, turn);
+  cairo_scale(cr, object.localScale.x < 0 ? -1 : 1, object.localScale.y < 0 ? -1 : 1);
+  cairo_translate(cr, -at.w / 2, -at.h / 2);
+  cairo_scale(cr, at.w / texture.width, at.h / texture.height);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
 void PaintNotice(Painting& p, const std::string& notice, float screenWidth) {
   cairo_t* cr = p.cr;
   PangoLayout* layout = pango_cairo_create_layout(cr);
@@ -132,8 +185,14 @@ cairo_surface_t* UiPainter::SurfaceFor(const std::shared_ptr<const Texture>& tex
     cairo_surface_destroy(t.surface);
     return true;
   });
-  for (auto& t : textures_)
-    if (t.key == texture.get()) return t.surface;
+  // A picture replaced in place (a camera's, a video's) is taken again.
+  for (auto it = textures_.begin(); it != textures_.end(); ++it) {
+    if (it->key != texture.get()) continue;
+    if (it->version == texture->version) return it->surface;
+    cairo_surface_destroy(it->surface);
+    textures_.erase(it);
+    break;
+  }
   if (texture->width <= 0 || texture->height <= 0 ||
       texture->rgba.size() < static_cast<std::size_t>(texture->width) * texture->height * 4)
     return nullptr;
@@ -151,7 +210,7 @@ cairo_surface_t* UiPainter::SurfaceFor(const std::shared_ptr<const Texture>& tex
     }
   }
   cairo_surface_mark_dirty(surface);
-  textures_.push_back({texture, texture.get(), surface});
+  textures_.push_back({texture, texture.get(), texture->version, surface});
   return surface;
 }
 
@@ -185,16 +244,7 @@ void UiPainter::Paint(const Scene& scene, Vector2 screen, ArgbImage& image, cons
         if (const auto* sprite = dynamic_cast<const Image*>(element)) texture = sprite->sprite;
         if (const auto* raw = dynamic_cast<const RawImage*>(element)) texture = raw->texture;
         cairo_surface_t* surface = texture ? SurfaceFor(texture) : nullptr;
-        if (!surface) continue;
-        const double scale = std::min(box.w / texture->width, box.h / texture->height);
-        cairo_save(cr);
-        cairo_translate(cr, box.x + (box.w - texture->width * scale) / 2,
-                        box.y + (box.h - texture->height * scale) / 2);
-        cairo_scale(cr, scale, scale);
-        cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_paint(cr);
-        cairo_restore(cr);
+        if (surface) PaintPicture(cr, box, *texture, surface, object);
       }
     }
     for (const auto& c : object.Components())

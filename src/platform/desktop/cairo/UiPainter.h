@@ -22,7 +22,9 @@ namespace Pelmora::Platform::Desktop {
 //
 // - A rectangle is a rounded panel in its colour; a button a rounded light face, greyed when
 //   it is not interactable; an image or raw image its texture, fitted into its rectangle with
-//   its aspect kept.
+//   its aspect kept (or sized by an aspect ratio fitter on its object), turned by the object's
+//   rotation in the screen's plane and flipped by a negative scale (a camera's preview). A
+//   texture whose pixels were replaced in place (its version) is taken again.
 // - A text is drawn in its own rectangle, or else in its object's parent's: centred there when
 //   that is a button (a button's label), otherwise stacked below the texts before it (the
 //   lines of a panel). Dark on a button, light elsewhere.
@@ -43,6 +45,7 @@ class UiPainter {
   struct CachedTexture {
     std::weak_ptr<const Texture> source;
     const Texture* key = nullptr;
+    std::uint64_t version = 0;
     cairo_surface_t* surface = nullptr;
   };
   cairo_surface_t* SurfaceFor(const std::shared_ptr<const Texture>& texture);
