@@ -402,9 +402,16 @@ class Launcher {
 
 ChildRun Open(Launcher& launcher, const std::string& pelmora, const std::string& shop,
               const Runner::DemoShopAccount& account, const Artwork& artwork, const std::filesystem::path& dataDir) {
+  // Every run is a first visit: an HTTP cache of its own, empty, so no run is answered
+  // "not modified" from an earlier one (and the user's own cache is left alone).
+  const std::filesystem::path cache = dataDir.parent_path() / "cache-open";
+  std::filesystem::remove_all(cache);
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (!std::string_view(*e).starts_with("PELMORA_SHOP_")) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    if (!entry.starts_with("PELMORA_SHOP_") && !entry.starts_with("XDG_CACHE_HOME=")) env.emplace_back(entry);
+  }
+  env.push_back("XDG_CACHE_HOME=" + cache.string());
   env.push_back("PELMORA_SHOP_USER=" + account.user);
   env.push_back("PELMORA_SHOP_PASSWORD=" + account.password);
   return launcher.Run(
@@ -425,6 +432,10 @@ class Visitor {
                                         const std::filesystem::path& dataDir) {
     setenv("PELMORA_SHOP_USER", account.user.c_str(), 1);
     setenv("PELMORA_SHOP_PASSWORD", account.password.c_str(), 1);
+    // A first visit, as in the command's runs: an empty cache of its own.
+    const std::filesystem::path cache = dataDir.parent_path() / "cache-visitor";
+    std::filesystem::remove_all(cache);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     Runner::HostOptions options;
     options.shop = shop;
     options.dataDir = dataDir;
