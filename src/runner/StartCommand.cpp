@@ -104,6 +104,7 @@ int RunStartCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
   Platform::ScopedConnection tapButton;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
   auto frameEnd = std::chrono::steady_clock::now();
+  bool exited = false;
   while (std::chrono::steady_clock::now() < deadline) {
     if (next < options.actions.size() && quiet >= kSettleFrames) {
       Platform::Input& input = engine.GetInput();
@@ -129,13 +130,19 @@ int RunStartCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
       ++next;
       quiet = 0;
     }
-    if (!engine.Step()) break;
+    if (!engine.Step()) {
+      exited = true;
+      break;
+    }
     if (reachedStart && next == options.actions.size() && quiet >= kSettleFrames) break;
     frameEnd += kFrame;
     std::this_thread::sleep_until(frameEnd);
   }
   if (!reachedStart) {
-    err << "pelmora: the start scene was not reached within " << options.timeoutSeconds << " s\n";
+    if (exited)
+      err << "pelmora: the app exited before the start scene was reached\n";
+    else
+      err << "pelmora: the start scene was not reached within " << options.timeoutSeconds << " s\n";
     return 1;
   }
   return Screen(engine).ErrorShown() ? 1 : 0;

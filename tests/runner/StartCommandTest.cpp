@@ -52,6 +52,13 @@ TEST(StartCommand, TheSpaceBarOrATapSkipsTheSplashAndLaterTapsReachTheFavourites
   }
 }
 
+TEST(StartCommand, BackOnTheSplashExitsTheAppAndSaysSoRatherThanWaitingOut) {
+  Testing::TempFolder temp;
+  const auto run = Start(temp, {"--key", "Back"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the app exited before the start scene was reached"), std::string::npos) << run.err;
+}
+
 TEST(StartCommand, AKeyItDoesNotKnowIsAUsageError) {
   Testing::TempFolder temp;
   const auto run = Start(temp, {"--key", "Hyper"});
