@@ -7,6 +7,7 @@
 
 #include "app/ProcessState.h"
 #include "favourites/Favourites.h"
+#include "platform/desktop/BackgroundWorker.h"
 #include "platform/desktop/DataFolders.h"
 #include "platform/desktop/LazyServices.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
@@ -144,6 +145,7 @@ bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
       settings->cacheFolder.empty() ? Desktop::DefaultCacheFolder() : std::filesystem::path(settings->cacheFolder)};
   auto http = std::make_shared<Desktop::CurlHttpClient>(engine_->Queue(), std::move(httpOptions));
   services.http = http;
+  services.background = std::make_shared<Desktop::BackgroundWorker>(engine_->Queue());
   services.ar = room_;
   services.screens = std::make_shared<Desktop::RoomRenderer>(engine_->Queue(), room_);
   // Loaded the first time content asks for them: most runs never show a model, play a video,

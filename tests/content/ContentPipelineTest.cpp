@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "content/ContentDisplay.h"
 #include "content/shop/TovenhalDynamicContent.h"
+#include "platform/desktop/BackgroundWorker.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
 #include "platform/text/TextFormat.h"
 #include "platform/ui/Widgets.h"
@@ -91,6 +92,8 @@ class ContentPipelineTest : public Testing::AppTest {
     });
     shop.Start();
     engine.GetServices().http = std::make_shared<Platform::Desktop::CurlHttpClient>(engine.Queue());
+    // As the desktop host runs it: the variations are walked on a thread of their own.
+    engine.GetServices().background = std::make_shared<Platform::Desktop::BackgroundWorker>(engine.Queue());
 
     engine.Catalogue().Add("Content", [this](Platform::Scene& scene) {
       auto& root = CreateContentDisplay(scene.CreateRoot("Artwork"));

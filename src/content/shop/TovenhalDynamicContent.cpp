@@ -1,11 +1,15 @@
 #include "content/shop/TovenhalDynamicContent.h"
 
 #include <charconv>
+#include <functional>
+#include <memory>
 #include <optional>
 
-#include "app/Utils.h"
 #include "messages/Dict.h"
 #include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/services/BackgroundWork.h"
+#include "platform/text/JsonMapper.h"
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora::Tovenhal {
@@ -59,8 +63,17 @@ Platform::Task<> TovenhalDynamicContent::_ProcessVariationFromDimensions(Content
     Log::Info("Tovenhal Variations HTTP Request: " + address);
     auto request = CreateRequest(address);
     if (!co_await _SendRequest(request)) co_return;
+    // A page of 100 records is the heaviest parse of the road: it is walked off the main
+    // thread, so the frame its answer lands in stays short. (The work is made outside the
+    // co_await: g++ 12 destroyed a temporary made inside it twice.)
+    auto walked = std::make_shared<VariationSearch>();
+    std::function<void()> walk = [walked, request, target, height = heightAttribute, width = widthAttribute] {
+      *walked = FindVariation(request->Response().text, target, height, width);
+    };
+    const Platform::Completion done = Platform::RunInBackground(GetEngine().GetServices(), std::move(walk));
+    co_await done;
     const auto& response = request->Response();
-    if (ProcessVariationsResponse(response.text, *record, target) != MatchResult::NoMatch) co_return;
+    if (ApplyVariation(std::move(*walked), *record) != MatchResult::NoMatch) co_return;
 
     int totalPages = 1;
     if (auto header = response.Header("X-WP-TotalPages")) {
@@ -73,27 +86,34 @@ Platform::Task<> TovenhalDynamicContent::_ProcessVariationFromDimensions(Content
   Log::Info("No matching variation.");
 }
 
-TovenhalDynamicContent::MatchResult TovenhalDynamicContent::ProcessVariationsResponse(const std::string& json,
-                                                                                      Content& record,
-                                                                                      Platform::Vector3 target) {
+TovenhalDynamicContent::VariationSearch TovenhalDynamicContent::FindVariation(std::string_view json,
+                                                                              Platform::Vector3 target,
+                                                                              const std::string& heightAttribute,
+                                                                              const std::string& widthAttribute) {
   // Walked, not built: a long list is read only up to its first match.
-  std::optional<Variation> match;
-  const auto walk = Utils::WalkJsonArray<Variation>(json, [&](Variation& variation) {
+  VariationSearch search;
+  search.walk = Platform::WalkJsonArray<Variation>(json, [&](Variation& variation) {
     const float height = variation.GetAttributeFloat(heightAttribute) / 100.0f;
     const float width = variation.GetAttributeFloat(widthAttribute) / 100.0f;
     if (height != target.y || width != target.x) return false;
-    match = std::move(variation);
+    search.match = std::move(variation);
     return true;
   });
-  if (walk == Platform::JsonWalk::Malformed) {
+  return search;
+}
+
+TovenhalDynamicContent::MatchResult TovenhalDynamicContent::ApplyVariation(VariationSearch search, Content& record) {
+  if (search.walk == Platform::JsonWalk::Malformed) {
+    Log::Info("Could not parse JSON array.");
     ThrowError("Malformed server response for variations.");
     return MatchResult::Malformed;
   }
-  if (!match) return MatchResult::NoMatch;
-  Log::Info("Matched Variation: id " + match->id + " (price: " + match->price + ")");
-  record.variationID = match->id;
-  if (!match->price.empty()) record.price = match->GetPrice();
-  record.webPage = match->permalink;
+  if (!search.match) return MatchResult::NoMatch;
+  const Variation& match = *search.match;
+  Log::Info("Matched Variation: id " + match.id + " (price: " + match.price + ")");
+  record.variationID = match.id;
+  if (!match.price.empty()) record.price = match.GetPrice();
+  record.webPage = match.permalink;
   return MatchResult::Matched;
 }
 

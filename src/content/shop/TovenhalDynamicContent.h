@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "content/WooCommerceDynamicContent.h"
 
@@ -30,10 +32,17 @@ class TovenhalDynamicContent : public WooCommerceDynamicContent {
 
  private:
   enum class MatchResult { Matched, NoMatch, Malformed };
+  struct VariationSearch {
+    Platform::JsonWalk walk = Platform::JsonWalk::Finished;
+    std::optional<Variation> match;
+  };
 
   void ProcessDimensions(const WooCommerceProduct& product, Content& record);
   Platform::Task<> _ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target);
-  MatchResult ProcessVariationsResponse(const std::string& json, Content& record, Platform::Vector3 target);
+  // The search itself touches nothing but its arguments, so it may run on any thread.
+  static VariationSearch FindVariation(std::string_view json, Platform::Vector3 target,
+                                       const std::string& heightAttribute, const std::string& widthAttribute);
+  MatchResult ApplyVariation(VariationSearch search, Content& record);
 };
 
 }  // namespace Pelmora::Tovenhal

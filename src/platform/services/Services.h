@@ -16,6 +16,7 @@ class WebViewFactory;
 class Screen;
 class VideoService;
 class CameraList;
+class BackgroundWork;
 
 // The phone's services as the running app sees them. A desktop run fills them with the
 // implementations in platform/desktop; tests put in what they need.
@@ -32,6 +33,7 @@ struct Services {
   std::shared_ptr<Screen> screen;
   std::shared_ptr<VideoService> video;
   std::shared_ptr<CameraList> cameras;
+  std::shared_ptr<BackgroundWork> background;
 };
 
 }  // namespace Pelmora::Platform
