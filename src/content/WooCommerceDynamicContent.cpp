@@ -25,8 +25,9 @@ std::string WooCommerceDynamicContent::WooCommerceProduct::GetAttribute(const st
   return "";
 }
 
-float WooCommerceDynamicContent::WooCommerceProduct::GetAttributeFloat(const std::string& attribute) const {
-  return Platform::ParseFloat(GetAttribute(attribute));
+float WooCommerceDynamicContent::WooCommerceProduct::GetAttributeFloat(const std::string& attribute,
+                                                                       const Platform::Culture& culture) const {
+  return Platform::ParseFloat(GetAttribute(attribute), culture);
 }
 
 void WooCommerceDynamicContent::ProcessResponse(const std::string& json, Content& record) {

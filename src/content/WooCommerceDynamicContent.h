@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/DynamicContent.h"
+#include "platform/text/Culture.h"
 
 namespace Pelmora {
 
@@ -62,7 +63,8 @@ class WooCommerceDynamicContent : public DynamicContent {
     // The value of the first attribute of that exact name that has one: its option, else the
     // first of its options; "" when none has.
     std::string GetAttribute(const std::string& attribute) const;
-    float GetAttributeFloat(const std::string& attribute) const;
+    float GetAttributeFloat(const std::string& attribute,
+                            const Platform::Culture& culture = Platform::Culture::Current()) const;
   };
 
  protected:

@@ -154,7 +154,7 @@ std::optional<std::vector<ContentPtr>> FromJson(const std::string& text, std::st
 
 }  // namespace
 
-Favourites::StoredList Favourites::ReadStored(Platform::KeyValueStore& kv) {
+Favourites::StoredList Favourites::ReadStored(Platform::KeyValueStore& kv, const Platform::Culture& culture) {
   StoredList stored;
   const auto text = kv.Load(STORE_KEY);
   if (!text) return stored;
@@ -163,7 +163,7 @@ Favourites::StoredList Favourites::ReadStored(Platform::KeyValueStore& kv) {
   if (!stored.list) return stored;
   for (const ContentPtr& entry : *stored.list) {
     stored.saved.push_back(std::make_shared<const Content>(*entry));
-    stored.keys.push_back(GenerateKey(*entry));
+    stored.keys.push_back(GenerateKey(*entry, culture));
     stored.ids.insert(stored.keys.back());
   }
   return stored;
@@ -186,7 +186,9 @@ void Favourites::ResetProcessState() {
 
 void Favourites::Preload() {
   if (initialized || preloaded.valid() || !store || !store->AnyThread()) return;
-  preloaded = std::async(std::launch::async, [kv = store] { return ReadStored(*kv); });
+  // The culture is taken here: the process's is set up lazily, on the main thread alone.
+  preloaded = std::async(std::launch::async,
+                         [kv = store, culture = Platform::Culture::Current()] { return ReadStored(*kv, culture); });
 }
 
 void Favourites::init() {
@@ -195,10 +197,11 @@ void Favourites::init() {
   initialized = true;
 }
 
-std::string Favourites::GenerateKey(const Content& content) {
+std::string Favourites::GenerateKey(const Content& content, const Platform::Culture& culture) {
   using Platform::FormatFloat;
-  return content.id.value_or("") + "," + content.variationID.value_or("") + "-" + FormatFloat(content.dimensions.x) +
-         "x" + FormatFloat(content.dimensions.y) + "x" + FormatFloat(content.dimensions.z);
+  return content.id.value_or("") + "," + content.variationID.value_or("") + "-" +
+         FormatFloat(content.dimensions.x, culture) + "x" + FormatFloat(content.dimensions.y, culture) + "x" +
+         FormatFloat(content.dimensions.z, culture);
 }
 
 bool Favourites::IsFavourite(const Content& content) {
@@ -258,7 +261,7 @@ void Favourites::RemoveFavourite(const Content& content) {
 
 void Favourites::ReadFavourites() {
   if (Platform::KeyValueStore* kv = Store()) {
-    StoredList stored = preloaded.valid() ? preloaded.get() : ReadStored(*kv);
+    StoredList stored = preloaded.valid() ? preloaded.get() : ReadStored(*kv, Platform::Culture::Current());
     // No entry keeps what is in memory.
     if (stored.present) {
       const std::string& why = stored.why;

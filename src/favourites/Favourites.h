@@ -9,6 +9,7 @@
 
 #include "content/Content.h"
 #include "platform/services/KeyValueStore.h"
+#include "platform/text/Culture.h"
 
 namespace Pelmora {
 
@@ -37,7 +38,9 @@ class Favourites {
   // Reads the stored list unless that was already done in this run.
   static void init();
   // id + "," + variationID + "-" + x + "x" + y + "x" + z, the sizes in the current culture.
-  static std::string GenerateKey(const Content& content);
+  // The culture writes the sizes; a worker is given the main thread's.
+  static std::string GenerateKey(const Content& content,
+                                 const Platform::Culture& culture = Platform::Culture::Current());
   static bool IsFavourite(const Content& content);
   // The live list itself; callers that change favourites while walking it copy it first.
   static const std::vector<ContentPtr>& GetFavourites();
@@ -60,7 +63,7 @@ class Favourites {
     std::unordered_set<std::string> ids;
     std::string why;  // why it does not read back
   };
-  static StoredList ReadStored(Platform::KeyValueStore& kv);
+  static StoredList ReadStored(Platform::KeyValueStore& kv, const Platform::Culture& culture);
   static void ReadFavourites();
   static void WriteFavourites();
   // The save system to use, or none (the reason logged once per run).

@@ -67,8 +67,9 @@ Platform::Task<> TovenhalDynamicContent::_ProcessVariationFromDimensions(Content
     // thread, so the frame its answer lands in stays short. (The work is made outside the
     // co_await: g++ 12 destroyed a temporary made inside it twice.)
     auto walked = std::make_shared<VariationSearch>();
-    std::function<void()> walk = [walked, request, target, height = heightAttribute, width = widthAttribute] {
-      *walked = FindVariation(request->Response().text, target, height, width);
+    std::function<void()> walk = [walked, request, target, height = heightAttribute, width = widthAttribute,
+                                  culture = Platform::Culture::Current()] {
+      *walked = FindVariation(request->Response().text, target, height, width, culture);
     };
     const Platform::Completion done = Platform::RunInBackground(GetEngine().GetServices(), std::move(walk));
     co_await done;
@@ -89,12 +90,13 @@ Platform::Task<> TovenhalDynamicContent::_ProcessVariationFromDimensions(Content
 TovenhalDynamicContent::VariationSearch TovenhalDynamicContent::FindVariation(std::string_view json,
                                                                               Platform::Vector3 target,
                                                                               const std::string& heightAttribute,
-                                                                              const std::string& widthAttribute) {
+                                                                              const std::string& widthAttribute,
+                                                                              const Platform::Culture& culture) {
   // Walked, not built: a long list is read only up to its first match.
   VariationSearch search;
   search.walk = Platform::WalkJsonArray<Variation>(json, [&](Variation& variation) {
-    const float height = variation.GetAttributeFloat(heightAttribute) / 100.0f;
-    const float width = variation.GetAttributeFloat(widthAttribute) / 100.0f;
+    const float height = variation.GetAttributeFloat(heightAttribute, culture) / 100.0f;
+    const float width = variation.GetAttributeFloat(widthAttribute, culture) / 100.0f;
     if (height != target.y || width != target.x) return false;
     search.match = std::move(variation);
     return true;

@@ -39,9 +39,11 @@ class TovenhalDynamicContent : public WooCommerceDynamicContent {
 
   void ProcessDimensions(const WooCommerceProduct& product, Content& record);
   Platform::Task<> _ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target);
-  // The search itself touches nothing but its arguments, so it may run on any thread.
+  // The search touches nothing but its arguments (the culture is the main thread's, taken
+  // there), so it may run on any thread.
   static VariationSearch FindVariation(std::string_view json, Platform::Vector3 target,
-                                       const std::string& heightAttribute, const std::string& widthAttribute);
+                                       const std::string& heightAttribute, const std::string& widthAttribute,
+                                       const Platform::Culture& culture);
   MatchResult ApplyVariation(VariationSearch search, Content& record);
 };
 
