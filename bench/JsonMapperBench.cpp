@@ -4,6 +4,7 @@
 
 #include "app/Utils.h"
 #include "content/shop/TovenhalDynamicContent.h"
+#include "platform/text/JsonMapper.h"
 #include "platform/text/TextFormat.h"
 
 namespace {
@@ -51,7 +52,7 @@ void WalkVariationsPageToTheLastEntry(benchmark::State& state) {
   const std::string page = VariationsPage();
   for (auto _ : state) {
     std::string id;
-    Pelmora::Utils::WalkJsonArray<Variation>(page, [&](Variation& v) {
+    Pelmora::Platform::WalkJsonArray<Variation>(page, [&](Variation& v) {
       if (v.GetAttributeFloat("Hoogte (cm)") / 100.0f != 1.29f || v.GetAttributeFloat("Breedte (cm)") / 100.0f != 1.19f)
         return false;
       id = v.id;

@@ -56,15 +56,6 @@ struct Utils {
     return std::nullopt;
   }
 
-  // Walks a JSON array of records one element at a time, without building the list
-  // (Platform::WalkJsonArray); for text that is no array, the same info line.
-  template <Platform::JsonRecord T, class Visit>
-  static Platform::JsonWalk WalkJsonArray(std::string_view json, Visit&& visit) {
-    const auto walk = Platform::WalkJsonArray<T>(json, std::forward<Visit>(visit));
-    if (walk == Platform::JsonWalk::Malformed) Platform::Log::Info("Could not parse JSON array.");
-    return walk;
-  }
-
  private:
   template <class T>
   struct ArrayWrapper {
