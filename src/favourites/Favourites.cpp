@@ -171,13 +171,26 @@ Favourites::StoredList Favourites::ReadStored(Platform::KeyValueStore& kv, const
 
 void Favourites::SetStore(std::shared_ptr<Platform::KeyValueStore> newStore) { store = std::move(newStore); }
 
+namespace {
+
+// clear() and `= {}` keep a vector's buffer.
+template <typename Container>
+void ReleaseWhole(Container& container) {
+  Container().swap(container);
+}
+
+}  // namespace
+
 void Favourites::ResetProcessState() {
   if (preloaded.valid()) preloaded.wait();
   preloaded = {};
-  favourites.clear();
-  saved.clear();
-  keys.clear();
-  ids.clear();
+  // Given up whole, as a new process finds them: a buffer kept here would be freed by the next
+  // read, in the frame the content arrives, and glibc would merge there every block the old
+  // records left in the heap it came from (about 4 ms after 10,000).
+  ReleaseWhole(favourites);
+  ReleaseWhole(saved);
+  ReleaseWhole(keys);
+  ReleaseWhole(ids);
   initialized = false;
   store.reset();
   writesBlocked = false;
