@@ -27,11 +27,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/screens/Screens.h"
 #include "ar/ARController.h"
 #include "bench/support/BenchPictures.h"
 #include "favourites/Dialog.h"
 #include "favourites/FavouriteButton.h"
 #include "favourites/Favourites.h"
+#include "host/DesktopHost.h"
 #include "platform/desktop/image/TextureDecoder.h"
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
@@ -39,8 +41,6 @@
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/ui/Widgets.h"
-#include "runner/DesktopHost.h"
-#include "runner/Scenes.h"
 #include "runner/demoshop/DemoShop.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/RawServer.h"
@@ -436,18 +436,17 @@ class Visitor {
     const std::filesystem::path cache = dataDir.parent_path() / "cache-visitor";
     std::filesystem::remove_all(cache);
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-    Runner::HostOptions options;
+    Host::HostOptions options;
     options.shop = shop;
     options.dataDir = dataDir;
     options.screenshotFile = dataDir.parent_path() / "screenshot.png";
     options.logLevel = Platform::LogLevel::Error;
-    std::string error;
-    auto host = Runner::DesktopHost::Start(options, error);
+    auto host = Host::DesktopHost::Start(options);
     if (!host) {
-      std::cerr << "pelmora_road: " << error << "\n";
+      std::cerr << "pelmora_road: " << host.error() << "\n";
       return nullptr;
     }
-    return std::unique_ptr<Visitor>(new Visitor(std::move(host)));
+    return std::unique_ptr<Visitor>(new Visitor(std::move(*host)));
   }
 
   FrameTimes Walk(const std::string& link) {
@@ -523,9 +522,9 @@ class Visitor {
   }
 
   bool Screenshot(std::vector<double>& record) {
-    auto* capturerObject = engine_.CurrentScene()->FindRoot(Runner::SceneObjects::kCapturer);
+    auto* capturerObject = engine_.CurrentScene()->FindRoot(SceneObjects::kCapturer);
     auto* capturer = capturerObject ? capturerObject->GetComponent<Platform::ScreenshotCapturer>() : nullptr;
-    Object* shutter = engine_.CurrentScene()->Find(Runner::SceneObjects::kScreenshotButton);
+    Object* shutter = engine_.CurrentScene()->Find(SceneObjects::kScreenshotButton);
     if (!capturer || !shutter) return false;
     const int ended = capturer->CapturesEnded();
     shutter->GetComponent<Platform::Button>()->Tap();
@@ -534,10 +533,10 @@ class Visitor {
     return capturer->CapturesEnded() > ended;
   }
 
-  explicit Visitor(std::unique_ptr<Runner::DesktopHost> host)
+  explicit Visitor(std::unique_ptr<Host::DesktopHost> host)
       : host_(std::move(host)), engine_(host_->GetEngine()), startScene_(host_->Config().settings.startScene) {}
 
-  std::unique_ptr<Runner::DesktopHost> host_;
+  std::unique_ptr<Host::DesktopHost> host_;
   Engine& engine_;
   std::string startScene_;
   Clock::time_point next_;

@@ -1,9 +1,9 @@
-#include "runner/Assets.h"
+#include "host/Assets.h"
 
 #include <cstdlib>
 #include <system_error>
 
-namespace Pelmora::Runner {
+namespace Pelmora::Host {
 
 std::filesystem::path AssetFolder() {
   if (const char* folder = std::getenv("PELMORA_ASSETS"); folder && *folder) return folder;
@@ -18,4 +18,4 @@ std::filesystem::path AssetFolder() {
   return built;
 }
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Host

@@ -1,4 +1,4 @@
-#include "runner/DesktopHost.h"
+#include "host/DesktopHost.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,7 +6,10 @@
 #include <iterator>
 
 #include "app/ProcessState.h"
+#include "app/screens/Screens.h"
 #include "favourites/Favourites.h"
+#include "host/Assets.h"
+#include "host/Settings.h"
 #include "platform/desktop/BackgroundWorker.h"
 #include "platform/desktop/DataFolders.h"
 #include "platform/desktop/LazyServices.h"
@@ -21,7 +24,10 @@
 #include "platform/services/Toast.h"
 #include "runner/demoshop/DemoShop.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Host {
+
+using Platform::Unexpected;
+using Runner::DemoShop;
 
 namespace Desktop = Platform::Desktop;
 
@@ -38,15 +44,12 @@ class DesktopHost::ConsoleLog {
 
 namespace {
 
-std::shared_ptr<const Platform::Texture> ReadPicture(const std::filesystem::path& file, std::string& error) {
+Platform::Result<std::shared_ptr<const Platform::Texture>> ReadPicture(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "Cannot read the wall photo " + file.string() + ".";
-    return nullptr;
-  }
+  if (!in) return Unexpected("Cannot read the wall photo " + file.string() + ".");
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto decoded = Desktop::DecodeTexture(bytes);
-  if (!decoded.texture) error = "The wall photo " + file.string() + " is no picture: " + decoded.error;
+  if (!decoded.texture) return Unexpected("The wall photo " + file.string() + " is no picture: " + decoded.error);
   return decoded.texture;
 }
 
@@ -69,10 +72,10 @@ bool SentInTheClear(const std::string& address) {
 
 DesktopHost::DesktopHost() = default;
 
-std::unique_ptr<DesktopHost> DesktopHost::Start(const HostOptions& options, std::string& error) {
+Platform::Result<std::unique_ptr<DesktopHost>> DesktopHost::Start(const HostOptions& options) {
   ResetProcessState();
   std::unique_ptr<DesktopHost> host(new DesktopHost());
-  if (!host->Prepare(options, error)) return nullptr;
+  if (auto prepared = host->Prepare(options); !prepared) return Unexpected(std::move(prepared).error());
   return host;
 }
 
@@ -85,29 +88,23 @@ DesktopHost::~DesktopHost() {
   console_.reset();
 }
 
-bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
+Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
   console_ = std::make_unique<ConsoleLog>(options.logLevel);
   const auto configFile = options.config.value_or(Settings::DefaultFile());
-  auto settings = Settings::Load(configFile, error);
-  if (!settings) return false;
+  auto settings = Settings::Load(configFile);
+  if (!settings) return Unexpected(std::move(settings).error());
   if (options.language) settings->language = *options.language;
   config_.settings = *settings;
 
   config_.shop = options.shop.value_or(settings->shop);
   if (config_.shop.empty()) {
     demoShop_ = std::make_unique<DemoShop>();
-    if (!demoShop_->Start()) {
-      error = "the demo shop did not start: " + demoShop_->Error();
-      return false;
-    }
+    if (!demoShop_->Start()) return Unexpected("the demo shop did not start: " + demoShop_->Error());
     config_.shop = demoShop_->BaseUrl();
     config_.account = ShopAccount{demoShop_->Account().user, demoShop_->Account().password};
   } else {
     auto account = LoadShopAccount(*settings);
-    if (!account) {
-      error = account.error();
-      return false;
-    }
+    if (!account) return Unexpected(account.error());
     config_.account = *account;
   }
   while (!config_.shop.empty() && config_.shop.back() == '/') config_.shop.pop_back();
@@ -124,12 +121,13 @@ bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
   config_.galleryFolder = settings->galleryFolder.empty() ? Desktop::DefaultGalleryFolder()
                                                           : std::filesystem::path(settings->galleryFolder);
   config_.screenshotFile = options.screenshotFile;
+  config_.splashVideo = AssetFolder() / "splash.ogv";
 
   room_ = Desktop::SimulatedRoom::Default();
   if (options.wallPhoto) {
-    auto photo = ReadPicture(*options.wallPhoto, error);
-    if (!photo) return false;
-    room_->HangPhoto(photo, options.wallWidth);
+    auto photo = ReadPicture(*options.wallPhoto);
+    if (!photo) return Unexpected(std::move(photo).error());
+    room_->HangPhoto(*photo, options.wallWidth);
   }
   toast_ = std::make_shared<Platform::RecordingToast>();
   browser_ = std::make_shared<Desktop::XdgSystemBrowser>(options.openPages ? Desktop::XdgSystemBrowser::DefaultOpener()
@@ -171,7 +169,7 @@ bool DesktopHost::Prepare(const HostOptions& options, std::string& error) {
   Favourites::Preload();
 
   AddAppScenes(engine_->Catalogue(), config_);
-  return true;
+  return {};
 }
 
 bool DesktopHost::StepUntil(const std::function<bool()>& done, double seconds,
@@ -192,4 +190,4 @@ const std::vector<std::string>& DesktopHost::Notices() const { return toast_->no
 
 const std::vector<std::string>& DesktopHost::OpenedPages() const { return browser_->Opened(); }
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Host

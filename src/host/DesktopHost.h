@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/ScreenConfig.h"
 #include "messages/Dict.h"
 #include "platform/core/Log.h"
-#include "platform/desktop/gstreamer/GstCameraList.h"
+#include "platform/core/Result.h"
+#include "platform/desktop/CameraSetting.h"
 #include "platform/scene/Engine.h"
-#include "runner/Scenes.h"
 
 namespace Pelmora::Platform {
 class RecordingToast;
@@ -24,8 +25,10 @@ class LazyQRDecoder;
 }  // namespace Pelmora::Platform
 
 namespace Pelmora::Runner {
-
 class DemoShop;
+}
+
+namespace Pelmora::Host {
 
 // What every command that runs the app chooses about the host it runs on.
 struct HostOptions {
@@ -63,16 +66,16 @@ struct HostOptions {
 // shop, and last the console log, so what teardown logs is still shown.
 class DesktopHost {
  public:
-  // Gives none, with `error` saying why (never the account), when the settings, the shop
-  // account or the wall photo cannot be used or the demo shop does not start. One host is one
-  // run of the app: the app's process-wide state starts from its start values.
-  static std::unique_ptr<DesktopHost> Start(const HostOptions& options, std::string& error);
+  // Why not (never the account) when the settings, the shop account or the wall photo cannot
+  // be used or the demo shop does not start. One host is one run of the app: the app's
+  // process-wide state starts from its start values.
+  static Platform::Result<std::unique_ptr<DesktopHost>> Start(const HostOptions& options);
   ~DesktopHost();
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
 
   Platform::Engine& GetEngine() { return *engine_; }
-  const SceneConfig& Config() const { return config_; }
+  const ScreenConfig& Config() const { return config_; }
   Platform::Desktop::SimulatedRoom& Room() { return *room_; }
   // The notices shown so far, in order.
   const std::vector<std::string>& Notices() const;
@@ -81,7 +84,7 @@ class DesktopHost {
   // The QR decoder, reading the camera a preview prefers (the preview's own feed).
   Platform::Desktop::LazyQRDecoder& QRDecoder() { return *qr_; }
   // The embedded demo shop when it serves this run; null with a shop of one's own.
-  DemoShop* EmbeddedShop() { return demoShop_.get(); }
+  Runner::DemoShop* EmbeddedShop() { return demoShop_.get(); }
 
   // Frames until `done` holds; between frames it waits up to a millisecond for finished work
   // instead of spinning, and goes on the moment it comes. False after `seconds` of real time,
@@ -92,12 +95,12 @@ class DesktopHost {
 
  private:
   DesktopHost();
-  bool Prepare(const HostOptions& options, std::string& error);
+  Platform::Result<void> Prepare(const HostOptions& options);
 
   class ConsoleLog;
   std::unique_ptr<ConsoleLog> console_;
-  std::unique_ptr<DemoShop> demoShop_;
-  SceneConfig config_;
+  std::unique_ptr<Runner::DemoShop> demoShop_;
+  ScreenConfig config_;
   std::shared_ptr<Platform::Desktop::SimulatedRoom> room_;
   std::shared_ptr<Platform::RecordingToast> toast_;
   std::shared_ptr<Platform::Desktop::XdgSystemBrowser> browser_;
@@ -105,4 +108,4 @@ class DesktopHost {
   std::unique_ptr<Platform::Engine> engine_;
 };
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Host

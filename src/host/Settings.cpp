@@ -1,4 +1,4 @@
-#include "runner/Settings.h"
+#include "host/Settings.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "runner/Assets.h"
+#include "host/Assets.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Host {
 
 namespace {
 std::optional<Language> ParseLanguage(const std::string& text) {
@@ -18,14 +18,13 @@ std::optional<Language> ParseLanguage(const std::string& text) {
   return std::nullopt;
 }
 
-// One entry of "cameras"; empty `error` when it reads.
-Platform::Desktop::CameraSetting ReadCamera(const nlohmann::json& entry, std::size_t index,
-                                            const std::filesystem::path& folder, std::string& error) {
+// One entry of "cameras".
+Platform::Result<Platform::Desktop::CameraSetting> ReadCamera(const nlohmann::json& entry, std::size_t index,
+                                                              const std::filesystem::path& folder) {
   Platform::Desktop::CameraSetting camera;
   std::string which = "camera " + std::to_string(index + 1);
-  auto fail = [&](const std::string& why) {
-    error = "Setting 'cameras': " + which + ": " + why;
-    return camera;
+  auto fail = [&](const std::string& why) -> Platform::Result<Platform::Desktop::CameraSetting> {
+    return Platform::Unexpected("Setting 'cameras': " + which + ": " + why);
   };
   if (!entry.is_object()) return fail("must be an object with a \"name\" and \"files\" or a \"device\".");
   if (!entry.contains("name") || !entry["name"].is_string() || entry["name"].get<std::string>().empty())
@@ -66,25 +65,19 @@ Platform::Desktop::CameraSetting ReadCamera(const nlohmann::json& entry, std::si
   return camera;
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
 }  // namespace
 
 std::filesystem::path Settings::DefaultFile() { return AssetFolder() / "pelmora.json"; }
 
-std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::string& error) {
+Platform::Result<Settings> Settings::Load(const std::filesystem::path& file) {
+  using Platform::Unexpected;
   std::ifstream in(file);
   if (!in) {
-    error = "Cannot read the settings file " + file.string() + ".";
-    return std::nullopt;
+    return Unexpected("Cannot read the settings file " + file.string() + ".");
   }
   nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
   if (document.is_discarded() || !document.is_object()) {
-    error = "The settings file " + file.string() + " is not a JSON object.";
-    return std::nullopt;
+    return Unexpected("The settings file " + file.string() + " is not a JSON object.");
   }
   Settings s;
   struct TextSetting {
@@ -117,8 +110,7 @@ std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::s
       if (key != t.key) continue;
       known = true;
       if (!value.is_string()) {
-        error = "Setting '" + key + "' must be a text.";
-        return std::nullopt;
+        return Unexpected("Setting '" + key + "' must be a text.");
       }
       *t.value = value.get<std::string>();
     }
@@ -126,8 +118,7 @@ std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::s
     if (key == "language") {
       auto language = value.is_string() ? ParseLanguage(value.get<std::string>()) : std::nullopt;
       if (!language) {
-        error = "Setting 'language' must be \"EN\", \"NL\" or \"Default\".";
-        return std::nullopt;
+        return Unexpected("Setting 'language' must be \"EN\", \"NL\" or \"Default\".");
       }
       s.language = *language;
     } else if (key == "allowDimensionsOverride" && value.is_boolean()) {
@@ -136,47 +127,23 @@ std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::s
       s.failedTouchesBeforeWarning = value.get<int>();
     } else if (key == "cameras") {
       if (!value.is_array()) {
-        error = "Setting 'cameras' must be a list of cameras.";
-        return std::nullopt;
+        return Unexpected("Setting 'cameras' must be a list of cameras.");
       }
       for (std::size_t i = 0; i < value.size(); ++i) {
-        std::string why;
-        auto camera = ReadCamera(value[i], i, file.parent_path(), why);
-        if (!why.empty()) {
-          error = why;
-          return std::nullopt;
-        }
+        auto camera = ReadCamera(value[i], i, file.parent_path());
+        if (!camera) return Unexpected(camera.error());
         for (const auto& other : s.cameras)
-          if (other.name == camera.name) {
-            error = "Setting 'cameras': two cameras are named '" + camera.name + "'.";
-            return std::nullopt;
-          }
-        s.cameras.push_back(std::move(camera));
+          if (other.name == camera->name)
+            return Unexpected("Setting 'cameras': two cameras are named '" + camera->name + "'.");
+        s.cameras.push_back(std::move(*camera));
       }
     } else if (key.rfind("_", 0) == 0) {
       // Keys starting with an underscore are comments.
     } else {
-      error = "Unknown or mistyped setting '" + key + "' in " + file.string() + ".";
-      return std::nullopt;
+      return Unexpected("Unknown or mistyped setting '" + key + "' in " + file.string() + ".");
     }
   }
   return s;
-}
-
-namespace {
-std::string WithBase(const std::string& text, const std::string& placeholder, std::string base, bool forComposite) {
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  if (forComposite) base = Replace(Replace(base, "{", "{{"), "}", "}}");
-  return Replace(text, placeholder, base);
-}
-}  // namespace
-
-std::string Settings::WithShop(const std::string& text, const std::string& shop, bool forComposite) {
-  return WithBase(text, "{shop}", shop, forComposite);
-}
-
-std::string Settings::WithSite(const std::string& text, const std::string& site, bool forComposite) {
-  return WithBase(text, "{site}", site, forComposite);
 }
 
 std::optional<ShopAccount> LoadSiteAccount() {
@@ -214,4 +181,4 @@ Platform::Result<std::optional<ShopAccount>> LoadShopAccount(const Settings& set
   return std::optional<ShopAccount>(std::move(account));
 }
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Host

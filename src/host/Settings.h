@@ -5,34 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "messages/Dict.h"
+#include "app/screens/ScreenConfig.h"
 #include "platform/core/Result.h"
-#include "platform/desktop/gstreamer/GstCameraList.h"
+#include "platform/desktop/CameraSetting.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Host {
 
-// Every deployment setting the app leaves to whoever ships it: scene names, pages, language,
-// the shop's address and the address templates derived from it, attribute names, folders.
-// "{shop}" in a page or template stands for the shop's base address.
-struct Settings {
-  std::string startScene = "Start";
-  std::string contentScene = "Content";
-  std::string browserScene = "Browser";
-  std::string favouritesScene = "Favourites";
-  std::string qrScene = "QR";
-  Language language = Language::EN;
-  std::string webPage = "{shop}/";
-  std::string helpPage = "{shop}/help/";
-  std::string shop;  // empty: the embedded demo shop
-  std::string productUrlTemplate = "{shop}/wp-json/wc/v3/products/{0}";
-  std::string variationUrlTemplate = "{shop}/wp-json/wc/v3/products/{0}/variations/{1}";
-  // A WordPress site's media item and post; "{site}" stands for the site's base address.
-  std::string wordpressMediaUrlTemplate = "{site}/wp-json/wp/v2/media/{0}";
-  std::string wordpressPostUrlTemplate = "{site}/wp-json/wp/v2/posts/{0}";
-  std::string heightAttribute = "Hoogte (cm)";
-  std::string widthAttribute = "Breedte (cm)";
-  bool allowDimensionsOverride = true;
-  int failedTouchesBeforeWarning = 2;
+// Every deployment setting the app leaves to whoever ships it: the screens' (scene names,
+// pages, language, address templates, attribute names) and the host's (the shop's address,
+// folders, the account file, the cameras).
+struct Settings : ScreenSettings {
+  std::string shop;           // empty: the embedded demo shop
   std::string dataFolder;     // empty: $XDG_DATA_HOME/pelmora
   std::string galleryFolder;  // empty: $XDG_PICTURES_DIR/Pelmora
   std::string cacheFolder;    // empty: $XDG_CACHE_HOME/pelmora
@@ -44,19 +27,8 @@ struct Settings {
   std::vector<Platform::Desktop::CameraSetting> cameras;
 
   // Reads a settings file; keys it does not know are an error, so a typo never goes unseen.
-  static std::optional<Settings> Load(const std::filesystem::path& file, std::string& error);
+  static Platform::Result<Settings> Load(const std::filesystem::path& file);
   static std::filesystem::path DefaultFile();
-
-  // A page or template with "{shop}" replaced by the shop's base address (braces in the
-  // address are doubled, so they stay literal in composite formatting).
-  static std::string WithShop(const std::string& text, const std::string& shop, bool forComposite);
-  // The same for "{site}", a WordPress site's base address.
-  static std::string WithSite(const std::string& text, const std::string& site, bool forComposite);
-};
-
-struct ShopAccount {
-  std::string user;
-  std::string password;
 };
 
 // The shop account from the environment or the settings' account file; none when neither
@@ -67,4 +39,4 @@ Platform::Result<std::optional<ShopAccount>> LoadShopAccount(const Settings& set
 // not set, as published media and posts need none. The shop's account never goes to a site.
 std::optional<ShopAccount> LoadSiteAccount();
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Host

@@ -1,11 +1,11 @@
-#include "runner/Screen.h"
+#include "host/VisibleScreen.h"
 
 #include "messages/Messages.h"
 #include "platform/ui/Widgets.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Host {
 
-std::vector<std::string> Screen::Panels(const std::string& type) const {
+std::vector<std::string> VisibleScreen::Panels(const std::string& type) const {
   std::vector<std::string> shown;
   if (!engine_.CurrentScene()) return shown;
   for (auto* messages : engine_.CurrentScene()->FindComponents<Messages>()) {
@@ -17,4 +17,4 @@ std::vector<std::string> Screen::Panels(const std::string& type) const {
   return shown;
 }
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Host

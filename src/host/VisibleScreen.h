@@ -7,13 +7,13 @@
 #include "messages/MessagePanels.h"
 #include "platform/scene/Engine.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Host {
 
 // What the visitor sees on the current screen, as a command reads it to play the visitor and
 // to report.
-class Screen {
+class VisibleScreen {
  public:
-  explicit Screen(Platform::Engine& engine) : engine_(engine) {}
+  explicit VisibleScreen(Platform::Engine& engine) : engine_(engine) {}
 
   template <class T>
   T* Find() const {
@@ -32,4 +32,4 @@ class Screen {
   Platform::Engine& engine_;
 };
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Host

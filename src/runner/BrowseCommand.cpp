@@ -39,11 +39,11 @@ constexpr const char* kBrowseIntroduction =
 
 class Browse {
  public:
-  Browse(const BrowseOptions& options, DesktopHost& host, std::ostream& out, std::ostream& err)
+  Browse(const BrowseOptions& options, Host::DesktopHost& host, std::ostream& out, std::ostream& err)
       : options_(options), host_(host), engine_(host.GetEngine()), out_(out), err_(err) {}
 
   int Run() {
-    const Settings& settings = host_.Config().settings;
+    const ScreenSettings& settings = host_.Config().settings;
     engine_.LoadScene(settings.startScene);
     engine_.Step();
     auto* app = engine_.CurrentScene()->FindComponent<AppController>();
@@ -112,7 +112,7 @@ class Browse {
   bool StepUntil(const std::function<bool()>& done) { return host_.StepUntil(done, options_.timeoutSeconds); }
 
   const BrowseOptions& options_;
-  DesktopHost& host_;
+  Host::DesktopHost& host_;
   Platform::Engine& engine_;
   std::ostream& out_;
   std::ostream& err_;

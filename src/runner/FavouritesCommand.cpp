@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/Screens.h"
 #include "favourites/Dialog.h"
 #include "favourites/FavouriteListItem.h"
 #include "favourites/FavouriteToggle.h"
 #include "favourites/Favourites.h"
 #include "favourites/FavouritesList.h"
 #include "favourites/FavouritesScreen.h"
+#include "host/VisibleScreen.h"
 #include "platform/ui/Widgets.h"
 #include "runner/Report.h"
-#include "runner/Screen.h"
 #include "runner/SharedOptions.h"
 
 namespace Pelmora::Runner {
@@ -108,7 +109,7 @@ int RunFavouritesCommand(int argc, char** argv, std::ostream& out, std::ostream&
   auto host = StartHost(options, err);
   if (!host) return 1;
   Engine& engine = host->GetEngine();
-  const Settings& settings = host->Config().settings;
+  const ScreenSettings& settings = host->Config().settings;
   // The way a visitor gets there: the start screen's favourites button.
   engine.LoadScene(settings.startScene);
   engine.Step();
@@ -121,7 +122,7 @@ int RunFavouritesCommand(int argc, char** argv, std::ostream& out, std::ostream&
   // The scene comes in, the list fills itself in its first frame and its rows start in the next.
   engine.RunFrames(3);
 
-  const Screen screen(engine);
+  const Host::VisibleScreen screen(engine);
   auto* list = screen.Find<FavouritesList>();
   if (!list) {
     err << "pelmora: the scene " << engine.CurrentSceneName() << " shows no favourites list.\n";

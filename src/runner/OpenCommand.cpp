@@ -34,7 +34,7 @@ int RunOpenCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
   if (auto status = table.Parse(argc, argv, Usage(table), out, err)) return *status;
   if (window) {
     WindowOptions shown;
-    static_cast<HostOptions&>(shown) = options;
+    static_cast<Host::HostOptions&>(shown) = options;
     shown.link = options.link;
     return RunWindow(std::move(shown), out, err);
   }

@@ -6,9 +6,9 @@
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
 #include "favourites/FavouriteButton.h"
+#include "host/DesktopHost.h"
+#include "host/VisibleScreen.h"
 #include "platform/ui/Widgets.h"
-#include "runner/DesktopHost.h"
-#include "runner/Screen.h"
 
 namespace Pelmora::Runner {
 
@@ -30,7 +30,7 @@ std::string OneLine(const std::string& text) {
 
 int Report::Write(std::ostream& out) const {
   Platform::Engine& engine = host_.GetEngine();
-  const Screen screen(engine);
+  const Host::VisibleScreen screen(engine);
   out << "scene: " << engine.CurrentSceneName() << "\n";
   const auto errors = screen.Panels(MessagePanelNames::kError);
   for (const auto& text : errors) out << "error: " << OneLine(text) << "\n";

@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
-namespace Pelmora::Runner {
-
+namespace Pelmora::Host {
 class DesktopHost;
+}
+
+namespace Pelmora::Runner {
 
 // The report a command prints of what the visitor sees, one line per item: the scene, the
 // error and warning panels, the artwork's information, the favourite toggle, where the
 // artwork hangs, the screenshots taken and the notices shown.
 class Report {
  public:
-  explicit Report(DesktopHost& host) : host_(host) {}
+  explicit Report(Host::DesktopHost& host) : host_(host) {}
 
   void AddScreenshot(std::string path) { screenshots_.push_back(std::move(path)); }
   // Why nothing was placed when the panels do not tell (the run gave up waiting).
@@ -25,7 +27,7 @@ class Report {
   int Write(std::ostream& out) const;
 
  private:
-  DesktopHost& host_;
+  Host::DesktopHost& host_;
   std::vector<std::string> screenshots_;
   std::optional<std::string> notPlacedReason_;
 };

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "app/AppController.h"
+#include "app/screens/Screens.h"
 #include "links/LinkController.h"
 #include "links/QRController.h"
 #include "messages/Dict.h"
@@ -131,7 +132,7 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
   }
   Platform::CameraSource& source = *decoderCamera;
 
-  const Settings& settings = host->Config().settings;
+  const ScreenSettings& settings = host->Config().settings;
   engine.LoadScene(settings.startScene);
   engine.Step();
   if (auto* app = engine.CurrentScene()->FindComponent<AppController>()) app->GoTo(settings.qrScene);

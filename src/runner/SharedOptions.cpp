@@ -7,14 +7,16 @@ const char* const kAccountAndStatusHelp =
     "settings' shopAccountFile. Exit status: 0 when the artwork is placed and no error shows,\n"
     "1 when an error shows or nothing was placed, 2 for a usage error.\n";
 
-std::unique_ptr<DesktopHost> StartHost(const HostOptions& options, std::ostream& err) {
-  std::string error;
-  auto host = DesktopHost::Start(options, error);
-  if (!host) err << "pelmora: " << error << "\n";
-  return host;
+std::unique_ptr<Host::DesktopHost> StartHost(const Host::HostOptions& options, std::ostream& err) {
+  auto host = Host::DesktopHost::Start(options);
+  if (!host) {
+    err << "pelmora: " << host.error() << "\n";
+    return nullptr;
+  }
+  return std::move(*host);
 }
 
-void AddHostOptions(OptionTable& table, HostOptions& options) {
+void AddHostOptions(OptionTable& table, Host::HostOptions& options) {
   auto text = [](auto& field) {
     return [&field](const std::string& value) -> std::optional<std::string> {
       field = value;

@@ -10,7 +10,7 @@ namespace Pelmora::Runner {
 
 // The options of every command that runs the app: --shop, --config, --language, --data-dir,
 // --wall, --wall-width (which go together) and --log-level.
-void AddHostOptions(OptionTable& table, HostOptions& options);
+void AddHostOptions(OptionTable& table, Host::HostOptions& options);
 
 // The options of a scripted visit: --tap, --favourite, --screenshot [FILE] and --timeout.
 void AddVisitOptions(OptionTable& table, OpenOptions& options);
@@ -21,7 +21,7 @@ void AddOpenOptions(OptionTable& table, OpenOptions& options);
 
 // The host a command runs the app on; none, with the reason written to `err`, when it cannot
 // start.
-std::unique_ptr<DesktopHost> StartHost(const HostOptions& options, std::ostream& err);
+std::unique_ptr<Host::DesktopHost> StartHost(const Host::HostOptions& options, std::ostream& err);
 
 // The usage text's last lines on the shop account and the exit status.
 extern const char* const kAccountAndStatusHelp;

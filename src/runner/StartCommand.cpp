@@ -7,12 +7,13 @@
 #include <variant>
 #include <vector>
 
+#include "app/screens/Screens.h"
+#include "host/DesktopHost.h"
+#include "host/VisibleScreen.h"
 #include "platform/scene/Input.h"
 #include "platform/services/Screen.h"
 #include "platform/ui/Widgets.h"
 #include "runner/Arguments.h"
-#include "runner/DesktopHost.h"
-#include "runner/Screen.h"
 #include "runner/SharedOptions.h"
 
 namespace Pelmora::Runner {
@@ -32,7 +33,7 @@ constexpr const char* kIntroduction =
     "\n"
     "options:\n";
 
-struct StartOptions : HostOptions {
+struct StartOptions : Host::HostOptions {
   std::vector<std::variant<Platform::Key, Platform::Vector2>> actions;
   double timeoutSeconds = 60;
 };
@@ -145,7 +146,7 @@ int RunStartCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
       err << "pelmora: the start scene was not reached within " << options.timeoutSeconds << " s\n";
     return 1;
   }
-  return Screen(engine).ErrorShown() ? 1 : 0;
+  return Host::VisibleScreen(engine).ErrorShown() ? 1 : 0;
 }
 
 }  // namespace Pelmora::Runner

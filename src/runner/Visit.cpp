@@ -9,17 +9,18 @@
 #include <sstream>
 #include <thread>
 
+#include "app/screens/Screens.h"
 #include "ar/ARController.h"
 #include "content/DynamicContent.h"
 #include "favourites/Dialog.h"
 #include "favourites/FavouriteButton.h"
 #include "favourites/FavouriteToggle.h"
+#include "host/VisibleScreen.h"
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/ui/Widgets.h"
 #include "runner/Report.h"
-#include "runner/Screen.h"
 #include "runner/SharedOptions.h"
 
 namespace Pelmora::Runner {
@@ -31,7 +32,7 @@ namespace {
 
 class Visit {
  public:
-  Visit(const OpenOptions& options, DesktopHost& host, std::ostream& err)
+  Visit(const OpenOptions& options, Host::DesktopHost& host, std::ostream& err)
       : options_(options), host_(host), engine_(host.GetEngine()), err_(err), report_(host) {}
 
   int Run(const std::function<void()>& begin, std::ostream& out) {
@@ -137,10 +138,10 @@ class Visit {
   }
 
   const OpenOptions& options_;
-  DesktopHost& host_;
+  Host::DesktopHost& host_;
   Engine& engine_;
   std::ostream& err_;
-  Screen screen_{engine_};
+  Host::VisibleScreen screen_{engine_};
   Report report_;
   double lastProgress_ = -1;
   bool progressShown_ = false;
@@ -160,8 +161,8 @@ int RunVisit(const OpenOptions& options, std::ostream& out, std::ostream& err) {
       out, err);
 }
 
-int RunVisitOn(DesktopHost& host, const OpenOptions& options, const std::function<void()>& begin, std::ostream& out,
-               std::ostream& err) {
+int RunVisitOn(Host::DesktopHost& host, const OpenOptions& options, const std::function<void()>& begin,
+               std::ostream& out, std::ostream& err) {
   Visit visit(options, host, err);
   return visit.Run(begin, out);
 }

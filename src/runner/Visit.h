@@ -4,14 +4,14 @@
 #include <iosfwd>
 #include <string>
 
+#include "host/DesktopHost.h"
 #include "platform/core/Math.h"
-#include "runner/DesktopHost.h"
 
 namespace Pelmora::Runner {
 
 // One scripted visit: a link arrives, the artwork loads, the visitor taps the wall and perhaps
 // marks a favourite and takes a screenshot.
-struct OpenOptions : HostOptions {
+struct OpenOptions : Host::HostOptions {
   std::string link;
   Platform::Vector2 tap{0.5f, 0.5f};  // fractions of the screen from its top left corner
   bool favourite = false;
@@ -26,7 +26,7 @@ int RunVisit(const OpenOptions& options, std::ostream& out, std::ostream& err);
 
 // The same visit on a host that runs already, the artwork sent on its way by `begin` instead of
 // a deep link (a tap on a favourite, say).
-int RunVisitOn(DesktopHost& host, const OpenOptions& options, const std::function<void()>& begin, std::ostream& out,
-               std::ostream& err);
+int RunVisitOn(Host::DesktopHost& host, const OpenOptions& options, const std::function<void()>& begin,
+               std::ostream& out, std::ostream& err);
 
 }  // namespace Pelmora::Runner

@@ -20,7 +20,7 @@ constexpr double kNoticeSeconds = 3.5;  // a long toast
 // The latest notice, for as long as a long toast shows.
 class NoticeBoard {
  public:
-  explicit NoticeBoard(const DesktopHost& host) : host_(host) {}
+  explicit NoticeBoard(const Host::DesktopHost& host) : host_(host) {}
   std::optional<std::string> Current() {
     const auto& notices = host_.Notices();
     const auto now = std::chrono::steady_clock::now();
@@ -34,7 +34,7 @@ class NoticeBoard {
   }
 
  private:
-  const DesktopHost& host_;
+  const Host::DesktopHost& host_;
   std::size_t seen_ = 0;
   std::optional<std::string> shown_;
   std::chrono::steady_clock::time_point since_;

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "runner/DesktopHost.h"
+#include "host/DesktopHost.h"
 
 namespace Pelmora::Runner {
 
-struct WindowOptions : HostOptions {
+struct WindowOptions : Host::HostOptions {
   std::optional<std::string> link;  // delivered as a deep link once the app has started
 };
 

@@ -13,7 +13,7 @@
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/services/Toast.h"
-#include "runner/Scenes.h"
+#include "app/screens/Screens.h"
 #include "runner/demoshop/DemoShop.h"
 #include "support/Loopback.h"
 #include "support/TempFolder.h"
@@ -46,11 +46,11 @@ class ContentSceneTest : public Testing::AppTest {
 
   // Loads the content scene with a pending request, as a link would, and waits for the outcome.
   void Open(const std::string& id, Vector3 size = {}, Language language = Language::EN) {
-    Runner::SceneConfig config;
+    ScreenConfig config;
     config.settings.language = language;
     config.shop = shop.BaseUrl();
-    config.account = Runner::ShopAccount{shop.Account().user, shop.Account().password};
-    Runner::AddAppScenes(engine.Catalogue(), config);
+    config.account = ShopAccount{shop.Account().user, shop.Account().password};
+    AddAppScenes(engine.Catalogue(), config);
     ARController::loadID = id;
     ARController::loadDimensions = size;
     engine.LoadScene(config.settings.contentScene);
@@ -83,10 +83,10 @@ class ContentSceneTest : public Testing::AppTest {
 };
 
 TEST_F(ContentSceneTest, LoaderShowsUntilTheArtworkArrivesThenTheOverlays) {
-  Runner::SceneConfig config;
+  ScreenConfig config;
   config.shop = shop.BaseUrl();
-  config.account = Runner::ShopAccount{shop.Account().user, shop.Account().password};
-  Runner::AddAppScenes(engine.Catalogue(), config);
+  config.account = ShopAccount{shop.Account().user, shop.Account().password};
+  AddAppScenes(engine.Catalogue(), config);
   ARController::loadID = "1201";
   engine.LoadScene("Content");
   engine.Step();

@@ -6,21 +6,27 @@
 #include <functional>
 
 #include "favourites/Favourites.h"
+#include "host/DesktopHost.h"
 #include "platform/services/Http.h"
 #include "platform/services/KeyValueStore.h"
-#include "runner/DesktopHost.h"
 #include "runner/demoshop/DemoShop.h"
 #include "support/TempFolder.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Host {
 namespace {
 
 // A host on the embedded demo shop with its data in `temp`, logging errors only.
 std::unique_ptr<DesktopHost> StartDemoHost(const Testing::TempFolder& temp, std::string& error) {
+  error.clear();
   HostOptions options;
   options.dataDir = temp.Path();
   options.logLevel = Platform::LogLevel::Error;
-  return DesktopHost::Start(options, error);
+  auto host = DesktopHost::Start(options);
+  if (!host) {
+    error = host.error();
+    return nullptr;
+  }
+  return std::move(*host);
 }
 
 TEST(DesktopHost, FillsEveryServiceAndServesTheDemoShopWhenNoShopIsGiven) {
@@ -60,9 +66,9 @@ TEST(DesktopHost, GivesNoHostAndTheReasonWhenWhatItNeedsIsUnusable) {
     options.dataDir = temp.Path();
     options.wallWidth = 2;
     c.set(options);
-    std::string error;
-    EXPECT_FALSE(DesktopHost::Start(options, error));
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    auto host = DesktopHost::Start(options);
+    ASSERT_FALSE(host);
+    EXPECT_NE(host.error().find(c.reason), std::string::npos) << host.error();
   }
 }
 
@@ -99,8 +105,8 @@ TEST(DesktopHost, WarnsOnceWhenTheAccountWouldTravelUnencrypted) {
       options.shop = c.shop;
       options.dataDir = temp.Path();
       options.logLevel = Platform::LogLevel::Error;
-      std::string error;
-      EXPECT_TRUE(DesktopHost::Start(options, error)) << error;
+      auto host = DesktopHost::Start(options);
+      EXPECT_TRUE(host) << host.error();
     }
     unsetenv("PELMORA_SHOP_USER");
     unsetenv("PELMORA_SHOP_PASSWORD");
@@ -141,4 +147,4 @@ TEST(DesktopHost, StepsUntilDoneAndStopsWhenTheAppQuitsOrTheTimeRunsOut) {
 }
 
 }  // namespace
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Host

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "runner/Settings.h"
+#include "host/Settings.h"
 #include "support/TempFolder.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Host {
 namespace {
 
 struct SettingsTest : ::testing::Test {
@@ -29,9 +29,8 @@ struct SettingsTest : ::testing::Test {
 };
 
 TEST_F(SettingsTest, ShippedSettingsLoadAndDeriveTheShopsAddresses) {
-  std::string error;
-  auto settings = Settings::Load(Settings::DefaultFile(), error);
-  ASSERT_TRUE(settings) << error;
+  auto settings = Settings::Load(Settings::DefaultFile());
+  ASSERT_TRUE(settings) << settings.error();
   EXPECT_EQ(settings->shop, "");
   EXPECT_EQ(Settings::WithShop(settings->productUrlTemplate, "https://shop.example/", true),
             "https://shop.example/wp-json/wc/v3/products/{0}");
@@ -50,26 +49,22 @@ TEST_F(SettingsTest, MistakesInTheFileAreRefusedWithAReason) {
       {"[1, 2]", "is not a JSON object"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(Settings::Load(Write("s.json", c.text), error)) << c.text;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    auto settings = Settings::Load(Write("s.json", c.text));
+    ASSERT_FALSE(settings) << c.text;
+    EXPECT_NE(settings.error().find(c.reason), std::string::npos) << settings.error();
   }
-  std::string error;
-  auto ok =
-      Settings::Load(Write("ok.json", R"({"_note": "x", "language": "NL", "failedTouchesBeforeWarning": 4})"), error);
-  ASSERT_TRUE(ok) << error;
+  auto ok = Settings::Load(Write("ok.json", R"({"_note": "x", "language": "NL", "failedTouchesBeforeWarning": 4})"));
+  ASSERT_TRUE(ok) << ok.error();
   EXPECT_EQ(ok->language, Language::NL);
   EXPECT_EQ(ok->failedTouchesBeforeWarning, 4);
 }
 
 TEST_F(SettingsTest, CamerasAreReadWithTheirMountingAndFilesFromTheSettingsFolder) {
   Write("card.png", "not read here");
-  std::string error;
   auto settings = Settings::Load(Write("cams.json", R"({"cameras": [
       {"name": "Card", "files": ["card.png"], "rotation": 90, "verticallyMirrored": true, "_why": "held sideways"},
-      {"name": "Webcam", "device": "/dev/video0", "frontFacing": true}]})"),
-                                 error);
-  ASSERT_TRUE(settings) << error;
+      {"name": "Webcam", "device": "/dev/video0", "frontFacing": true}]})"));
+  ASSERT_TRUE(settings) << settings.error();
   ASSERT_EQ(settings->cameras.size(), 2u);
   const auto& card = settings->cameras[0];
   EXPECT_EQ(card.name, "Card");
@@ -104,14 +99,14 @@ TEST_F(SettingsTest, ACameraWithAMistakeIsRefusedSayingWhichAndWhy) {
       {R"("card.png")", "must be an object"},
   };
   for (const auto& c : cases) {
-    std::string error;
     const std::string text = std::string(R"({"cameras": [)") + c.cameras + "]}";
-    EXPECT_FALSE(Settings::Load(Write("s.json", text), error)) << text;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    auto settings = Settings::Load(Write("s.json", text));
+    ASSERT_FALSE(settings) << text;
+    EXPECT_NE(settings.error().find(c.reason), std::string::npos) << settings.error();
   }
-  std::string error;
-  EXPECT_FALSE(Settings::Load(Write("s.json", R"({"cameras": {"name": "A"}})"), error));
-  EXPECT_NE(error.find("'cameras' must be a list"), std::string::npos) << error;
+  auto notAList = Settings::Load(Write("s.json", R"({"cameras": {"name": "A"}})"));
+  ASSERT_FALSE(notAList);
+  EXPECT_NE(notAList.error().find("'cameras' must be a list"), std::string::npos) << notAList.error();
 }
 
 TEST_F(SettingsTest, AccountComesFromTheEnvironmentOrAPrivateFile) {
@@ -141,4 +136,4 @@ TEST_F(SettingsTest, AccountComesFromTheEnvironmentOrAPrivateFile) {
 }
 
 }  // namespace
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Host

@@ -12,13 +12,14 @@
 #include <iostream>
 #include <thread>
 
+#include "app/screens/Screens.h"
 #include "content/shop/TovenhalDynamicContent.h"
+#include "host/DesktopHost.h"
+#include "host/VisibleScreen.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
 #include "platform/services/DeepLinks.h"
 #include "platform/text/Regex.h"
 #include "platform/ui/Widgets.h"
-#include "runner/DesktopHost.h"
-#include "runner/Screen.h"
 #include "support/Loopback.h"
 #include "support/PictureFiles.h"
 #include "support/RawServer.h"
@@ -29,6 +30,9 @@ namespace Pelmora::Runner {
 namespace {
 
 using namespace std::chrono_literals;
+using Host::DesktopHost;
+using Host::HostOptions;
+using Host::VisibleScreen;
 using Testing::RawServer;
 
 constexpr const char* kProduct = "/wp-json/wc/v3/products/812";
@@ -154,16 +158,16 @@ class FaultTable : public ::testing::Test {
     options.shop = faults.shopUrl.value_or(faults.shop.Url(""));
     options.dataDir = temp.Path();
     options.logLevel = Platform::LogLevel::Error;
-    std::string error;
-    auto host = DesktopHost::Start(options, error);
-    ASSERT_TRUE(host) << error;
+    auto started = DesktopHost::Start(options);
+    ASSERT_TRUE(started) << started.error();
+    auto host = std::move(*started);
     Platform::Engine& engine = host->GetEngine();
     Platform::LogCapture log;
     // A short limit for a silent server, so that its row takes a second.
     engine.GetServices().http = std::make_shared<Platform::Desktop::CurlHttpClient>(
         engine.Queue(), Platform::Desktop::CurlHttpOptions{.connectTimeout = 2000ms, .stallTimeout = 1s});
 
-    Screen screen(engine);
+    Host::VisibleScreen screen(engine);
     std::vector<std::string> panel;
     const auto step = [&] {
       engine.Step();

@@ -14,18 +14,18 @@
 #include <string>
 #include <utility>
 
+#include "app/screens/Screens.h"
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
 #include "favourites/Dialog.h"
 #include "favourites/Favourites.h"
+#include "host/DesktopHost.h"
+#include "host/VisibleScreen.h"
 #include "platform/desktop/gtk/AppWindow.h"
 #include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/services/WebView.h"
-#include "runner/DesktopHost.h"
-#include "runner/Scenes.h"
-#include "runner/Screen.h"
 #include "runner/demoshop/DemoShop.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
@@ -33,6 +33,8 @@
 namespace Pelmora::Runner {
 namespace {
 
+using Host::DesktopHost;
+using Host::HostOptions;
 using Platform::Desktop::AppWindow;
 using Platform::Desktop::ArgbImage;
 using Platform::Desktop::WebKitViewFactory;
@@ -169,9 +171,10 @@ class WindowTest : public ::testing::Test {
     options.dataDir = temp.Path();
     options.logLevel = Platform::LogLevel::Error;
     ASSERT_NO_FATAL_FAILURE(Prepare(options));
+    auto started = DesktopHost::Start(options);
+    ASSERT_TRUE(started) << started.error();
+    host = std::move(*started);
     std::string error;
-    host = DesktopHost::Start(options, error);
-    ASSERT_TRUE(host) << error;
     AppWindow::Options look;
     look.title = "Pelmora test " + std::to_string(getpid());
     // The latest notice stays on, as long as the test needs it.
@@ -198,7 +201,8 @@ class WindowTest : public ::testing::Test {
   // The content scene with the demo artwork arrived, as a deep link to the start scene opens it.
   void ShowArtwork() {
     Platform::DeepLinkReceiver::Activate("https://ar.demo.pelmora.example/?id=1201&height=100&width=70");
-    ASSERT_TRUE(StepUntil([&] { return Screen(Engine()).ContentArrived(); })) << "the artwork did not arrive";
+    ASSERT_TRUE(StepUntil([&] { return Host::VisibleScreen(Engine()).ContentArrived(); }))
+        << "the artwork did not arrive";
     Frames(2);
   }
   bool InScene(const std::string& name) { return Engine().CurrentSceneName() == name; }
@@ -206,7 +210,7 @@ class WindowTest : public ::testing::Test {
   // The scene's capturer, saving into the test's folder; what the window showed while it
   // captured goes to shownWhileCapturing.
   Platform::ScreenshotCapturer* WatchedCapturer() {
-    auto* capturer = Screen(Engine()).Find<Platform::ScreenshotCapturer>();
+    auto* capturer = Host::VisibleScreen(Engine()).Find<Platform::ScreenshotCapturer>();
     if (!capturer) return nullptr;
     capturer->folder = temp.Path() / "gallery";
     capturer->filePath.reset();
@@ -251,7 +255,7 @@ class WindowTest : public ::testing::Test {
   }
   // The browser scene's view once its first page has loaded and shows in the window.
   Platform::WebView* BrowserPageShown() {
-    auto* object = Screen(Engine()).Find<Platform::WebViewObject>();
+    auto* object = Host::VisibleScreen(Engine()).Find<Platform::WebViewObject>();
     Platform::WebView* view = object ? object->View() : nullptr;
     if (!view) return nullptr;
     bool loaded = false;
@@ -294,7 +298,7 @@ class WindowTest : public ::testing::Test {
     const Platform::Vector2 p = input.GetTouch(0).position;
     return std::fabs(p.x - 2 * x) <= 1 && std::fabs(p.y - (1920 - 2 * y)) <= 1;
   }
-  ARController& Ar() { return *Screen(Engine()).Find<ARController>(); }
+  ARController& Ar() { return *Host::VisibleScreen(Engine()).Find<ARController>(); }
   Platform::Object& Artwork() { return Ar().dynamicContent->GetObject(); }
   bool Placed() { return Ar().ContentPlaced(); }
   // A dialog on screen (the templates it is made from are hidden).
@@ -378,7 +382,7 @@ TEST_F(WindowTest, EscapeGoesBack) {
 
 // The start scene's site button leads to the browser.
 TEST_F(WindowTest, TheShopsSiteShowsInsideTheWindowAndAClickOnItsArLinkOpensTheArtwork) {
-  const Settings& settings = host->Config().settings;
+  const ScreenSettings& settings = host->Config().settings;
   Until([&] { return InScene(settings.browserScene); });
   ClickButton(SceneObjects::kWebPageButton);
   Platform::WebView* view = BrowserPageShown();
@@ -408,7 +412,7 @@ TEST_F(WindowTest, TheShopsSiteShowsInsideTheWindowAndAClickOnItsArLinkOpensTheA
   EXPECT_EQ(ARController::loadDimensions, (Platform::Vector3{0.7f, 1.0f, 0}));
   // Leaving the browser takes the page out of the window; the frames go on.
   EXPECT_FALSE(window->ShowsPage());
-  EXPECT_TRUE(StepUntil([&] { return Screen(Engine()).ContentArrived(); }));
+  EXPECT_TRUE(StepUntil([&] { return Host::VisibleScreen(Engine()).ContentArrived(); }));
   EXPECT_FALSE(FindArButtons(window->Picture()).found);
 }
 
@@ -431,7 +435,7 @@ TEST_F(WindowTest, ThePageScalesWithTheWindow) {
       << "the page did not scale with the window: " << wide << " then " << WidestPinkRun(window->Picture());
 
   // A page that comes later comes at the window's scale too.
-  const Settings& settings = host->Config().settings;
+  const ScreenSettings& settings = host->Config().settings;
   Until([&] { return InScene(settings.startScene); });
   Xdo("key --window WID Escape");
   Until([&] { return InScene(settings.browserScene); });
@@ -442,7 +446,7 @@ TEST_F(WindowTest, ThePageScalesWithTheWindow) {
 }
 
 TEST_F(WindowTest, ThePageStepsAsideForAnErrorPanelAndEscapeLeavesItWhileItHasTheFocus) {
-  const Settings& settings = host->Config().settings;
+  const ScreenSettings& settings = host->Config().settings;
   Until([&] { return InScene(settings.browserScene); });
   ClickButton(SceneObjects::kWebPageButton);
   Platform::WebView* view = BrowserPageShown();
@@ -450,10 +454,10 @@ TEST_F(WindowTest, ThePageStepsAsideForAnErrorPanelAndEscapeLeavesItWhileItHasTh
 
   // An AR link without an id: the error panel shows where the page was, and takes the click.
   view->Navigate("https://ar.demo.pelmora.example/?height=100&width=70");
-  ASSERT_TRUE(StepUntil([&] { return Screen(Engine()).ErrorShown(); }));
+  ASSERT_TRUE(StepUntil([&] { return Host::VisibleScreen(Engine()).ErrorShown(); }));
   EXPECT_FALSE(window->ShowsPage());
   // Its button, 440..640 x 1110..1210 of the screen: the panel goes and the page is back.
-  Until([&] { return !Screen(Engine()).ErrorShown(); });
+  Until([&] { return !Host::VisibleScreen(Engine()).ErrorShown(); });
   Click(270, 380);
   EXPECT_TRUE(InScene(settings.browserScene));
   EXPECT_TRUE(window->ShowsPage());
@@ -558,7 +562,7 @@ bool WallAt(const Platform::Desktop::RgbImage& image, int x, int y) {
 TEST_F(WindowLoaderTest, TheScreenshotLeavesOutTheLoaderThatTheWindowShowsWhileThePictureDownloads) {
   Platform::DeepLinkReceiver::Activate("https://ar.demo.pelmora.example/?id=1201&height=100&width=70");
   auto loaderShown = [&] {
-    auto* ui = Screen(Engine()).Find<ARUIController>();
+    auto* ui = Host::VisibleScreen(Engine()).Find<ARUIController>();
     return ui && ui->loader && ui->loader->ActiveInHierarchy();
   };
   ASSERT_TRUE(StepUntil([&] { return Held() && loaderShown(); })) << "no loader while the picture downloads";
@@ -585,7 +589,7 @@ TEST_F(WindowLoaderTest, TheScreenshotLeavesOutTheLoaderThatTheWindowShowsWhileT
   EXPECT_EQ(wall, pixels) << "the loader is in the screenshot";
 
   LetGo();
-  EXPECT_TRUE(StepUntil([&] { return Screen(Engine()).ContentArrived(); }));
+  EXPECT_TRUE(StepUntil([&] { return Host::VisibleScreen(Engine()).ContentArrived(); }));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-#include "runner/Scenes.h"
+#include "app/screens/Screens.h"
 
 #include "app/AppController.h"
 #include "app/SceneSwitcher.h"
 #include "app/ScreenController.h"
 #include "app/VideoController.h"
+#include "app/screens/ScreenLayout.h"
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
 #include "content/ContentDisplay.h"
@@ -22,28 +23,28 @@
 #include "platform/services/WebView.h"
 #include "platform/ui/RectAnchor.h"
 #include "platform/ui/Widgets.h"
-#include "runner/Assets.h"
 #include "screenshots/Screenshotter.h"
 #include "ui/DeviceCam.h"
 #include "ui/GridLayoutScaler.h"
 #include "ui/StreamVideo.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora {
 
 using Platform::Button;
 using Platform::Object;
 using Platform::Rect;
 using Platform::Scene;
+namespace Layout = ScreenLayout;
 
 namespace {
 
-AppController& AddAppController(Object& root, const SceneConfig& config) {
-  const Settings& s = config.settings;
+AppController& AddAppController(Object& root, const ScreenConfig& config) {
+  const ScreenSettings& s = config.settings;
   auto& app = root.AddComponent<AppController>();
   app.contentScene = s.contentScene;
   app.browserScene = s.browserScene;
-  app.webPage = Settings::WithShop(s.webPage, config.shop, false);
-  app.helpPage = Settings::WithShop(s.helpPage, config.shop, false);
+  app.webPage = ScreenSettings::WithShop(s.webPage, config.shop, false);
+  app.helpPage = ScreenSettings::WithShop(s.helpPage, config.shop, false);
   app.language = s.language;
   return app;
 }
@@ -54,8 +55,8 @@ Messages& AddMessagePanels(Object& parent) {
   // The panels sit in the middle of the screen and take touches there.
   for (const char* type : {kError, kWarning}) {
     Object* panel = messages.GetObject().FindChild(type);
-    panel->AddComponent<Platform::Rectangle>().screenRect = Rect{90, 1100, 900, 300};
-    panel->FindChild(kButton)->GetComponent<Button>()->screenRect = Rect{440, 1110, 200, 100};
+    panel->AddComponent<Platform::Rectangle>().screenRect = Layout::kMessagePanel;
+    panel->FindChild(kButton)->GetComponent<Button>()->screenRect = Layout::kMessageButton;
   }
   return messages;
 }
@@ -66,7 +67,8 @@ Platform::Text& AddLabel(Object& parent, const std::string& name, const std::str
   return label;
 }
 
-Button& AddButton(Object& parent, const std::string& name, Rect rect, std::string label = "", float fontSize = 40) {
+Button& AddButton(Object& parent, const std::string& name, Rect rect, std::string label = "",
+                  float fontSize = Layout::kLabelFont) {
   auto& object = parent.AddChild(name);
   auto& button = object.AddComponent<Button>();
   button.screenRect = rect;
@@ -84,15 +86,16 @@ void AddBackdrop(Object& object, Rect rect) {
 // A confirmation dialog covers the screen, so a touch beside its box reaches nothing behind it.
 void LayOutDialog(Object& dialog) {
   auto& dim = dialog.AddComponent<Platform::Rectangle>();
-  dim.screenRect = Rect{0, 0, 1080, 1920};
+  dim.screenRect = Layout::kFullScreen;
   dim.colour = {0, 0, 0, 0.45f};
   Object* question = dialog.FindChild(DialogNames::kText);
-  const Rect box{90, 760, 900, 420};
+  const Rect box = Layout::Dialog::kBox;
   question->AddComponent<Platform::Rectangle>().screenRect = box;
-  question->GetComponent<Platform::Text>()->screenRect = Rect{box.x, box.y + 150, box.width, box.height - 150};
-  question->GetComponent<Platform::Text>()->fontSize = 44;
-  dialog.FindChild(DialogNames::kYes)->GetComponent<Button>()->screenRect = Rect{150, 800, 360, 120};
-  dialog.FindChild(DialogNames::kNo)->GetComponent<Button>()->screenRect = Rect{570, 800, 360, 120};
+  question->GetComponent<Platform::Text>()->screenRect =
+      Rect{box.x, box.y + Layout::Dialog::kAnswersHeight, box.width, box.height - Layout::Dialog::kAnswersHeight};
+  question->GetComponent<Platform::Text>()->fontSize = Layout::Dialog::kQuestionFont;
+  dialog.FindChild(DialogNames::kYes)->GetComponent<Button>()->screenRect = Layout::Dialog::kYes;
+  dialog.FindChild(DialogNames::kNo)->GetComponent<Button>()->screenRect = Layout::Dialog::kNo;
 }
 
 // The root of a screen that links can arrive at: the app controller with its message panels,
@@ -102,7 +105,7 @@ struct LinkedApp {
   AppController& app;
   LinkController& links;
 };
-LinkedApp AddLinkedApp(Scene& scene, const SceneConfig& config) {
+LinkedApp AddLinkedApp(Scene& scene, const ScreenConfig& config) {
   auto& root = scene.CreateRoot("App");
   auto& app = AddAppController(root, config);
   app.messages = &AddMessagePanels(root);
@@ -111,7 +114,7 @@ LinkedApp AddLinkedApp(Scene& scene, const SceneConfig& config) {
   return {root, app, links};
 }
 
-void BuildStartScene(Scene& scene, const SceneConfig& config) {
+void BuildStartScene(Scene& scene, const ScreenConfig& config) {
   const auto& [root, app, links] = AddLinkedApp(scene, config);
   // The three ways in, square tiles side by side in the lower part of the screen, sized to its
   // width and laid out again whenever it turns.
@@ -120,13 +123,13 @@ void BuildStartScene(Scene& scene, const SceneConfig& config) {
   area.colour = {0, 0, 0, 0};
   area.raycastTarget = false;
   auto& anchor = ways.AddComponent<Platform::RectAnchor>();
-  anchor.anchorMax = {1, 0.65f};
-  anchor.offsetMin = {60, 60};
-  anchor.offsetMax = {-60, -60};
+  anchor.anchorMax = Layout::Start::kWaysAnchorMax;
+  anchor.offsetMin = Layout::Start::kWaysOffsetMin;
+  anchor.offsetMax = Layout::Start::kWaysOffsetMax;
   auto& grid = ways.AddComponent<Platform::GridLayout>();
   grid.constraint = Platform::GridLayout::Constraint::FixedColumnCount;
-  grid.constraintCount = 3;
-  grid.spacing = {30, 30};
+  grid.constraintCount = Layout::Start::kTileColumns;
+  grid.spacing = Layout::Start::kTileSpacing;
   grid.childAlignment = Platform::GridLayout::Alignment::MiddleCenter;
   grid.raycastTarget = false;
   ways.AddComponent<GridLayoutScaler>();
@@ -140,26 +143,26 @@ void BuildStartScene(Scene& scene, const SceneConfig& config) {
       .onClick.Add<AppController>(app, [favourites](AppController& controller) { controller.GoTo(favourites); });
 }
 
-void BuildQRScene(Scene& scene, const SceneConfig& config) {
+void BuildQRScene(Scene& scene, const ScreenConfig& config) {
   const auto& [root, app, links] = AddLinkedApp(scene, config);
   // The camera's picture fills the screen's width at its own aspect, turned upright; the
   // decoder reads the same camera.
   auto& preview = scene.CreateRoot(SceneObjects::kQRPreview);
   preview.AddComponent<Platform::Rectangle>().colour = {0, 0, 0, 1};
-  preview.GetComponent<Platform::Rectangle>()->screenRect = Rect{0, 0, 1080, 1920};
+  preview.GetComponent<Platform::Rectangle>()->screenRect = Layout::kFullScreen;
   preview.GetComponent<Platform::Rectangle>()->raycastTarget = false;
   auto& picture = preview.AddChild("Background");
   auto& background = picture.AddComponent<Platform::RawImage>();
-  background.screenRect = Rect{0, 0, 1080, 1920};
+  background.screenRect = Layout::kFullScreen;
   background.raycastTarget = false;
   auto& fit = picture.AddComponent<Platform::AspectRatioFitter>();
   fit.mode = Platform::AspectRatioFitter::Mode::FitInParent;
   auto& cam = preview.AddComponent<DeviceCam>();
   cam.background = &background;
   cam.fit = &fit;
-  auto& hint = scene.CreateRoot("Hint");
-  AddBackdrop(hint, Rect{90, 1620, 900, 130});
-  AddLabel(hint, "Text", "Point the camera at a QR code.").centred = true;
+  auto& hint = scene.CreateRoot(SceneObjects::kHint);
+  AddBackdrop(hint, Layout::kHint);
+  AddLabel(hint, SceneObjects::kText, "Point the camera at a QR code.").centred = true;
 
   auto& decoder = scene.CreateRoot(SceneObjects::kQRDecoder);
   decoder.SetActive(false);
@@ -170,7 +173,7 @@ void BuildQRScene(Scene& scene, const SceneConfig& config) {
 
 // The splash: our own short video, upright, with its sound; its end, the space bar or a finger
 // lifted anywhere leads on to the start scene, which Back then does not lead back from.
-void BuildSplashScene(Scene& scene, const SceneConfig& config) {
+void BuildSplashScene(Scene& scene, const ScreenConfig& config) {
   auto& root = scene.CreateRoot("App");
   auto& app = AddAppController(root, config);
   app.noHistory = true;
@@ -180,11 +183,11 @@ void BuildSplashScene(Scene& scene, const SceneConfig& config) {
 
   auto& video = scene.CreateRoot("Video");
   auto& image = video.AddComponent<Platform::RawImage>();
-  image.screenRect = Rect{0, 0, 1080, 1920};
+  image.screenRect = Layout::kFullScreen;
   image.raycastTarget = false;
   auto& audio = video.AddComponent<Platform::AudioSource>();
   auto& player = video.AddComponent<Platform::VideoPlayer>();
-  player.url = AssetFolder() / "splash.ogv";
+  player.url = config.splashVideo;
   player.audioOutput = &audio;
   auto& stream = video.AddComponent<StreamVideo>();
   stream.rawImage = &image;
@@ -193,32 +196,32 @@ void BuildSplashScene(Scene& scene, const SceneConfig& config) {
   video.AddComponent<VideoController>().onFinishedPlaying.Add(switcher, &SceneSwitcher::SwitchScene);
 }
 
-void BuildFavouritesScene(Scene& scene, const SceneConfig& config) {
+void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
   auto& appRoot = scene.CreateRoot("App");
   auto& app = AddAppController(appRoot, config);
   auto& canvas = scene.CreateRoot("Canvas");
   canvas.AddComponent<Platform::Canvas>();
   app.messages = &AddMessagePanels(canvas);
-  auto& topBar = canvas.AddChild("TopBar");
+  auto& topBar = canvas.AddChild(SceneObjects::kTopBar);
   auto& bar = topBar.AddComponent<TopBar>();
   bar.appController = &app;
-  AddButton(topBar, SceneObjects::kBackButton, Rect{0, 1780, 180, 140}).onClick.Add(bar, &TopBar::Back);
+  AddButton(topBar, SceneObjects::kBackButton, Layout::Favourites::kBack).onClick.Add(bar, &TopBar::Back);
   FavouritesListOptions options;
   options.confirmRemove = "Remove this artwork from your favourites?";
   CreateFavouritesList(canvas, app, options);
 }
 
 // The content scene's loader: the shop's, or a WordPress site's media item or post.
-DynamicContent& AddContentLoader(Object& artwork, const SceneConfig& config) {
-  const Settings& s = config.settings;
+DynamicContent& AddContentLoader(Object& artwork, const ScreenConfig& config) {
+  const ScreenSettings& s = config.settings;
   if (config.loader != ContentLoader::Shop) {
     DynamicContent* loader = nullptr;
     if (config.loader == ContentLoader::WordpressMedia) {
       loader = &artwork.AddComponent<WordpressMediaDynamicContent>();
-      loader->urlTemplate = Settings::WithSite(s.wordpressMediaUrlTemplate, config.site, true);
+      loader->urlTemplate = ScreenSettings::WithSite(s.wordpressMediaUrlTemplate, config.site, true);
     } else {
       loader = &artwork.AddComponent<WordpressPostDynamicContent>();
-      loader->urlTemplate = Settings::WithSite(s.wordpressPostUrlTemplate, config.site, true);
+      loader->urlTemplate = ScreenSettings::WithSite(s.wordpressPostUrlTemplate, config.site, true);
     }
     loader->allowDimensionsOverride = s.allowDimensionsOverride;
     if (config.siteAccount) {
@@ -228,8 +231,8 @@ DynamicContent& AddContentLoader(Object& artwork, const SceneConfig& config) {
     return *loader;
   }
   auto& loader = artwork.AddComponent<Tovenhal::TovenhalDynamicContent>();
-  loader.urlTemplate = Settings::WithShop(s.productUrlTemplate, config.shop, true);
-  loader.variationUrlTemplate = Settings::WithShop(s.variationUrlTemplate, config.shop, true);
+  loader.urlTemplate = ScreenSettings::WithShop(s.productUrlTemplate, config.shop, true);
+  loader.variationUrlTemplate = ScreenSettings::WithShop(s.variationUrlTemplate, config.shop, true);
   loader.shopBaseUrl = config.shop;
   loader.heightAttribute = s.heightAttribute;
   loader.widthAttribute = s.widthAttribute;
@@ -241,24 +244,24 @@ DynamicContent& AddContentLoader(Object& artwork, const SceneConfig& config) {
   return loader;
 }
 
-void BuildBrowserScene(Scene& scene, const SceneConfig& config) {
+void BuildBrowserScene(Scene& scene, const ScreenConfig& config) {
   const auto& [root, app, links] = AddLinkedApp(scene, config);
   auto& browser = root.AddComponent<BrowserController>();
   browser.appController = &app;
   browser.linkController = &links;
   // The page fills the screen below the bar with the page's back and forward buttons.
   auto& webView = root.AddChild(SceneObjects::kWebView).AddComponent<Platform::WebViewObject>();
-  webView.screenRect = Rect{0, 0, 1080, 1780};
+  webView.screenRect = Layout::Browser::kPage;
   browser.webView = &webView;
   auto& bar = root.AddChild("Bar");
-  bar.AddComponent<Platform::Rectangle>().screenRect = Rect{0, 1780, 1080, 140};
-  browser.backButton = &AddButton(bar, "WebBack", Rect{20, 1795, 220, 110}, "\u2039", 80);
-  browser.forwardButton = &AddButton(bar, "WebForward", Rect{840, 1795, 220, 110}, "\u203a", 80);
+  bar.AddComponent<Platform::Rectangle>().screenRect = Layout::kBar;
+  browser.backButton = &AddButton(bar, "WebBack", Layout::kBarBack, "\u2039", Layout::kSymbolFont);
+  browser.forwardButton = &AddButton(bar, "WebForward", Layout::kBarForward, "\u203a", Layout::kSymbolFont);
   AddLabel(root, "Address", BrowserController::Url.value_or(""));
 }
 
-void BuildContentScene(Scene& scene, const SceneConfig& config) {
-  const Settings& s = config.settings;
+void BuildContentScene(Scene& scene, const ScreenConfig& config) {
+  const ScreenSettings& s = config.settings;
   auto& appRoot = scene.CreateRoot("App");
   auto& app = AddAppController(appRoot, config);
 
@@ -268,26 +271,26 @@ void BuildContentScene(Scene& scene, const SceneConfig& config) {
   auto& messages = AddMessagePanels(canvas);
   app.messages = &messages;
 
-  auto& topBar = canvas.AddChild("TopBar");
-  topBar.AddComponent<Platform::Rectangle>().screenRect = Rect{0, 1780, 1080, 140};
+  auto& topBar = canvas.AddChild(SceneObjects::kTopBar);
+  topBar.AddComponent<Platform::Rectangle>().screenRect = Layout::kBar;
   auto& bar = topBar.AddComponent<TopBar>();
   bar.appController = &app;
-  AddButton(topBar, SceneObjects::kBackButton, Rect{20, 1795, 220, 110}, "\u2039 Back").onClick.Add(bar, &TopBar::Back);
+  AddButton(topBar, SceneObjects::kBackButton, Layout::kBarBack, "\u2039 Back").onClick.Add(bar, &TopBar::Back);
 
   // The loader and the instructions show over the wall but never keep a tap from it.
-  auto& loader = canvas.AddChild("Loader");
+  auto& loader = canvas.AddChild(SceneObjects::kLoader);
   loader.SetActive(false);
-  AddBackdrop(loader, Rect{290, 880, 500, 160});
-  AddLabel(loader, "Text", "Loading...").centred = true;
+  AddBackdrop(loader, Layout::Content::kLoader);
+  AddLabel(loader, SceneObjects::kText, "Loading...").centred = true;
 
-  auto& instructions = canvas.AddChild("Instructions");
+  auto& instructions = canvas.AddChild(SceneObjects::kInstructions);
   instructions.SetActive(false);
-  AddBackdrop(instructions, Rect{90, 1620, 900, 130});
-  AddLabel(instructions, "Text", "Tap the wall to place the artwork.").centred = true;
+  AddBackdrop(instructions, Layout::kHint);
+  AddLabel(instructions, SceneObjects::kText, "Tap the wall to place the artwork.").centred = true;
 
   auto& infoObject = canvas.AddChild(SceneObjects::kInfoPanel);
   infoObject.SetActive(false);
-  infoObject.AddComponent<Platform::Rectangle>().screenRect = Rect{40, 260, 1000, 440};
+  infoObject.AddComponent<Platform::Rectangle>().screenRect = Layout::Content::kInfoPanel;
   auto& info = infoObject.AddComponent<InfoPanel>();
   // The five lines stack from the panel's top.
   info.articleCode = &AddLabel(infoObject, "ArticleCode");
@@ -302,7 +305,9 @@ void BuildContentScene(Scene& scene, const SceneConfig& config) {
   ui.infoPanel = &info;
   ui.loader = &loader;
   ui.messages = &messages;
-  AddButton(canvas, "InfoButton", Rect{40, 40, 180, 180}, "i", 80).onClick.Add(ui, &ARUIController::ToggleInfo);
+  auto& infoButton =
+      AddButton(canvas, SceneObjects::kInfoButton, Layout::Content::kInfoButton, "i", Layout::kSymbolFont);
+  infoButton.onClick.Add(ui, &ARUIController::ToggleInfo);
 
   FavouriteToggleOptions toggle;
   toggle.confirmAdd = "Add this artwork to your favourites?";
@@ -311,8 +316,8 @@ void BuildContentScene(Scene& scene, const SceneConfig& config) {
   for (const auto& [state, mark] :
        {std::pair{FavouriteToggleNames::kStateON, "\u2665"}, std::pair{FavouriteToggleNames::kStateOFF, "\u2661"}}) {
     Object* visual = favourite.GetObject().FindChild(state);
-    if (auto* button = visual->GetComponent<Button>()) button->screenRect = Rect{860, 40, 180, 180};
-    AddLabel(*visual, DialogNames::kLabel, mark).fontSize = 90;
+    if (auto* button = visual->GetComponent<Button>()) button->screenRect = Layout::Content::kFavourite;
+    AddLabel(*visual, DialogNames::kLabel, mark).fontSize = Layout::Content::kFavouriteFont;
   }
   for (const char* question : {FavouriteToggleNames::kConfirmON, FavouriteToggleNames::kConfirmOFF})
     if (Object* dialog = favourite.GetObject().FindChild(question)) LayOutDialog(*dialog);
@@ -338,16 +343,16 @@ void BuildContentScene(Scene& scene, const SceneConfig& config) {
   capturer.filePath = config.screenshotFile;
   auto& screenshotter = shots.AddComponent<Screenshotter>();
   screenshotter.capturer = &capturer;
-  auto& shutter = AddButton(canvas, SceneObjects::kScreenshotButton, Rect{440, 40, 200, 200}, "Photo", 40);
+  auto& shutter = AddButton(canvas, SceneObjects::kScreenshotButton, Layout::Content::kShutter, "Photo");
   shutter.onClick.Add(screenshotter, &Screenshotter::Screenshot);
   for (Object* overlay : {&topBar, &instructions, &infoObject, &messages.GetObject(), &favourite.GetObject(),
-                          shutter.GetObject().Parent()->FindChild("InfoButton"), &shutter.GetObject()})
+                          &infoButton.GetObject(), &shutter.GetObject()})
     screenshotter.hide.emplace_back(overlay);
 }
 
 }  // namespace
 
-void AddAppScenes(Platform::SceneCatalogue& catalogue, const SceneConfig& config) {
+void AddAppScenes(Platform::SceneCatalogue& catalogue, const ScreenConfig& config) {
   catalogue.Add(SceneNames::kSplash, [config](Scene& scene) { BuildSplashScene(scene, config); });
   catalogue.Add(config.settings.startScene, [config](Scene& scene) { BuildStartScene(scene, config); });
   catalogue.Add(config.settings.contentScene, [config](Scene& scene) { BuildContentScene(scene, config); });
@@ -356,4 +361,4 @@ void AddAppScenes(Platform::SceneCatalogue& catalogue, const SceneConfig& config
   catalogue.Add(config.settings.favouritesScene, [config](Scene& scene) { BuildFavouritesScene(scene, config); });
 }
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora

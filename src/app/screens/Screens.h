@@ -1,44 +1,26 @@
 #pragma once
 
-#include <filesystem>
-#include <optional>
-#include <string>
-
+#include "app/screens/ScreenConfig.h"
 #include "platform/scene/Scene.h"
-#include "runner/Settings.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora {
 
-// Which loader the content scene reads the artwork with.
-enum class ContentLoader { Shop, WordpressMedia, WordpressPost };
-
-// What the scenes of a run are built from: the settings with the shop resolved.
-struct SceneConfig {
-  Settings settings;
-  std::string shop;  // base address, no trailing slash
-  std::optional<ShopAccount> account;
-  ContentLoader loader = ContentLoader::Shop;
-  std::string site;  // a WordPress loader's site, no trailing slash
-  std::optional<ShopAccount> siteAccount;
-  std::filesystem::path galleryFolder;
-  std::optional<std::filesystem::path> screenshotFile;
-};
-
-// The app's screens: the start scene (deep links arrive there, and its button leads to the
-// favourites), the content (AR) scene, the browser scene and the favourites scene, under the
-// names the settings give.
-void AddAppScenes(Platform::SceneCatalogue& catalogue, const SceneConfig& config);
+// The app's screens: the splash, the start scene (deep links arrive there, and its tiles lead
+// to the site, the QR scanner and the favourites), the content (AR) scene, the browser scene,
+// the QR scene and the favourites scene, under the names the settings give.
+void AddAppScenes(Platform::SceneCatalogue& catalogue, const ScreenConfig& config);
 
 namespace SceneNames {
 // The app's first scene: the splash video, which leads on to the start scene when it ends.
 inline constexpr const char* kSplash = "Splash";
 }  // namespace SceneNames
 
-// Names of the objects a visitor (or the runner playing one) interacts with.
+// Names of the objects a visitor (or a host playing one) interacts with.
 namespace SceneObjects {
 inline constexpr const char* kScreenshotButton = "ScreenshotButton";
 inline constexpr const char* kBackButton = "Back";
 inline constexpr const char* kInfoPanel = "InfoPanel";
+inline constexpr const char* kInfoButton = "InfoButton";
 inline constexpr const char* kCapturer = "Screenshots";
 inline constexpr const char* kWaysIn = "WaysIn";
 inline constexpr const char* kFavouritesButton = "FavouritesButton";
@@ -47,6 +29,11 @@ inline constexpr const char* kQRButton = "QRButton";
 inline constexpr const char* kWebView = "WebView";
 inline constexpr const char* kQRDecoder = "QRDecoder";
 inline constexpr const char* kQRPreview = "Preview";
+inline constexpr const char* kLoader = "Loader";
+inline constexpr const char* kInstructions = "Instructions";
+inline constexpr const char* kTopBar = "TopBar";
+inline constexpr const char* kHint = "Hint";
+inline constexpr const char* kText = "Text";
 }  // namespace SceneObjects
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <utility>
 
-#include "runner/Assets.h"
+#include "host/Assets.h"
 
 namespace Pelmora::Runner {
 namespace {
@@ -238,7 +238,7 @@ DemoShopCatalogueResult LoadDemoShopCatalogue(const std::filesystem::path& file)
   return result;
 }
 
-std::filesystem::path DefaultDemoShopCatalogue() { return AssetFolder() / "demo-shop" / "catalogue.json"; }
+std::filesystem::path DefaultDemoShopCatalogue() { return Host::AssetFolder() / "demo-shop" / "catalogue.json"; }
 
 DemoShopAccount DemoShopAccountFromEnvironment(DemoShopAccount fromCatalogue) {
   if (const char* user = std::getenv("PELMORA_DEMO_SHOP_USER"); user && *user) fromCatalogue.user = user;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "app/screens/Screens.h"
 #include "platform/desktop/cairo/UiPainter.h"
 #include "platform/desktop/room/SimulatedScreen.h"
 #include "platform/ui/Widgets.h"
-#include "runner/Scenes.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora {
 namespace {
 
 using Platform::Rect;
@@ -33,7 +33,7 @@ class StartSceneTest : public Testing::AppTest {
     engine.RunFrames(2);
   }
 
-  SceneConfig config;
+  ScreenConfig config;
   std::shared_ptr<Platform::Desktop::SimulatedScreen> screen = std::make_shared<Platform::Desktop::SimulatedScreen>();
 };
 
@@ -128,4 +128,4 @@ TEST_F(StartSceneTest, TheTilesArePaintedWhereTheyTakeTaps) {
 }
 
 }  // namespace
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora

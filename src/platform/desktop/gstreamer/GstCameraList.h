@@ -6,24 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/CameraSetting.h"
 #include "platform/services/Cameras.h"
 #include "platform/services/SharedCamera.h"
 
 namespace Pelmora::Platform::Desktop {
-
-// A camera the settings name: picture or video files seen in turn, or a webcam's device node,
-// with how its picture comes out.
-struct CameraSetting {
-  std::string name;
-  std::vector<std::string> files;
-  std::optional<std::string> device;
-  bool frontFacing = false;
-  int rotation = 0;  // degrees
-  bool verticallyMirrored = false;
-  // Files only: played at their own pace, as a camera would see them; otherwise read frame by
-  // frame, each waiting until the QR decoder has taken it (nothing of a file is missed).
-  bool paced = true;
-};
 
 // The desktop's cameras: those the settings name, in their order, then every webcam GStreamer
 // finds (through v4l2src), named by its device node. A desktop's webcam looks at whoever sits

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/core/Math.h"
+#include "platform/ui/Widgets.h"
+
+// Where every screen's parts sit, in one place. The screens are laid out on the reference
+// screen of 1080 x 1920 points, counted from its bottom left corner, which the room and the
+// window scale to the screen they have; the start scene's tiles follow the screen itself.
+namespace Pelmora::ScreenLayout {
+
+using Platform::Rect;
+using Platform::Vector2;
+
+inline constexpr Rect kFullScreen{0, 0, 1080, 1920};
+
+// Shared by several screens.
+inline constexpr float kLabelFont = 40;
+inline constexpr float kSymbolFont = 80;         // the page arrows and the info button's "i"
+inline constexpr Rect kBar{0, 1780, 1080, 140};  // along the top: Back, and the page's buttons
+inline constexpr Rect kBarBack{20, 1795, 220, 110};
+inline constexpr Rect kBarForward{840, 1795, 220, 110};
+inline constexpr Rect kHint{90, 1620, 900, 130};  // one line of help above the bottom
+inline constexpr Rect kMessagePanel{90, 1100, 900, 300};
+inline constexpr Rect kMessageButton{440, 1110, 200, 100};
+
+// A confirmation dialog: the dimmed screen, its box with the question in its upper part, and
+// the answers along the box's bottom.
+namespace Dialog {
+inline constexpr Rect kBox{90, 760, 900, 420};
+inline constexpr float kAnswersHeight = 150;  // the part of the box under the question
+inline constexpr float kQuestionFont = 44;
+inline constexpr Rect kYes{150, 800, 360, 120};
+inline constexpr Rect kNo{570, 800, 360, 120};
+}  // namespace Dialog
+
+// The start scene's ways in: a grid of square tiles in the screen's lower part.
+namespace Start {
+inline constexpr Vector2 kWaysAnchorMax{1, 0.65f};
+inline constexpr Vector2 kWaysOffsetMin{60, 60};
+inline constexpr Vector2 kWaysOffsetMax{-60, -60};
+inline constexpr Vector2 kTileSpacing{30, 30};
+inline constexpr int kTileColumns = 3;
+}  // namespace Start
+
+namespace Favourites {
+inline constexpr Rect kBack{0, 1780, 180, 140};
+}  // namespace Favourites
+
+namespace Browser {
+inline constexpr Rect kPage{0, 0, 1080, 1780};  // below the bar
+}  // namespace Browser
+
+// The AR view: the bar, the buttons along the bottom, the info panel above them and the
+// loader in the middle.
+namespace Content {
+inline constexpr Rect kLoader{290, 880, 500, 160};
+inline constexpr Rect kInfoPanel{40, 260, 1000, 440};
+inline constexpr Rect kInfoButton{40, 40, 180, 180};
+inline constexpr Rect kShutter{440, 40, 200, 200};
+inline constexpr Rect kFavourite{860, 40, 180, 180};
+inline constexpr float kFavouriteFont = 90;
+}  // namespace Content
+
+}  // namespace Pelmora::ScreenLayout
