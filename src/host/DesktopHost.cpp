@@ -172,20 +172,6 @@ Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
   return {};
 }
 
-bool DesktopHost::StepUntil(const std::function<bool()>& done, double seconds,
-                            const std::function<void(std::chrono::steady_clock::duration)>& eachFrame) {
-  const auto start = std::chrono::steady_clock::now();
-  const auto limit = std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (!engine_->Step()) return done();
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (elapsed > limit) return false;
-    if (eachFrame) eachFrame(elapsed);
-    engine_->Queue().WaitFor(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 const std::vector<std::string>& DesktopHost::Notices() const { return toast_->notices; }
 
 const std::vector<std::string>& DesktopHost::OpenedPages() const { return browser_->Opened(); }

@@ -86,13 +86,6 @@ class DesktopHost {
   // The embedded demo shop when it serves this run; null with a shop of one's own.
   Runner::DemoShop* EmbeddedShop() { return demoShop_.get(); }
 
-  // Frames until `done` holds; between frames it waits up to a millisecond for finished work
-  // instead of spinning, and goes on the moment it comes. False after `seconds` of real time,
-  // or when the app quits with `done` still false. `eachFrame`, when given, is told the real
-  // time spent so far after every frame.
-  bool StepUntil(const std::function<bool()>& done, double seconds,
-                 const std::function<void(std::chrono::steady_clock::duration)>& eachFrame = {});
-
  private:
   DesktopHost();
   Platform::Result<void> Prepare(const HostOptions& options);

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/AppController.h"
+#include "host/FrameLoop.h"
 #include "links/BrowserController.h"
 #include "platform/desktop/Modules.h"
 #include "platform/desktop/gtk/GtkModule.h"
@@ -109,7 +110,9 @@ class Browse {
     if (outcome && *outcome) err_ << "pelmora: " << **outcome << "\n";
   }
 
-  bool StepUntil(const std::function<bool()>& done) { return host_.StepUntil(done, options_.timeoutSeconds); }
+  bool StepUntil(const std::function<bool()>& done) {
+    return Host::Run(engine_, done, Host::Pacing::AsFastAsWorkArrives, options_.timeoutSeconds) == Host::RunEnd::Done;
+  }
 
   const BrowseOptions& options_;
   Host::DesktopHost& host_;

@@ -7,6 +7,7 @@
 
 #include "app/AppController.h"
 #include "app/screens/Screens.h"
+#include "host/FrameLoop.h"
 #include "links/LinkController.h"
 #include "links/QRController.h"
 #include "messages/Dict.h"
@@ -145,22 +146,18 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
   if (Platform::Object* previewObject = engine.CurrentScene()->Find(SceneObjects::kQRPreview))
     previewObject->AddComponent<PreviewReport>().out = &out;
 
-  const bool ended = host->StepUntil(
-      [&] {
-        if (engine.CurrentSceneName() == settings.contentScene) return true;
-        if (shown && shown->Closed()) return true;
-        const auto state = source.State();
-        return (state == Platform::CameraState::Ended || state == Platform::CameraState::Failed) && decoder.Idle() &&
-               engine.Queue().Empty();
-      },
-      options.timeoutSeconds,
-      [&](std::chrono::steady_clock::duration elapsed) {
-        // In the window, a frame each sixtieth of a second, for the person watching.
-        if (!shown) return;
-        const auto frame = std::chrono::microseconds(16667);
-        const auto next = (elapsed / frame + 1) * frame;
-        engine.Queue().WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(next - elapsed));
-      });
+  const bool ended = Host::Run(
+                         engine,
+                         [&] {
+                           if (engine.CurrentSceneName() == settings.contentScene) return true;
+                           if (shown && shown->Closed()) return true;
+                           const auto state = source.State();
+                           return (state == Platform::CameraState::Ended || state == Platform::CameraState::Failed) &&
+                                  decoder.Idle() && engine.Queue().Empty();
+                         },
+                         // In the window, a frame each sixtieth of a second, for the person watching.
+                         shown ? Host::Pacing::RealTime : Host::Pacing::AsFastAsWorkArrives,
+                         options.timeoutSeconds) == Host::RunEnd::Done;
   scanned.Disconnect();
   if (source.State() == Platform::CameraState::Failed) err << "pelmora: the camera failed: " << source.Error() << "\n";
   if (engine.CurrentSceneName() == settings.contentScene)

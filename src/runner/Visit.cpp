@@ -15,6 +15,7 @@
 #include "favourites/Dialog.h"
 #include "favourites/FavouriteButton.h"
 #include "favourites/FavouriteToggle.h"
+#include "host/FrameLoop.h"
 #include "host/VisibleScreen.h"
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/services/DeepLinks.h"
@@ -64,12 +65,12 @@ class Visit {
     return !ar || !ar->dynamicContent || ar->dynamicContent->RunningTasks() == 0;
   }
 
-  // Frames at 60 a second of app time (see DesktopHost::StepUntil), showing the time spent
-  // when asked.
+  // Frames at 60 a second of app time, showing the time spent when asked.
   bool StepUntil(const std::function<bool()>& done, bool showProgress) {
-    if (!showProgress) return host_.StepUntil(done, options_.timeoutSeconds);
-    return host_.StepUntil(done, options_.timeoutSeconds,
-                           [this](std::chrono::steady_clock::duration elapsed) { Progress(elapsed); });
+    Host::EachFrame progress;
+    if (showProgress) progress = [this](std::chrono::steady_clock::duration elapsed) { Progress(elapsed); };
+    return Host::Run(engine_, done, Host::Pacing::AsFastAsWorkArrives, options_.timeoutSeconds, progress) ==
+           Host::RunEnd::Done;
   }
 
   void Progress(std::chrono::steady_clock::duration elapsed) {

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <ostream>
 #include <thread>
 
+#include "host/FrameLoop.h"
 #include "platform/desktop/Modules.h"
 #include "platform/desktop/gtk/GtkModule.h"
 #include "platform/services/DeepLinks.h"
@@ -14,7 +16,6 @@ namespace Pelmora::Runner {
 
 namespace {
 
-constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr double kNoticeSeconds = 3.5;  // a long toast
 
 // The latest notice, for as long as a long toast shows.
@@ -78,15 +79,13 @@ int RunWindow(WindowOptions options, std::ostream& out, std::ostream& err) {
   if (options.link) Platform::DeepLinkReceiver::Activate(*options.link);
   engine.LoadScene(host->Config().settings.startScene);
   std::string scene;
-  while (!window->Closed()) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!engine.Step()) break;
-    if (engine.CurrentSceneName() != scene) {
-      scene = engine.CurrentSceneName();
-      out << "scene: " << scene << std::endl;
-    }
-    std::this_thread::sleep_until(start + kFrame);
-  }
+  Host::Run(
+      engine, [&] { return window->Closed(); }, Host::Pacing::RealTime, std::numeric_limits<double>::infinity(),
+      [&](auto) {
+        if (engine.CurrentSceneName() == scene) return;
+        scene = engine.CurrentSceneName();
+        out << "scene: " << scene << std::endl;
+      });
   return 0;
 }
 

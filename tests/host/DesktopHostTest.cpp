@@ -7,6 +7,7 @@
 
 #include "favourites/Favourites.h"
 #include "host/DesktopHost.h"
+#include "host/FrameLoop.h"
 #include "platform/services/Http.h"
 #include "platform/services/KeyValueStore.h"
 #include "runner/demoshop/DemoShop.h"
@@ -127,23 +128,29 @@ TEST(DesktopHost, StepsUntilDoneAndStopsWhenTheAppQuitsOrTheTimeRunsOut) {
 
   const auto start = engine.FrameNumber();
   int told = 0;
-  EXPECT_TRUE(host->StepUntil([&] { return engine.FrameNumber() - start == 3; }, 600,
-                              [&](std::chrono::steady_clock::duration) { ++told; }));
+  EXPECT_EQ(Host::Run(
+                engine, [&] { return engine.FrameNumber() - start == 3; }, Pacing::AsFastAsWorkArrives, 600,
+                [&](std::chrono::steady_clock::duration) { ++told; }),
+            RunEnd::Done);
   EXPECT_EQ(engine.FrameNumber() - start, 3u);
   EXPECT_EQ(told, 3) << "told after every frame";
 
   // Never done: no frames beyond the first once no time is left.
   const auto before = engine.FrameNumber();
-  EXPECT_FALSE(host->StepUntil([] { return false; }, 0));
+  EXPECT_EQ(Host::Run(
+                engine, [] { return false; }, Pacing::RealTime, 0),
+            RunEnd::TimedOut);
   EXPECT_EQ(engine.FrameNumber() - before, 1u);
 
   // A quit ends the wait at once, however long it may still run.
-  EXPECT_FALSE(host->StepUntil(
-      [&] {
-        engine.Quit();
-        return false;
-      },
-      600));
+  EXPECT_EQ(Host::Run(
+                engine,
+                [&] {
+                  engine.Quit();
+                  return false;
+                },
+                Pacing::RealTime, 600),
+            RunEnd::Quit);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "favourites/Dialog.h"
 #include "favourites/Favourites.h"
 #include "host/DesktopHost.h"
+#include "host/FrameLoop.h"
 #include "host/VisibleScreen.h"
 #include "platform/desktop/gtk/AppWindow.h"
 #include "platform/desktop/webkit/WebKitViews.h"
@@ -226,13 +227,10 @@ class WindowTest : public ::testing::Test {
   Platform::Engine& Engine() { return host->GetEngine(); }
 
   // Frames (1/60 s of app time each) until `done`, for at most 20 s of real time.
+  // The window's events arrive from the X server between frames.
   bool StepUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline || !Engine().Step()) return false;
-      usleep(2000);
-    }
-    return true;
+    return Host::Run(Engine(), done, Host::Pacing::AsFastAsWorkArrives, 20, [](auto) { usleep(2000); }) ==
+           Host::RunEnd::Done;
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Engine().Step(), usleep(2000);

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "host/FrameLoop.h"
 #include "platform/scene/Engine.h"
 
 // A real HTTP server on 127.0.0.1 for the network tests, and ways to wait for real work.
@@ -108,13 +109,8 @@ class Gate {
 // bound is wall time rather than a number of frames.
 inline bool StepUntil(Platform::Engine& engine, const std::function<bool()>& done,
                       std::chrono::seconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    engine.Step();
-    std::this_thread::yield();
-  }
-  return true;
+  return Host::Run(engine, done, Host::Pacing::AsFastAsWorkArrives, static_cast<double>(limit.count())) ==
+         Host::RunEnd::Done;
 }
 
 }  // namespace Pelmora::Testing

@@ -1,0 +1,29 @@
+#include "host/FrameLoop.h"
+
+#include <thread>
+
+namespace Pelmora::Host {
+
+RunEnd Run(Platform::Engine& engine, const std::function<bool()>& until, Pacing pacing, double timeoutSeconds,
+           const EachFrame& eachFrame) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto limit = std::chrono::duration<double>(timeoutSeconds);
+  auto frameEnd = start;
+  while (!until()) {
+    if (!engine.Step()) return until() ? RunEnd::Done : RunEnd::Quit;
+    const auto elapsed = Clock::now() - start;
+    if (elapsed > limit) return until() ? RunEnd::Done : RunEnd::TimedOut;
+    if (eachFrame) eachFrame(elapsed);
+    if (pacing == Pacing::RealTime) {
+      // A frame that ran late starts the count again rather than hurrying the next ones.
+      frameEnd = std::max(frameEnd + kFramePeriod, Clock::now() - kFramePeriod);
+      std::this_thread::sleep_until(frameEnd);
+    } else {
+      engine.Queue().WaitFor(std::chrono::milliseconds(1));
+    }
+  }
+  return RunEnd::Done;
+}
+
+}  // namespace Pelmora::Host
