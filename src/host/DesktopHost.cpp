@@ -13,7 +13,9 @@
 #include "platform/desktop/BackgroundWorker.h"
 #include "platform/desktop/DataFolders.h"
 #include "platform/desktop/LazyServices.h"
+#include "platform/desktop/Modules.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
+#include "platform/desktop/gtk/GtkModule.h"
 #include "platform/desktop/image/TextureDecoder.h"
 #include "platform/desktop/room/RoomRenderer.h"
 #include "platform/desktop/room/SimulatedRoom.h"
@@ -80,6 +82,8 @@ Platform::Result<std::unique_ptr<DesktopHost>> DesktopHost::Start(const HostOpti
 }
 
 DesktopHost::~DesktopHost() {
+  // The window draws the engine's scene: it goes first.
+  window_.reset();
   // The decoder's worker posts to the engine's queue: it goes with the engine's services.
   qr_.reset();
   engine_.reset();
@@ -169,6 +173,67 @@ Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
   Favourites::Preload();
 
   AddAppScenes(engine_->Catalogue(), config_);
+  return {};
+}
+
+Platform::Result<Platform::CameraSource*> DesktopHost::ScannerCamera() {
+  if (Platform::CameraSource* camera = qr_->Camera()) return camera;
+  return Unexpected(qr_->Error());
+}
+
+bool DesktopHost::ScannerIdle() const { return qr_->Idle(); }
+
+namespace {
+
+constexpr double kNoticeSeconds = 3.5;  // a long toast
+
+// The latest notice, for as long as a long toast shows.
+class NoticeBoard {
+ public:
+  explicit NoticeBoard(const DesktopHost& host) : host_(host) {}
+  std::optional<std::string> Current() {
+    const auto& notices = host_.Notices();
+    const auto now = std::chrono::steady_clock::now();
+    if (notices.size() > seen_) {
+      seen_ = notices.size();
+      shown_ = notices.back();
+      since_ = now;
+    }
+    if (shown_ && std::chrono::duration<double>(now - since_).count() > kNoticeSeconds) shown_.reset();
+    return shown_;
+  }
+
+ private:
+  const DesktopHost& host_;
+  std::size_t seen_ = 0;
+  std::optional<std::string> shown_;
+  std::chrono::steady_clock::time_point since_;
+};
+
+}  // namespace
+
+Platform::Result<void> DesktopHost::OpenWindow() {
+  std::string error;
+  const auto* gtk = Desktop::LoadModuleTable<Desktop::GtkModule>("gtk", error);
+  if (!gtk) return Unexpected(error);
+  Desktop::AppWindow::Options look;
+  look.notice = [notices = std::make_shared<NoticeBoard>(*this)] { return notices->Current(); };
+  window_ = gtk->openWindow(*engine_, *room_, look, error);
+  if (!window_) return Unexpected(error);
+  // The window works without the browser's pages; only that scene then shows none.
+  if (auto pages = OpenWebViews(false); !pages) Platform::Log::Warning("No web pages in the window: " + pages.error());
+  return {};
+}
+
+bool DesktopHost::WindowClosed() const { return window_ && window_->Closed(); }
+
+Platform::Result<void> DesktopHost::OpenWebViews(bool ownWindows) {
+  std::string error;
+  const auto* gtk = Desktop::LoadModuleTable<Desktop::GtkModule>("gtk", error);
+  if (!gtk) return Unexpected(error);
+  auto views = gtk->openWebViews(engine_->OnBeforeFrame, error, ownWindows);
+  if (!views) return Unexpected(error);
+  engine_->GetServices().webViews = std::move(views);
   return {};
 }
 

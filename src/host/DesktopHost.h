@@ -9,15 +9,17 @@
 #include <vector>
 
 #include "app/screens/ScreenConfig.h"
+#include "host/Settings.h"
 #include "messages/Dict.h"
 #include "platform/core/Log.h"
 #include "platform/core/Result.h"
-#include "platform/desktop/CameraSetting.h"
 #include "platform/scene/Engine.h"
 
 namespace Pelmora::Platform {
+class CameraSource;
 class RecordingToast;
 namespace Desktop {
+class AppWindow;
 class SimulatedRoom;
 class XdgSystemBrowser;
 class LazyQRDecoder;
@@ -51,7 +53,7 @@ struct HostOptions {
   bool realTime = false;
   // The cameras, in place of the settings' (the scan command's files or webcam), and whether
   // webcams found on the machine follow them.
-  std::optional<std::vector<Platform::Desktop::CameraSetting>> cameras;
+  std::optional<std::vector<CameraSetting>> cameras;
   bool findWebcams = true;
 };
 
@@ -83,6 +85,19 @@ class DesktopHost {
   const std::vector<std::string>& OpenedPages() const;
   // The QR decoder, reading the camera a preview prefers (the preview's own feed).
   Platform::Desktop::LazyQRDecoder& QRDecoder() { return *qr_; }
+  // The camera the QR decoder reads, or why there is none.
+  Platform::Result<Platform::CameraSource*> ScannerCamera();
+  // The QR decoder decodes no frame and holds no result for the main thread.
+  bool ScannerIdle() const;
+
+  // The app in a window over the engine's current scene, its notices shown as a toast and the
+  // browser's pages inside it. Why not, when there is no display or no toolkit.
+  Platform::Result<void> OpenWindow();
+  // The window, once opened; null before.
+  Platform::Desktop::AppWindow* Window() { return window_.get(); }
+  bool WindowClosed() const;
+  // The in-app browser's pages in windows of their own (no app window), or inside the app's.
+  Platform::Result<void> OpenWebViews(bool ownWindows);
   // The embedded demo shop when it serves this run; null with a shop of one's own.
   Runner::DemoShop* EmbeddedShop() { return demoShop_.get(); }
 
@@ -99,6 +114,7 @@ class DesktopHost {
   std::shared_ptr<Platform::Desktop::XdgSystemBrowser> browser_;
   std::shared_ptr<Platform::Desktop::LazyQRDecoder> qr_;
   std::unique_ptr<Platform::Engine> engine_;
+  std::shared_ptr<Platform::Desktop::AppWindow> window_;
 };
 
 }  // namespace Pelmora::Host

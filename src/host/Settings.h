@@ -11,6 +11,8 @@
 
 namespace Pelmora::Host {
 
+using CameraSetting = Platform::Desktop::CameraSetting;
+
 // Every deployment setting the app leaves to whoever ships it: the screens' (scene names,
 // pages, language, address templates, attribute names) and the host's (the shop's address,
 // folders, the account file, the cameras).

@@ -1,7 +1,18 @@
 #include "host/VisibleScreen.h"
 
+#include "ar/ARController.h"
+#include "ar/ARUIController.h"
+#include "content/DynamicContent.h"
+#include "favourites/FavouriteButton.h"
+#include "favourites/FavouriteListItem.h"
+#include "favourites/Favourites.h"
+#include "favourites/FavouritesList.h"
+#include "links/QRController.h"
+#include "messages/MessagePanels.h"
 #include "messages/Messages.h"
+#include "platform/services/WebView.h"
 #include "platform/ui/Widgets.h"
+#include "ui/DeviceCam.h"
 
 namespace Pelmora::Host {
 
@@ -15,6 +26,88 @@ std::vector<std::string> VisibleScreen::Panels(const std::string& type) const {
     shown.push_back(message && message->messageText ? message->messageText->text : "");
   }
   return shown;
+}
+
+std::vector<std::string> VisibleScreen::Errors() const { return Panels(MessagePanelNames::kError); }
+
+std::vector<std::string> VisibleScreen::Warnings() const { return Panels(MessagePanelNames::kWarning); }
+
+bool VisibleScreen::ContentArrived() const {
+  auto* ar = Find<ARController>();
+  return ar && ar->GetContent() && !ar->Loading();
+}
+
+bool VisibleScreen::LoadEnded() const {
+  if (ContentArrived()) return true;
+  if (!ErrorShown()) return false;
+  auto* ar = Find<ARController>();
+  return !ar || !ar->dynamicContent || ar->dynamicContent->RunningTasks() == 0;
+}
+
+bool VisibleScreen::AwaitsFullPicture() const {
+  auto* ar = Find<ARController>();
+  return ar && ar->dynamicContent && ar->dynamicContent->AwaitsFullPicture();
+}
+
+std::vector<std::string> VisibleScreen::InfoLines() const {
+  std::vector<std::string> lines;
+  auto* ar = Find<ARController>();
+  auto* info = Find<InfoPanel>();
+  if (!ar || !ar->GetContent() || !info) return lines;
+  for (const auto* line : {&info->articleCode, &info->title, &info->dimensions, &info->description, &info->price})
+    if (*line) lines.push_back((*line)->text);
+  return lines;
+}
+
+std::optional<bool> VisibleScreen::Favourite() const {
+  auto* favourite = Find<FavouriteButton>();
+  if (!favourite) return std::nullopt;
+  return favourite->IsOn();
+}
+
+std::optional<VisibleScreen::Placement> VisibleScreen::Placed() const {
+  auto* ar = Find<ARController>();
+  if (!ar || !ar->ContentPlaced() || !ar->dynamicContent) return std::nullopt;
+  const Platform::Object& artwork = ar->dynamicContent->GetObject();
+  return Placement{artwork.Position(), artwork.LossyScale().x};
+}
+
+std::optional<VisibleScreen::Preview> VisibleScreen::CameraPreview() const {
+  auto* cam = Find<DeviceCam>();
+  const auto* texture = cam && cam->CamAvailable() ? cam->CameraTexture() : nullptr;
+  if (!texture || texture->Height() <= 0) return std::nullopt;
+  return Preview{texture->Width(), texture->Height(), cam->fit ? cam->fit->aspectRatio : 0.0f};
+}
+
+Platform::ScopedConnection VisibleScreen::WatchCodes(std::function<void(const std::string&)> read) const {
+  auto* qr = Find<QRController>();
+  if (!qr) return {};
+  return qr->OnQRScanned.Subscribe(std::move(read));
+}
+
+Platform::WebView* VisibleScreen::Page() const {
+  auto* object = Find<Platform::WebViewObject>();
+  return object ? object->View() : nullptr;
+}
+
+std::optional<std::vector<VisibleScreen::FavouriteRow>> VisibleScreen::FavouriteRows() const {
+  auto* list = Find<FavouritesList>();
+  if (!list) return std::nullopt;
+  std::vector<FavouriteRow> rows;
+  for (const auto& row : list->Rows()) {
+    auto* item = dynamic_cast<FavouriteListItem*>(row.get());
+    const ContentPtr favourite = item ? item->GetFavourite() : nullptr;
+    if (!favourite) continue;
+    rows.push_back({Favourites::GenerateKey(*favourite), favourite->title.value_or(""), favourite->src.value_or("")});
+  }
+  return rows;
+}
+
+std::optional<std::string> VisibleScreen::EmptyListText() const {
+  auto* list = Find<FavouritesList>();
+  if (!list || !list->whenEmpty || !list->whenEmpty->ActiveSelf()) return std::nullopt;
+  auto* text = list->whenEmpty->GetComponentInChildren<Platform::Text>();
+  return text ? std::optional<std::string>(text->text) : std::nullopt;
 }
 
 }  // namespace Pelmora::Host

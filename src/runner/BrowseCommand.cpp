@@ -3,11 +3,8 @@
 #include <functional>
 #include <ostream>
 
-#include "app/AppController.h"
-#include "host/FrameLoop.h"
-#include "links/BrowserController.h"
-#include "platform/desktop/Modules.h"
-#include "platform/desktop/gtk/GtkModule.h"
+#include "host/Display.h"
+#include "host/Visitor.h"
 #include "platform/services/WebView.h"
 #include "runner/Report.h"
 #include "runner/SharedOptions.h"
@@ -41,21 +38,12 @@ constexpr const char* kBrowseIntroduction =
 class Browse {
  public:
   Browse(const BrowseOptions& options, Host::DesktopHost& host, std::ostream& out, std::ostream& err)
-      : options_(options), host_(host), engine_(host.GetEngine()), out_(out), err_(err) {}
+      : options_(options), host_(host), visitor_(host, options.timeoutSeconds), out_(out), err_(err) {}
 
   int Run() {
     const ScreenSettings& settings = host_.Config().settings;
-    engine_.LoadScene(settings.startScene);
-    engine_.Step();
-    auto* app = engine_.CurrentScene()->FindComponent<AppController>();
-    if (!app) return 1;
-    if (options_.url)
-      app->LoadWebPageInApp(*options_.url);
-    else
-      app->GoToWebPage();
-    engine_.Step();
-    auto* object = engine_.CurrentScene()->FindComponent<Platform::WebViewObject>();
-    view_ = object ? object->View() : nullptr;
+    if (!visitor_.Start() || !visitor_.OpenWebPage(options_.url)) return 1;
+    view_ = visitor_.Screen().Page();
     if (!view_) {
       err_ << "pelmora: the browser scene has no web view.\n";
       return 1;
@@ -84,16 +72,16 @@ class Browse {
     }
     if (InBrowser()) Snapshot();
     finished_.Disconnect();
-    if (engine_.CurrentSceneName() == settings.contentScene)
+    if (visitor_.Screen().SceneName() == settings.contentScene)
       return RunVisitOn(
-          host_, options_, [] {}, out_, err_);
+          host_, options_, [](Host::Visitor&) {}, out_, err_);
     Report report(host_);
     report.NotPlacedBecause(InBrowser() ? "no AR link was followed" : "the browser was left");
     return report.Write(out_);
   }
 
  private:
-  bool InBrowser() const { return engine_.CurrentSceneName() == host_.Config().settings.browserScene; }
+  bool InBrowser() const { return visitor_.Screen().SceneName() == host_.Config().settings.browserScene; }
 
   // Until a page after the `before`-th has loaded; false when the browser was left (an AR
   // link) or the time ran out.
@@ -110,13 +98,11 @@ class Browse {
     if (outcome && *outcome) err_ << "pelmora: " << **outcome << "\n";
   }
 
-  bool StepUntil(const std::function<bool()>& done) {
-    return Host::Run(engine_, done, Host::Pacing::AsFastAsWorkArrives, options_.timeoutSeconds) == Host::RunEnd::Done;
-  }
+  bool StepUntil(const std::function<bool()>& done) { return visitor_.WaitFor(done); }
 
   const BrowseOptions& options_;
   Host::DesktopHost& host_;
-  Platform::Engine& engine_;
+  Host::Visitor visitor_;
   std::ostream& out_;
   std::ostream& err_;
   Platform::WebView* view_ = nullptr;
@@ -158,19 +144,20 @@ int RunBrowseCommand(int argc, char** argv, std::ostream& out, std::ostream& err
   if (auto status =
           table.Parse(argc, argv, kBrowseIntroduction + table.Help() + "\n" + kAccountAndStatusHelp, out, err))
     return *status;
-  std::string error;
-  const auto* gtk = Platform::Desktop::LoadModuleTable<Platform::Desktop::GtkModule>("gtk", error);
-  if (!gtk) {
-    err << "pelmora: " << error << "\n";
-    return 1;
-  }
-  if (const std::string failure = gtk->ensureGtk(); !failure.empty()) {
-    err << "pelmora: browse needs a display: " << failure << "\n";
+  if (auto display = Host::EnsureDisplay(); !display) {
+    if (display.error().kind == Host::DisplayError::Kind::ModuleMissing) {
+      err << "pelmora: " << display.error().why << "\n";
+      return 1;
+    }
+    err << "pelmora: browse needs a display: " << display.error().why << "\n";
     return 2;
   }
   auto host = StartHost(options, err);
   if (!host) return 1;
-  host->GetEngine().GetServices().webViews = gtk->openWebViews(host->GetEngine().OnBeforeFrame, error, true);
+  if (auto pages = host->OpenWebViews(true); !pages) {
+    err << "pelmora: " << pages.error() << "\n";
+    return 1;
+  }
   Browse browse(options, *host, out, err);
   return browse.Run();
 }

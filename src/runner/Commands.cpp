@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "host/Display.h"
 #include "runner/BrowseCommand.h"
 #include "runner/DemoShopCommand.h"
 #include "runner/FavouritesCommand.h"
@@ -55,7 +56,7 @@ std::string Overview() {
 int RunPelmora(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (argc < 2) {
     // A person at a desktop gets the app itself; without a display, what can be run.
-    if (DisplayAvailable()) return RunWindow({}, out, err);
+    if (Host::DisplayAvailable()) return RunWindow({}, out, err);
     err << Overview();
     return 2;
   }

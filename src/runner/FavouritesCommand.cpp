@@ -6,21 +6,11 @@
 #include <vector>
 
 #include "app/screens/Screens.h"
-#include "favourites/Dialog.h"
-#include "favourites/FavouriteListItem.h"
-#include "favourites/FavouriteToggle.h"
-#include "favourites/Favourites.h"
-#include "favourites/FavouritesList.h"
-#include "favourites/FavouritesScreen.h"
-#include "host/VisibleScreen.h"
-#include "platform/ui/Widgets.h"
+#include "host/Visitor.h"
 #include "runner/Report.h"
 #include "runner/SharedOptions.h"
 
 namespace Pelmora::Runner {
-
-using Platform::Engine;
-using Platform::Object;
 
 namespace {
 
@@ -41,39 +31,11 @@ struct FavouritesOptions : OpenOptions {
   std::size_t row = 0;
 };
 
-// A tap as the frame loop delivers it: inside the next frame, where what it destroys waits for
-// the frame's end.
-void TapInFrame(Engine& engine, Platform::Button* button) {
-  if (!button) return;
-  const Platform::Handle<Platform::Button> target(button);
-  auto tap = engine.OnBeforeFrame.Subscribe([target] {
-    if (target) target->Tap();
-  });
-  engine.Step();
-}
-
-Platform::Button* ButtonIn(Object* under, const std::string& name) {
-  Object* object = under ? under->FindInTree(name) : nullptr;
-  return object ? object->GetComponent<Platform::Button>() : nullptr;
-}
-
-std::vector<FavouriteListItem*> Rows(const FavouritesList& list) {
-  std::vector<FavouriteListItem*> rows;
-  for (const auto& row : list.Rows())
-    if (auto* item = dynamic_cast<FavouriteListItem*>(row.get())) rows.push_back(item);
-  return rows;
-}
-
-void PrintList(const FavouritesList& list, std::ostream& out) {
+void PrintList(const Host::VisibleScreen& screen, std::ostream& out) {
   std::size_t number = 0;
-  for (auto* row : Rows(list)) {
-    const ContentPtr favourite = row->GetFavourite();
-    if (!favourite) continue;
-    out << ++number << ": " << Favourites::GenerateKey(*favourite) << "  " << OneLine(favourite->title.value_or(""))
-        << "  " << favourite->src.value_or("") << "\n";
-  }
-  if (list.whenEmpty && list.whenEmpty->ActiveSelf())
-    if (auto* text = list.whenEmpty->GetComponentInChildren<Platform::Text>()) out << text->text << "\n";
+  for (const auto& row : screen.FavouriteRows().value_or(std::vector<Host::VisibleScreen::FavouriteRow>{}))
+    out << ++number << ": " << row.key << "  " << OneLine(row.title) << "  " << row.picture << "\n";
+  if (const auto empty = screen.EmptyListText()) out << *empty << "\n";
   out.flush();
 }
 
@@ -108,52 +70,30 @@ int RunFavouritesCommand(int argc, char** argv, std::ostream& out, std::ostream&
 
   auto host = StartHost(options, err);
   if (!host) return 1;
-  Engine& engine = host->GetEngine();
-  const ScreenSettings& settings = host->Config().settings;
-  // The way a visitor gets there: the start screen's favourites button.
-  engine.LoadScene(settings.startScene);
-  engine.Step();
-  Object* wayObject = engine.CurrentScene() ? engine.CurrentScene()->Find(SceneObjects::kFavouritesButton) : nullptr;
-  Platform::Button* way = wayObject ? wayObject->GetComponent<Platform::Button>() : nullptr;
-  if (way)
-    TapInFrame(engine, way);
-  else
-    engine.LoadScene(settings.favouritesScene);
-  // The scene comes in, the list fills itself in its first frame and its rows start in the next.
-  engine.RunFrames(3);
-
-  const Host::VisibleScreen screen(engine);
-  auto* list = screen.Find<FavouritesList>();
-  if (!list) {
-    err << "pelmora: the scene " << engine.CurrentSceneName() << " shows no favourites list.\n";
+  Host::Visitor visitor(*host, options.timeoutSeconds);
+  const Host::VisibleScreen& screen = visitor.Screen();
+  // The way a visitor gets there: the start screen's favourites tile.
+  visitor.Start();
+  visitor.TapButton(SceneObjects::kFavouritesButton);
+  const auto rows = screen.FavouriteRows();
+  if (!rows) {
+    err << "pelmora: the scene " << screen.SceneName() << " shows no favourites list.\n";
     return 1;
   }
-  const auto rows = Rows(*list);
   if (options.action.empty()) {
-    PrintList(*list, out);
+    PrintList(screen, out);
     return screen.ErrorShown() ? 1 : 0;
   }
-  if (options.row > rows.size()) {
-    err << "pelmora: there is no favourite " << options.row << "; the list has " << rows.size() << ".\n";
+  if (options.row > rows->size()) {
+    err << "pelmora: there is no favourite " << options.row << "; the list has " << rows->size() << ".\n";
     return 1;
   }
-  FavouriteListItem& row = *rows[options.row - 1];
-  if (options.action == "open") {
-    const Platform::Handle<Platform::Button> open = row.mainButton;
+  if (options.action == "open")
     return RunVisitOn(
-        *host, options, [&] { TapInFrame(engine, open.get()); }, out, err);
-  }
+        *host, options, [&](Host::Visitor& visiting) { visiting.OpenFavourite(options.row); }, out, err);
 
-  if (FavouriteButton* toggle = row.favouriteButton.get();
-      toggle && toggle->stateON && toggle->stateON->GetObject().ActiveSelf())
-    TapInFrame(engine, toggle->stateON.get());
-  // The question appears under the canvas; the visitor answers yes.
-  for (auto* dialog : engine.CurrentScene()->FindComponents<Dialog>(false)) {
-    TapInFrame(engine, ButtonIn(&dialog->GetObject(), DialogNames::kYes));
-    break;
-  }
-  engine.RunFrames(2);
-  PrintList(*list, out);
+  visitor.RemoveFavourite(options.row);
+  PrintList(screen, out);
   return screen.ErrorShown() ? 1 : 0;
 }
 

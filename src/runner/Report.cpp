@@ -1,14 +1,11 @@
 #include "runner/Report.h"
 
 #include <cstdio>
+#include <memory>
 #include <ostream>
 
-#include "ar/ARController.h"
-#include "ar/ARUIController.h"
-#include "favourites/FavouriteButton.h"
 #include "host/DesktopHost.h"
 #include "host/VisibleScreen.h"
-#include "platform/ui/Widgets.h"
 
 namespace Pelmora::Runner {
 
@@ -28,30 +25,30 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
+Platform::ScopedConnection PrintScenes(Platform::Engine& engine, std::ostream& out) {
+  // The event raises copies of its handlers: what was shown lives beside them.
+  return engine.OnAfterFrame.Subscribe([&engine, &out, shown = std::make_shared<std::string>()] {
+    if (engine.CurrentSceneName() == *shown) return;
+    *shown = engine.CurrentSceneName();
+    out << "scene: " << *shown << std::endl;
+  });
+}
+
 int Report::Write(std::ostream& out) const {
-  Platform::Engine& engine = host_.GetEngine();
-  const Host::VisibleScreen screen(engine);
-  out << "scene: " << engine.CurrentSceneName() << "\n";
-  const auto errors = screen.Panels(MessagePanelNames::kError);
+  const Host::VisibleScreen screen(host_.GetEngine());
+  out << "scene: " << screen.SceneName() << "\n";
+  const auto errors = screen.Errors();
   for (const auto& text : errors) out << "error: " << OneLine(text) << "\n";
-  for (const auto& text : screen.Panels(MessagePanelNames::kWarning)) out << "warning: " << OneLine(text) << "\n";
+  for (const auto& text : screen.Warnings()) out << "warning: " << OneLine(text) << "\n";
+  for (const auto& line : screen.InfoLines()) out << "info: " << OneLine(line) << "\n";
+  if (const auto favourite = screen.Favourite()) out << "favourite: " << (*favourite ? "on" : "off") << "\n";
 
-  auto* ar = screen.Find<ARController>();
-  auto* info = screen.Find<InfoPanel>();
-  if (ar && ar->GetContent() && info) {
-    for (const auto* line : {&info->articleCode, &info->title, &info->dimensions, &info->description, &info->price})
-      if (*line) out << "info: " << OneLine((*line)->text) << "\n";
-  }
-  if (auto* favourite = screen.Find<FavouriteButton>())
-    out << "favourite: " << (favourite->IsOn() ? "on" : "off") << "\n";
-
-  const bool placed = ar && ar->ContentPlaced() && ar->dynamicContent;
+  const auto placed = screen.Placed();
   if (placed) {
-    const Platform::Object& artwork = ar->dynamicContent->GetObject();
-    const Platform::Vector3 p = artwork.Position();
+    const Platform::Vector3 p = placed->position;
     char line[160];
     std::snprintf(line, sizeof line, "artwork: placed at (%.2f, %.2f, %.2f), %.2f m wide", p.x, p.y, p.z,
-                  artwork.LossyScale().x);
+                  placed->width);
     out << line << "\n";
   } else if (notPlacedReason_) {
     out << "artwork: not placed (" << *notPlacedReason_ << ")\n";

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Event.h"
+#include "platform/scene/Engine.h"
+
 namespace Pelmora::Host {
 class DesktopHost;
 }
@@ -31,6 +34,10 @@ class Report {
   std::vector<std::string> screenshots_;
   std::optional<std::string> notPlacedReason_;
 };
+
+// Prints `scene: NAME` on `out` after each frame that shows another scene than the frame before,
+// as long as the connection lasts.
+Platform::ScopedConnection PrintScenes(Platform::Engine& engine, std::ostream& out);
 
 // A text that runs over several lines (a description with paragraphs) as one line, its runs
 // of blanks joined into single blanks.

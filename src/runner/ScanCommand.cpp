@@ -1,24 +1,18 @@
 #include "runner/ScanCommand.h"
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <ostream>
 
-#include "app/AppController.h"
 #include "app/screens/Screens.h"
-#include "host/FrameLoop.h"
-#include "links/LinkController.h"
-#include "links/QRController.h"
+#include "host/Display.h"
+#include "host/Visitor.h"
 #include "messages/Dict.h"
-#include "platform/desktop/LazyServices.h"
-#include "platform/desktop/Modules.h"
-#include "platform/desktop/gtk/GtkModule.h"
-#include "platform/desktop/zxing/ZXingModule.h"
+#include "platform/services/Camera.h"
+#include "platform/text/LinkQuery.h"
 #include "platform/text/TextFormat.h"
 #include "runner/Report.h"
 #include "runner/SharedOptions.h"
-#include "ui/DeviceCam.h"
 
 namespace Pelmora::Runner {
 
@@ -42,26 +36,6 @@ constexpr const char* kScanIntroduction =
 
 // Reports the QR screen's camera preview once it shows a picture: its size and the ratio its
 // fitter keeps. Sits on the preview's object after DeviceCam, so it reads this frame's values.
-class PreviewReport : public Platform::Component {
- public:
-  std::ostream* out = nullptr;
-
- protected:
-  void OnFrame() override {
-    const auto* cam = GetObject().GetComponent<DeviceCam>();
-    const auto* texture = cam && cam->CamAvailable() ? cam->CameraTexture() : nullptr;
-    if (reported_ || !out || !texture || texture->Height() <= 0) return;
-    reported_ = true;
-    const auto* fit = cam->fit.get();
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.3f", fit ? fit->aspectRatio : 0.0f);
-    *out << "preview: " << texture->Width() << "x" << texture->Height() << ", ratio " << ratio << "\n";
-  }
-
- private:
-  bool reported_ = false;
-};
-
 }  // namespace
 
 int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -95,7 +69,7 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
 
   // One camera: the files (read frame by frame, so the decoder sees each) or the webcam; the
   // QR screen's preview and the decoder read it through one pipeline.
-  Platform::Desktop::CameraSetting camera;
+  Host::CameraSetting camera;
   if (options.camera) {
     camera.name = *options.camera;
     camera.device = *options.camera;
@@ -110,62 +84,59 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
 
   auto host = StartHost(options, err);
   if (!host) return 1;
-  std::string error;
-  Platform::Engine& engine = host->GetEngine();
-  std::shared_ptr<Platform::Desktop::AppWindow> shown;
   if (window) {
-    const auto* gtk = Platform::Desktop::LoadModuleTable<Platform::Desktop::GtkModule>("gtk", error);
-    if (!gtk) {
-      err << "pelmora: " << error << "\n";
+    if (auto display = Host::EnsureDisplay();
+        !display && display.error().kind == Host::DisplayError::Kind::ModuleMissing) {
+      err << "pelmora: " << display.error().why << "\n";
       return 1;
     }
-    shown = gtk->openWindow(engine, host->Room(), {}, error);
-    if (!shown) {
-      err << "pelmora: " << error << "\n";
+    if (auto shown = host->OpenWindow(); !shown) {
+      err << "pelmora: " << shown.error() << "\n";
       return 2;
     }
   }
-  Platform::Desktop::LazyQRDecoder& decoder = host->QRDecoder();
-  Platform::CameraSource* decoderCamera = decoder.Camera();
+  auto decoderCamera = host->ScannerCamera();
   if (!decoderCamera) {
-    err << "pelmora: " << decoder.Error() << "\n";
+    err << "pelmora: " << decoderCamera.error() << "\n";
     return 1;
   }
-  Platform::CameraSource& source = *decoderCamera;
+  Platform::CameraSource& source = **decoderCamera;
 
+  // In the window, a frame each sixtieth of a second, for the person watching.
+  Host::Visitor visitor(*host, options.timeoutSeconds,
+                        window ? Host::Pacing::RealTime : Host::Pacing::AsFastAsWorkArrives);
+  const Host::VisibleScreen& screen = visitor.Screen();
   const ScreenSettings& settings = host->Config().settings;
-  engine.LoadScene(settings.startScene);
-  engine.Step();
-  if (auto* app = engine.CurrentScene()->FindComponent<AppController>()) app->GoTo(settings.qrScene);
-  engine.Step();
-  Platform::ScopedConnection scanned;
-  if (auto* qr = engine.CurrentScene()->FindComponent<QRController>())
-    scanned = qr->OnQRScanned.Subscribe([&out](const std::string& text) { out << "qr: " << OneLine(text) << "\n"; });
-  // The preview's size once its first picture shows, read in the frame that shows it (a code
-  // read in that same frame changes the scene before the frame ends).
-  if (Platform::Object* previewObject = engine.CurrentScene()->Find(SceneObjects::kQRPreview))
-    previewObject->AddComponent<PreviewReport>().out = &out;
-
-  const bool ended = Host::Run(
-                         engine,
-                         [&] {
-                           if (engine.CurrentSceneName() == settings.contentScene) return true;
-                           if (shown && shown->Closed()) return true;
-                           const auto state = source.State();
-                           return (state == Platform::CameraState::Ended || state == Platform::CameraState::Failed) &&
-                                  decoder.Idle() && engine.Queue().Empty();
-                         },
-                         // In the window, a frame each sixtieth of a second, for the person watching.
-                         shown ? Host::Pacing::RealTime : Host::Pacing::AsFastAsWorkArrives,
-                         options.timeoutSeconds) == Host::RunEnd::Done;
+  // The way a visitor gets there: the start screen's QR tile.
+  visitor.Start();
+  visitor.TapButton(SceneObjects::kQRButton);
+  auto scanned = screen.WatchCodes([&out](const std::string& text) { out << "qr: " << OneLine(text) << "\n"; });
+  bool previewed = false;
+  const Host::RunEnd ended = visitor.RunUntil(
+      [&] {
+        if (screen.SceneName() == settings.contentScene) return true;
+        if (host->WindowClosed()) return true;
+        const auto state = source.State();
+        return (state == Platform::CameraState::Ended || state == Platform::CameraState::Failed) &&
+               host->ScannerIdle() && host->GetEngine().Queue().Empty();
+      },
+      [&](auto) {
+        if (previewed) return;
+        const auto preview = screen.CameraPreview();
+        if (!preview) return;
+        previewed = true;
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.3f", preview->aspectRatio);
+        out << "preview: " << preview->width << "x" << preview->height << ", ratio " << ratio << "\n";
+      });
   scanned.Disconnect();
   if (source.State() == Platform::CameraState::Failed) err << "pelmora: the camera failed: " << source.Error() << "\n";
-  if (engine.CurrentSceneName() == settings.contentScene)
+  if (screen.SceneName() == settings.contentScene)
     return RunVisitOn(
-        *host, options, [] {}, out, err);
+        *host, options, [](Host::Visitor&) {}, out, err);
 
   Report report(*host);
-  if (!ended)
+  if (ended == Host::RunEnd::TimedOut)
     report.NotPlacedBecause("no content link was read before --timeout ran out");
   else
     report.NotPlacedBecause("no code held a content link");
@@ -198,7 +169,7 @@ int RunQRCodeCommand(int argc, char** argv, std::ostream& out, std::ostream& err
   if (auto status = table.Parse(argc, argv, usage, out, err)) return *status;
 
   // The link read by the default parameter names, as a scanning app reads it.
-  const auto parameters = LinkController::ParseUrl(link);
+  const auto parameters = Platform::ParseLinkQuery(link);
   const auto id = parameters.find("id");
   if (id == parameters.end() || id->second.empty()) {
     err << "pelmora: " << Dict::GetHumanReadable(Dict::Error::INVALID_URL, Language::EN) << ": " << link
@@ -213,14 +184,8 @@ int RunQRCodeCommand(int argc, char** argv, std::ostream& out, std::ostream& err
       return 1;
     }
   }
-  std::string error;
-  const auto* zxing = Platform::Desktop::LoadModuleTable<Platform::Desktop::ZXingModule>("zxing", error);
-  if (!zxing) {
-    err << "pelmora: " << error << "\n";
-    return 1;
-  }
-  if (auto problem = zxing->writeQRCodePng(link, file, 8)) {
-    err << "pelmora: " << *problem << "\n";
+  if (auto written = Host::WriteQRCodePng(link, file, 8); !written) {
+    err << "pelmora: " << written.error() << "\n";
     return 1;
   }
   out << "qr: " << file.string() << "\n";

@@ -1,24 +1,19 @@
 #include "runner/StartCommand.h"
 
-#include <chrono>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
 #include "app/screens/Screens.h"
 #include "host/DesktopHost.h"
-#include "host/VisibleScreen.h"
+#include "host/Visitor.h"
 #include "platform/scene/Input.h"
-#include "platform/services/Screen.h"
-#include "platform/ui/Widgets.h"
 #include "runner/Arguments.h"
+#include "runner/Report.h"
 #include "runner/SharedOptions.h"
 
 namespace Pelmora::Runner {
-
-using Platform::Engine;
 
 namespace {
 
@@ -37,19 +32,6 @@ struct StartOptions : Host::HostOptions {
   std::vector<std::variant<Platform::Key, Platform::Vector2>> actions;
   double timeoutSeconds = 60;
 };
-
-// Frames of one sixtieth of a second, each given its share of real time, so the splash video
-// (which plays at its own pace) and the app's waits agree.
-constexpr auto kFrame = std::chrono::microseconds(16667);
-// Frames an action gets to have its effect when it changes no scene.
-constexpr int kSettleFrames = 30;
-
-Platform::Button* ButtonAt(Engine& engine, Platform::Vector2 point) {
-  if (!engine.CurrentScene()) return nullptr;
-  for (auto* button : engine.CurrentScene()->FindComponents<Platform::Button>(false))
-    if (button->IsActiveAndEnabled() && button->screenRect && button->screenRect->Contains(point)) return button;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -85,68 +67,33 @@ int RunStartCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
 
   auto host = StartHost(options, err);
   if (!host) return 1;
-  Engine& engine = host->GetEngine();
+  Platform::Engine& engine = host->GetEngine();
   const std::string startScene = host->Config().settings.startScene;
-  std::string shown;
   bool reachedStart = false;
-  int quiet = 0;  // frames since the scene last changed or an action was given
-  auto watch = engine.OnAfterFrame.Subscribe([&] {
-    const std::string name = engine.CurrentSceneName();
-    ++quiet;
-    if (name == shown) return;
-    shown = name;
-    quiet = 0;
-    if (name == startScene) reachedStart = true;
-    out << "scene: " << name << "\n" << std::flush;
-  });
+  auto scenes = PrintScenes(engine, out);
+  auto watch = engine.OnAfterFrame.Subscribe([&] { reachedStart |= engine.CurrentSceneName() == startScene; });
 
+  // Frames of one sixtieth of a second of real time, so the splash video (which plays at its own
+  // pace) and the app's waits agree.
+  Host::Visitor visitor(*host, options.timeoutSeconds, Host::Pacing::RealTime);
   engine.LoadScene(SceneNames::kSplash);
-  std::size_t next = 0;
-  Platform::ScopedConnection tapButton;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
-  auto frameEnd = std::chrono::steady_clock::now();
-  bool exited = false;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (next < options.actions.size() && quiet >= kSettleFrames) {
-      Platform::Input& input = engine.GetInput();
-      if (const auto* key = std::get_if<Platform::Key>(&options.actions[next])) {
-        input.QueueKeyDown(*key);
-        input.QueueKeyUp(*key);
-      } else {
-        const auto fraction = std::get<Platform::Vector2>(options.actions[next]);
-        const Platform::Screen* screen = engine.GetServices().screen.get();
-        const float width = screen ? static_cast<float>(screen->Width()) : 1080;
-        const float height = screen ? static_cast<float>(screen->Height()) : 1920;
-        // Screen points count from the bottom left.
-        const Platform::Vector2 point{fraction.x * width, (1 - fraction.y) * height};
-        input.Press(0, point);
-        input.Release(0, point);
-        // The UI's part of a tap: the button under the finger, tapped inside the frame.
-        Platform::Handle<Platform::Button> button = ButtonAt(engine, point);
-        tapButton = engine.OnBeforeFrame.Subscribe([button, &tapButton] {
-          if (button) button->Tap();
-          tapButton.Disconnect();
-        });
-      }
-      ++next;
-      quiet = 0;
-    }
-    if (!engine.Step()) {
-      exited = true;
-      break;
-    }
-    if (reachedStart && next == options.actions.size() && quiet >= kSettleFrames) break;
-    frameEnd += kFrame;
-    std::this_thread::sleep_until(frameEnd);
+  bool going = visitor.Settle();
+  for (const auto& action : options.actions) {
+    if (!going) break;
+    if (const auto* key = std::get_if<Platform::Key>(&action))
+      going = visitor.PressKey(*key);
+    else
+      going = visitor.Tap(std::get<Platform::Vector2>(action));
   }
+  if (going) going = visitor.WaitFor([&] { return reachedStart; }) && visitor.Settle();
   if (!reachedStart) {
-    if (exited)
+    if (engine.QuitRequested())
       err << "pelmora: the app exited before the start scene was reached\n";
     else
       err << "pelmora: the start scene was not reached within " << options.timeoutSeconds << " s\n";
     return 1;
   }
-  return Host::VisibleScreen(engine).ErrorShown() ? 1 : 0;
+  return visitor.Screen().ErrorShown() ? 1 : 0;
 }
 
 }  // namespace Pelmora::Runner

@@ -7,6 +7,10 @@
 #include "host/DesktopHost.h"
 #include "platform/core/Math.h"
 
+namespace Pelmora::Host {
+class Visitor;
+}
+
 namespace Pelmora::Runner {
 
 // One scripted visit: a link arrives, the artwork loads, the visitor taps the wall and perhaps
@@ -24,9 +28,9 @@ struct OpenOptions : Host::HostOptions {
 // 1 otherwise.
 int RunVisit(const OpenOptions& options, std::ostream& out, std::ostream& err);
 
-// The same visit on a host that runs already, the artwork sent on its way by `begin` instead of
-// a deep link (a tap on a favourite, say).
-int RunVisitOn(Host::DesktopHost& host, const OpenOptions& options, const std::function<void()>& begin,
+// The same visit on a host that runs already, the artwork sent on its way by what the visitor
+// does in `begin` instead of a deep link (a tap on a favourite, say).
+int RunVisitOn(Host::DesktopHost& host, const OpenOptions& options, const std::function<void(Host::Visitor&)>& begin,
                std::ostream& out, std::ostream& err);
 
 }  // namespace Pelmora::Runner

@@ -12,9 +12,6 @@ struct WindowOptions : Host::HostOptions {
   std::optional<std::string> link;  // delivered as a deep link once the app has started
 };
 
-// Whether a window can be opened: a display is named.
-bool DisplayAvailable();
-
 // The whole app in a window, from its start scene, until the window is closed or the app
 // quits: prints `scene: NAME` on `out` whenever the scene changes. Gives the exit status: 0,
 // 1 when the host cannot start, 2 without a display.

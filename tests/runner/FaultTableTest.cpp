@@ -16,6 +16,7 @@
 #include "content/shop/TovenhalDynamicContent.h"
 #include "host/DesktopHost.h"
 #include "host/VisibleScreen.h"
+#include "messages/MessagePanels.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
 #include "platform/services/DeepLinks.h"
 #include "platform/text/Regex.h"

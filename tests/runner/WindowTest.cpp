@@ -22,6 +22,7 @@
 #include "host/DesktopHost.h"
 #include "host/FrameLoop.h"
 #include "host/VisibleScreen.h"
+#include "messages/MessagePanels.h"
 #include "platform/desktop/gtk/AppWindow.h"
 #include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/services/DeepLinks.h"

@@ -78,6 +78,13 @@ bool Engine::Step() {
   return !quit_;
 }
 
+bool Engine::SceneSettled() const {
+  if (pendingScene_ || !scene_) return !pendingScene_.has_value();
+  for (const auto* c : scene_->FindComponents<Component>())
+    if (c->created_ && !c->started_ && c->IsActiveAndEnabled()) return false;
+  return true;
+}
+
 bool Engine::RunUntil(const std::function<bool()>& done, int maxFrames) {
   for (int i = 0; i < maxFrames; ++i) {
     if (!Step()) return done();

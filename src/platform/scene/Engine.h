@@ -41,6 +41,11 @@ class Engine final : public FrameClock {
   // next frame when asked between frames); the first scene loads at once.
   void LoadScene(std::string name);
 
+  // No scene change waits, and every active component of the current scene has had its
+  // first-frame step (so a frame has laid the scene out): what a driver of the app waits for
+  // before its next action.
+  bool SceneSettled() const;
+
   // Runs one frame; false once the app has quit.
   bool Step();
   // Runs frames until `done` holds (checked after each frame) or `maxFrames` ran; true when

@@ -97,6 +97,9 @@ class Input {
   void QueueKeyUp(Key key) { queuedKeys_.push_back({key, false}); }
   bool GetKey(Key key) const { return held_.count(key) != 0; }
 
+  // Reports of fingers or keys that no frame has taken in yet.
+  bool Pending() const { return !queued_.empty() || !queuedKeys_.empty(); }
+
   // Called by the frame loop at the start of each frame's input step.
   void ApplyQueued();
 

@@ -1,0 +1,160 @@
+#include "host/Visitor.h"
+
+#include "app/AppController.h"
+#include "app/screens/Screens.h"
+#include "favourites/Dialog.h"
+#include "favourites/FavouriteButton.h"
+#include "favourites/FavouriteListItem.h"
+#include "favourites/FavouriteToggle.h"
+#include "favourites/FavouritesList.h"
+#include "host/DesktopHost.h"
+#include "platform/services/DeepLinks.h"
+#include "platform/services/Screen.h"
+#include "platform/services/ScreenshotCapturer.h"
+#include "platform/ui/Widgets.h"
+
+namespace Pelmora::Host {
+
+using Platform::Button;
+using Platform::Object;
+
+namespace {
+
+template <class T>
+T* Find(const Platform::Engine& engine) {
+  return engine.CurrentScene() ? engine.CurrentScene()->FindComponent<T>(false) : nullptr;
+}
+
+Button* ShownButton(const Platform::Engine& engine, const std::string& name) {
+  if (!engine.CurrentScene()) return nullptr;
+  for (auto* button : engine.CurrentScene()->FindComponents<Button>(false))
+    if (button->GetObject().name == name && button->IsActiveAndEnabled()) return button;
+  return nullptr;
+}
+
+FavouriteListItem* FavouriteRow(const Platform::Engine& engine, std::size_t row) {
+  auto* list = Find<FavouritesList>(engine);
+  if (!list || row == 0) return nullptr;
+  std::size_t number = 0;
+  for (const auto& item : list->Rows())
+    if (auto* favourite = dynamic_cast<FavouriteListItem*>(item.get()); favourite && favourite->GetFavourite())
+      if (++number == row) return favourite;
+  return nullptr;
+}
+
+}  // namespace
+
+Visitor::Visitor(DesktopHost& host, double timeoutSeconds, Pacing pacing)
+    : host_(host), engine_(host.GetEngine()), timeoutSeconds_(timeoutSeconds), pacing_(pacing), screen_(engine_) {}
+
+RunEnd Visitor::RunUntil(const std::function<bool()>& done, const EachFrame& eachFrame) {
+  return Run(engine_, done, pacing_, timeoutSeconds_, eachFrame);
+}
+
+bool Visitor::WaitFor(const std::function<bool()>& done, const EachFrame& eachFrame) {
+  return RunUntil(done, eachFrame) == RunEnd::Done;
+}
+
+bool Visitor::Settle() {
+  return WaitFor([this] { return !engine_.GetInput().Pending() && engine_.SceneSettled(); });
+}
+
+bool Visitor::Start(const std::optional<std::string>& link) {
+  if (link) Platform::DeepLinkReceiver::Activate(*link);
+  engine_.LoadScene(host_.Config().settings.startScene);
+  return Settle();
+}
+
+bool Visitor::Tap(Platform::Vector2 fraction) {
+  const Platform::Screen* screen = engine_.GetServices().screen.get();
+  const float width = screen ? static_cast<float>(screen->Width()) : 1080;
+  const float height = screen ? static_cast<float>(screen->Height()) : 1920;
+  return TapAt({fraction.x * width, (1 - fraction.y) * height});
+}
+
+bool Visitor::TapAt(Platform::Vector2 point) {
+  auto& input = engine_.GetInput();
+  input.Press(0, point);
+  if (!WaitFor([&input] { return !input.Pending(); })) return false;
+  input.Release(0, point);
+  return Settle();
+}
+
+bool Visitor::PressKey(Platform::Key key) {
+  engine_.GetInput().QueueKeyDown(key);
+  engine_.GetInput().QueueKeyUp(key);
+  return Settle();
+}
+
+bool Visitor::Tap(Button& button) {
+  if (const auto& rect = button.screenRect) return TapAt({rect->x + rect->width / 2, rect->y + rect->height / 2});
+  // A button that is not laid out on the screen (a favourites row) takes no finger: it is
+  // tapped inside the next frame, where the UI's own tap would reach it.
+  const Platform::Handle<Button> target(&button);
+  auto tap = engine_.OnBeforeFrame.Subscribe([target] {
+    if (target) target->Tap();
+  });
+  const auto frame = engine_.FrameNumber();
+  if (!WaitFor([&] { return engine_.FrameNumber() > frame; })) return false;
+  tap.Disconnect();
+  return Settle();
+}
+
+bool Visitor::TapButton(const std::string& name) {
+  Button* button = ShownButton(engine_, name);
+  return button && Tap(*button);
+}
+
+bool Visitor::AnswerYes() {
+  // The question appears under the canvas as a dialog of its own.
+  if (!WaitFor([this] { return Find<Dialog>(engine_) != nullptr; })) return false;
+  Object* yes = Find<Dialog>(engine_)->GetObject().FindInTree(DialogNames::kYes);
+  Button* button = yes ? yes->GetComponent<Button>() : nullptr;
+  return button && Tap(*button) && WaitFor([this] { return Find<Dialog>(engine_) == nullptr; });
+}
+
+bool Visitor::MarkFavourite() {
+  auto* favourite = Find<FavouriteButton>(engine_);
+  if (!favourite) return false;
+  if (favourite->IsOn()) return true;
+  if (!favourite->stateOFF || !Tap(*favourite->stateOFF) || !AnswerYes()) return false;
+  return screen_.Favourite().value_or(false);
+}
+
+std::vector<std::filesystem::path> Visitor::TakeScreenshot() {
+  Object* capturerObject = engine_.CurrentScene() ? engine_.CurrentScene()->FindRoot(SceneObjects::kCapturer) : nullptr;
+  auto* capturer = capturerObject ? capturerObject->GetComponent<Platform::ScreenshotCapturer>() : nullptr;
+  if (!capturer) return {};
+  // The visitor's picture is of the artwork itself, not of the preview that stands in for it.
+  WaitFor([this] { return !screen_.AwaitsFullPicture(); });
+  const int ended = capturer->CapturesEnded();
+  if (!TapButton(SceneObjects::kScreenshotButton)) return {};
+  WaitFor([&] { return capturer->CapturesEnded() > ended; });
+  Settle();
+  return capturer->SavedPaths();
+}
+
+bool Visitor::OpenFavourite(std::size_t row) {
+  FavouriteListItem* item = FavouriteRow(engine_, row);
+  return item && item->mainButton && Tap(*item->mainButton);
+}
+
+bool Visitor::RemoveFavourite(std::size_t row) {
+  FavouriteListItem* item = FavouriteRow(engine_, row);
+  if (!item) return false;
+  FavouriteButton* toggle = item->favouriteButton.get();
+  if (!toggle || !toggle->IsOn()) return true;
+  return Tap(*toggle->stateON) && AnswerYes();
+}
+
+bool Visitor::OpenWebPage(const std::optional<std::string>& url) {
+  auto* app = Find<AppController>(engine_);
+  if (!app) return false;
+  if (url)
+    app->LoadWebPageInApp(*url);
+  else
+    app->GoToWebPage();
+  return Settle();
+}
+
+}  // namespace Pelmora::Host

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/FrameLoop.h"
+#include "host/VisibleScreen.h"
+#include "platform/core/Math.h"
+#include "platform/scene/Input.h"
+
+namespace Pelmora::Platform {
+class Button;
+}
+
+namespace Pelmora::Host {
+
+class DesktopHost;
+
+// Plays the visitor on a running host, for the scripted commands, the benchmarks and the tests.
+// It acts only as a finger and the keys do, through the engine's input, and after each action
+// runs frames until what the action asked for is done (the input taken in, a scene change
+// carried out, the new scene laid out), never for a counted number of frames. Each wait ends
+// after `timeoutSeconds` of real time, or when the app quits.
+class Visitor {
+ public:
+  Visitor(DesktopHost& host, double timeoutSeconds, Pacing pacing = Pacing::AsFastAsWorkArrives);
+
+  const VisibleScreen& Screen() const { return screen_; }
+
+  // Frames until `done` holds; false when the time ran out or the app quit first.
+  bool WaitFor(const std::function<bool()>& done, const EachFrame& eachFrame = {});
+  RunEnd RunUntil(const std::function<bool()>& done, const EachFrame& eachFrame = {});
+  // Until the input is taken in and the screen has settled.
+  bool Settle();
+
+  // Opens the app on its start scene, with `link` delivered as a deep link when given.
+  bool Start(const std::optional<std::string>& link = std::nullopt);
+
+  // A finger put down and lifted at a point given as fractions of the screen from its top left
+  // corner (so 0.5,0.5 is the middle).
+  bool Tap(Platform::Vector2 fraction);
+  // The same at a point of the screen, in points from its bottom left corner.
+  bool TapAt(Platform::Vector2 point);
+  bool PressKey(Platform::Key key);
+  // Taps the shown button of that name in the middle of where it shows. False when none shows.
+  bool TapButton(const std::string& name);
+
+  // The AR view's favourite toggle switched on, answering yes to its question; true when it is
+  // on (or was already).
+  bool MarkFavourite();
+  // Presses the AR view's screenshot button once the artwork's full picture is on the wall;
+  // gives the files saved.
+  std::vector<std::filesystem::path> TakeScreenshot();
+
+  // Taps row `row` (from 1) of the favourites list, which opens its artwork; false when there
+  // is no such row.
+  bool OpenFavourite(std::size_t row);
+  // Switches row `row`'s favourite off, answering yes.
+  bool RemoveFavourite(std::size_t row);
+
+  // The browser screen on `url`, or on the shop's web page, as the app's own link to its site
+  // opens it.
+  bool OpenWebPage(const std::optional<std::string>& url);
+
+ private:
+  bool Tap(Platform::Button& button);
+  bool AnswerYes();
+
+  DesktopHost& host_;
+  Platform::Engine& engine_;
+  double timeoutSeconds_;
+  Pacing pacing_;
+  VisibleScreen screen_;
+};
+
+}  // namespace Pelmora::Host
