@@ -67,35 +67,41 @@ void AddHostOptions(OptionTable& table, Host::HostOptions& options) {
       });
 }
 
+void AddTapOption(OptionTable& table, const std::string& help, std::function<void(Platform::Vector2)> tap) {
+  table.Value("--tap", "X,Y", help, [tap = std::move(tap)](const std::string& value) -> std::optional<std::string> {
+    const auto comma = value.find(',');
+    auto x = comma == std::string::npos ? std::nullopt : ParseNumber(value.substr(0, comma));
+    auto y = comma == std::string::npos ? std::nullopt : ParseNumber(value.substr(comma + 1));
+    if (!x || !y || !(*x >= 0 && *x <= 1) || !(*y >= 0 && *y <= 1))
+      return "takes two fractions of the screen, such as 0.5,0.5.";
+    tap({*x, *y});
+    return std::nullopt;
+  });
+}
+
+void AddTimeoutOption(OptionTable& table, const std::string& help, double& seconds) {
+  table.Value("--timeout", "SECONDS", help, [&seconds](const std::string& value) -> std::optional<std::string> {
+    auto parsed = ParseNumber(value);
+    if (!parsed || !(*parsed > 0)) return "takes a number of seconds above 0.";
+    seconds = *parsed;
+    return std::nullopt;
+  });
+}
+
 void AddVisitOptions(OptionTable& table, OpenOptions& options) {
-  table
-      .Value("--tap", "X,Y",
-             "where to tap, as fractions of the screen from its top left\n"
-             "(default 0.5,0.5)",
-             [&options](const std::string& value) -> std::optional<std::string> {
-               const auto comma = value.find(',');
-               auto x = comma == std::string::npos ? std::nullopt : ParseNumber(value.substr(0, comma));
-               auto y = comma == std::string::npos ? std::nullopt : ParseNumber(value.substr(comma + 1));
-               if (!x || !y || !(*x >= 0 && *x <= 1) || !(*y >= 0 && *y <= 1))
-                 return "takes two fractions of the screen, such as 0.5,0.5.";
-               options.tap = {*x, *y};
-               return std::nullopt;
-             })
-      .Flag("--favourite", "switch the favourite toggle on, answering yes", [&options] { options.favourite = true; })
+  AddTapOption(table,
+               "where to tap, as fractions of the screen from its top left\n"
+               "(default 0.5,0.5)",
+               [&options](Platform::Vector2 at) { options.tap = at; });
+  table.Flag("--favourite", "switch the favourite toggle on, answering yes", [&options] { options.favourite = true; })
       .OptionalValue("--screenshot", "FILE",
                      "press the screenshot button; the picture goes to FILE or the\n"
                      "gallery folder",
                      [&options](std::optional<std::string> file) {
                        options.screenshot = true;
                        if (file) options.screenshotFile = *file;
-                     })
-      .Value("--timeout", "SECONDS", "how long to wait for the artwork (default 60)",
-             [&options](const std::string& value) -> std::optional<std::string> {
-               auto seconds = ParseNumber(value);
-               if (!seconds || !(*seconds > 0)) return "takes a number of seconds above 0.";
-               options.timeoutSeconds = *seconds;
-               return std::nullopt;
-             });
+                     });
+  AddTimeoutOption(table, "how long to wait for the artwork (default 60)", options.timeoutSeconds);
 }
 
 void AddOpenOptions(OptionTable& table, OpenOptions& options) {

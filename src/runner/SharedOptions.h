@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 
+#include "platform/core/Math.h"
 #include "runner/Arguments.h"
 #include "runner/Visit.h"
 
@@ -11,6 +14,11 @@ namespace Pelmora::Runner {
 // The options of every command that runs the app: --shop, --config, --language, --data-dir,
 // --wall, --wall-width (which go together) and --log-level.
 void AddHostOptions(OptionTable& table, Host::HostOptions& options);
+
+// --tap X,Y, fractions of the screen from its top left corner, each from 0 to 1.
+void AddTapOption(OptionTable& table, const std::string& help, std::function<void(Platform::Vector2)> tap);
+// --timeout SECONDS, above 0.
+void AddTimeoutOption(OptionTable& table, const std::string& help, double& seconds);
 
 // The options of a scripted visit: --tap, --favourite, --screenshot [FILE] and --timeout.
 void AddVisitOptions(OptionTable& table, OpenOptions& options);

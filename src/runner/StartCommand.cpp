@@ -38,30 +38,16 @@ struct StartOptions : Host::HostOptions {
 int RunStartCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
   StartOptions options;
   OptionTable table;
-  table
-      .Value("--key", "KEY", "a key pressed and released, after the keys and taps before it",
-             [&options](const std::string& value) -> std::optional<std::string> {
-               auto key = Platform::KeyFromName(value);
-               if (!key) return "takes a key: Space, Return, Back, Tab, a letter or a digit.";
-               options.actions.emplace_back(*key);
-               return std::nullopt;
-             })
-      .Value("--tap", "X,Y", "a finger put down and lifted there, as fractions of the screen",
-             [&options](const std::string& value) -> std::optional<std::string> {
-               const auto comma = value.find(',');
-               auto x = comma == std::string::npos ? std::nullopt : ParseNumber(value.substr(0, comma));
-               auto y = comma == std::string::npos ? std::nullopt : ParseNumber(value.substr(comma + 1));
-               if (!x || !y || *x < 0 || *x > 1 || *y < 0 || *y > 1) return "takes X,Y, each from 0 to 1.";
-               options.actions.emplace_back(Platform::Vector2{*x, *y});
-               return std::nullopt;
-             })
-      .Value("--timeout", "SECONDS", "how long to wait for the start scene (default 60)",
-             [&options](const std::string& value) -> std::optional<std::string> {
-               auto seconds = ParseNumber(value);
-               if (!seconds || !(*seconds > 0)) return "takes a number of seconds above 0.";
-               options.timeoutSeconds = *seconds;
-               return std::nullopt;
-             });
+  table.Value("--key", "KEY", "a key pressed and released, after the keys and taps before it",
+              [&options](const std::string& value) -> std::optional<std::string> {
+                auto key = Platform::KeyFromName(value);
+                if (!key) return "takes a key: Space, Return, Back, Tab, a letter or a digit.";
+                options.actions.emplace_back(*key);
+                return std::nullopt;
+              });
+  AddTapOption(table, "a finger put down and lifted there, as fractions of the screen",
+               [&options](Platform::Vector2 at) { options.actions.emplace_back(at); });
+  AddTimeoutOption(table, "how long to wait for the start scene (default 60)", options.timeoutSeconds);
   AddHostOptions(table, options);
   if (auto status = table.Parse(argc, argv, kIntroduction + table.Help(), out, err)) return *status;
 

@@ -20,10 +20,19 @@ namespace Pelmora::Platform {
 class Button;
 
 // The host: the scene catalogue, the current scene and the frame loop on the main thread.
-// Each frame, in order: the before-frame hook, deliver finished background work, apply this frame's input, run the
-// first-frame steps of new components, run every-frame steps, resume tasks whose wait is over,
-// destroy what was marked, carry out a scene change asked for during the frame, then the
-// after-frame hook.
+// Each frame (Step), in order:
+//   1. a scene change asked for between frames is carried out;
+//   2. the frame's time is taken from the clock;
+//   3. the before-frame hook (a host drains its toolkit, pulls camera frames);
+//   4. finished background work is delivered (HTTP, decoding, QR, 3D import);
+//   5. this frame's input is applied, and a touch that ends on the button it began on taps it;
+//   6. first-frame steps of the components that have none yet;
+//   7. every-frame steps;
+//   8. tasks whose wait is over are resumed;
+//   9. what was marked for destruction is destroyed;
+//  10. a scene change asked for during the frame is carried out;
+//  11. the after-frame hook (a window draws).
+// Host::Run (host/FrameLoop.h) is the loop around it that every host run uses.
 class Engine final : public FrameClock {
  public:
   explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<SimulatedClock>());
