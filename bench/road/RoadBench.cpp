@@ -28,18 +28,14 @@
 #include <vector>
 
 #include "app/screens/Screens.h"
-#include "ar/ARController.h"
 #include "bench/support/BenchPictures.h"
-#include "favourites/Dialog.h"
-#include "favourites/FavouriteButton.h"
 #include "favourites/Favourites.h"
 #include "host/DesktopHost.h"
+#include "host/Visitor.h"
 #include "platform/desktop/image/TextureDecoder.h"
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/scene/Engine.h"
-#include "platform/services/DeepLinks.h"
-#include "platform/services/ScreenshotCapturer.h"
 #include "platform/ui/Widgets.h"
 #include "runner/demoshop/DemoShop.h"
 #include "tests/support/PngFile.h"
@@ -451,95 +447,32 @@ class Visitor {
 
   FrameTimes Walk(const std::string& link) {
     FrameTimes times;
-    next_ = Clock::now();
-    Platform::DeepLinkReceiver::Activate(link);
-    engine_.LoadScene(startScene_);
+    // Frames at 60 a second of real time, each one timed into the part of the walk it belongs to.
+    Host::Visitor visitor(*host_, 30, Host::Pacing::RealTime);
     auto* record = &times.road;
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    auto until = [&](const std::function<bool()>& done) {
-      while (!done() && Clock::now() < deadline) Frame(*record);
-      return done();
-    };
-    if (!until([&] { return Arrived(); })) return times;
-    const Platform::Vector2 size = host_->Room().ScreenSize();
-    const Platform::Vector2 centre{size.x / 2, size.y / 2};
-    auto& input = engine_.GetInput();
-    input.Press(0, centre);
-    Frame(*record);
-    input.Release(0, centre);
-    Frame(*record);
-    MarkFavourite(*record);
-    if (!Screenshot(*record)) return times;
-    for (int i = 0; i < 30; ++i) Frame(*record);  // the screenshot's completion and the notice
+    visitor.OnEachFrame([&record](const Host::FrameTime& frame) { record->push_back(Ms(frame.took)); });
+    if (!visitor.Start(link) || !visitor.WaitFor([&] { return visitor.Screen().ContentArrived(); })) return times;
+    visitor.Tap({0.5f, 0.5f});
+    visitor.MarkFavourite();
+    if (visitor.TakeScreenshot().empty()) return times;
 
     record = &times.idle;
-    for (int i = 0; i < 120; ++i) Frame(*record);
+    int frames = 0;
+    visitor.WaitFor([&frames] { return frames++ == 120; });
     record = &times.drag;
-    input.Press(0, centre);
-    Frame(*record);
-    for (int i = 1; i <= 120; ++i) {
-      input.MoveTo(0, {centre.x + static_cast<float>(i % 60) * 2, centre.y + static_cast<float>(i % 40)});
-      Frame(*record);
-    }
-    input.Release(0, centre);
-    Frame(*record);
-    times.ok = true;
+    const Platform::Vector2 size = host_->Room().ScreenSize();
+    const Platform::Vector2 centre{size.x / 2, size.y / 2};
+    std::vector<Platform::Vector2> path;
+    for (int i = 1; i <= 120; ++i)
+      path.push_back({centre.x + static_cast<float>(i % 60) * 2, centre.y + static_cast<float>(i % 40)});
+    times.ok = visitor.Drag(centre, path);
     return times;
   }
 
  private:
-  // One frame, timed, then a wait for the next 60 Hz tick.
-  void Frame(std::vector<double>& record) {
-    const auto start = Clock::now();
-    engine_.Step();
-    record.push_back(Ms(Clock::now() - start));
-    next_ += std::chrono::microseconds(16'667);
-    std::this_thread::sleep_until(next_);
-  }
-
-  bool Arrived() {
-    auto* ar = engine_.CurrentScene() ? engine_.CurrentScene()->FindComponent<ARController>() : nullptr;
-    return ar && ar->GetContent() && !ar->Loading();
-  }
-
-  Platform::Button* ButtonNamed(Object& under, const char* name) {
-    Object* object = under.FindInTree(name);
-    return object ? object->GetComponent<Platform::Button>() : nullptr;
-  }
-
-  void MarkFavourite(std::vector<double>& record) {
-    auto* favourite = engine_.CurrentScene()->FindComponent<FavouriteButton>();
-    if (!favourite) return;
-    if (auto* off = ButtonNamed(favourite->GetObject(), "StateOFF")) off->Tap();
-    Frame(record);
-    for (auto* dialog : engine_.CurrentScene()->FindComponents<Dialog>(false))
-      if (auto* yes = ButtonNamed(dialog->GetObject(), "Yes")) {
-        yes->Tap();
-        break;
-      }
-    Frame(record);
-    Frame(record);
-  }
-
-  bool Screenshot(std::vector<double>& record) {
-    auto* capturerObject = engine_.CurrentScene()->FindRoot(SceneObjects::kCapturer);
-    auto* capturer = capturerObject ? capturerObject->GetComponent<Platform::ScreenshotCapturer>() : nullptr;
-    Object* shutter = engine_.CurrentScene()->Find(SceneObjects::kScreenshotButton);
-    if (!capturer || !shutter) return false;
-    const int ended = capturer->CapturesEnded();
-    shutter->GetComponent<Platform::Button>()->Tap();
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (capturer->CapturesEnded() == ended && Clock::now() < deadline) Frame(record);
-    return capturer->CapturesEnded() > ended;
-  }
-
-  explicit Visitor(std::unique_ptr<Host::DesktopHost> host)
-      : host_(std::move(host)), engine_(host_->GetEngine()), startScene_(host_->Config().settings.startScene) {}
+  explicit Visitor(std::unique_ptr<Host::DesktopHost> host) : host_(std::move(host)) {}
 
   std::unique_ptr<Host::DesktopHost> host_;
-  Engine& engine_;
-  std::string startScene_;
-  Clock::time_point next_;
 };
 
 struct Options {

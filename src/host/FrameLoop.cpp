@@ -11,10 +11,12 @@ RunEnd Run(Platform::Engine& engine, const std::function<bool()>& until, Pacing 
   const auto limit = std::chrono::duration<double>(timeoutSeconds);
   auto frameEnd = start;
   while (!until()) {
+    const auto frameStart = Clock::now();
     if (!engine.Step()) return until() ? RunEnd::Done : RunEnd::Quit;
-    const auto elapsed = Clock::now() - start;
+    const auto now = Clock::now();
+    const auto elapsed = now - start;
     if (elapsed > limit) return until() ? RunEnd::Done : RunEnd::TimedOut;
-    if (eachFrame) eachFrame(elapsed);
+    if (eachFrame) eachFrame({elapsed, now - frameStart});
     if (pacing == Pacing::RealTime) {
       // A frame that ran late starts the count again rather than hurrying the next ones.
       frameEnd = std::max(frameEnd + kFramePeriod, Clock::now() - kFramePeriod);

@@ -26,8 +26,12 @@ enum class RunEnd {
   Quit,      // the app quit (the window was closed, Back on the first screen)
 };
 
-// Told the real time spent so far after every frame.
-using EachFrame = std::function<void(std::chrono::steady_clock::duration)>;
+// Told after every frame: the real time the run has taken so far, and what the frame itself took.
+struct FrameTime {
+  std::chrono::steady_clock::duration elapsed;
+  std::chrono::steady_clock::duration took;
+};
+using EachFrame = std::function<void(const FrameTime&)>;
 
 // The one frame loop of every host run, the window's, the scripted commands' and the tests':
 // checks `until`, runs a frame (Engine::Step: the before-frame hook, finished background work,

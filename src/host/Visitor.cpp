@@ -48,7 +48,11 @@ Visitor::Visitor(DesktopHost& host, double timeoutSeconds, Pacing pacing)
     : host_(host), engine_(host.GetEngine()), timeoutSeconds_(timeoutSeconds), pacing_(pacing), screen_(engine_) {}
 
 RunEnd Visitor::RunUntil(const std::function<bool()>& done, const EachFrame& eachFrame) {
-  return Run(engine_, done, pacing_, timeoutSeconds_, eachFrame);
+  if (!eachFrame_) return Run(engine_, done, pacing_, timeoutSeconds_, eachFrame);
+  return Run(engine_, done, pacing_, timeoutSeconds_, [&](const FrameTime& frame) {
+    eachFrame_(frame);
+    if (eachFrame) eachFrame(frame);
+  });
 }
 
 bool Visitor::WaitFor(const std::function<bool()>& done, const EachFrame& eachFrame) {
@@ -77,6 +81,19 @@ bool Visitor::TapAt(Platform::Vector2 point) {
   input.Press(0, point);
   if (!WaitFor([&input] { return !input.Pending(); })) return false;
   input.Release(0, point);
+  return Settle();
+}
+
+bool Visitor::Drag(Platform::Vector2 from, const std::vector<Platform::Vector2>& through) {
+  auto& input = engine_.GetInput();
+  auto takenIn = [&input] { return !input.Pending(); };
+  input.Press(0, from);
+  if (!WaitFor(takenIn)) return false;
+  for (const auto& point : through) {
+    input.MoveTo(0, point);
+    if (!WaitFor(takenIn)) return false;
+  }
+  input.Release(0, through.empty() ? from : through.back());
   return Settle();
 }
 

@@ -30,6 +30,9 @@ class Visitor {
 
   const VisibleScreen& Screen() const { return screen_; }
 
+  // Told after every frame the visitor runs (a benchmark times them).
+  void OnEachFrame(EachFrame eachFrame) { eachFrame_ = std::move(eachFrame); }
+
   // Frames until `done` holds; false when the time ran out or the app quit first.
   bool WaitFor(const std::function<bool()>& done, const EachFrame& eachFrame = {});
   RunEnd RunUntil(const std::function<bool()>& done, const EachFrame& eachFrame = {});
@@ -44,6 +47,9 @@ class Visitor {
   bool Tap(Platform::Vector2 fraction);
   // The same at a point of the screen, in points from its bottom left corner.
   bool TapAt(Platform::Vector2 point);
+  // A finger put down at `from`, moved through `through` a point a frame, and lifted at the
+  // last of them (points of the screen from its bottom left corner).
+  bool Drag(Platform::Vector2 from, const std::vector<Platform::Vector2>& through);
   bool PressKey(Platform::Key key);
   // Taps the shown button of that name in the middle of where it shows. False when none shows.
   bool TapButton(const std::string& name);
@@ -74,6 +80,7 @@ class Visitor {
   double timeoutSeconds_;
   Pacing pacing_;
   VisibleScreen screen_;
+  EachFrame eachFrame_;
 };
 
 }  // namespace Pelmora::Host

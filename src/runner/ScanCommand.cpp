@@ -120,7 +120,7 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return (state == Platform::CameraState::Ended || state == Platform::CameraState::Failed) &&
                host->ScannerIdle() && host->GetEngine().Queue().Empty();
       },
-      [&](auto) {
+      [&](const Host::FrameTime&) {
         if (previewed) return;
         const auto preview = screen.CameraPreview();
         if (!preview) return;

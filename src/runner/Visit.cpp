@@ -25,8 +25,8 @@ class Visit {
     begin(visitor_);
     const Host::VisibleScreen& screen = visitor_.Screen();
     // An error panel need not end the load: a variation that fails leaves the product to load.
-    const Host::RunEnd ended =
-        visitor_.RunUntil([&] { return screen.LoadEnded(); }, [this](auto elapsed) { Progress(elapsed); });
+    const Host::RunEnd ended = visitor_.RunUntil([&] { return screen.LoadEnded(); },
+                                                 [this](const Host::FrameTime& frame) { Progress(frame.elapsed); });
     ClearProgress();
     if (screen.ContentArrived()) {
       visitor_.Tap(options_.tap);

@@ -130,7 +130,7 @@ TEST(DesktopHost, StepsUntilDoneAndStopsWhenTheAppQuitsOrTheTimeRunsOut) {
   int told = 0;
   EXPECT_EQ(Host::Run(
                 engine, [&] { return engine.FrameNumber() - start == 3; }, Pacing::AsFastAsWorkArrives, 600,
-                [&](std::chrono::steady_clock::duration) { ++told; }),
+                [&](const FrameTime&) { ++told; }),
             RunEnd::Done);
   EXPECT_EQ(engine.FrameNumber() - start, 3u);
   EXPECT_EQ(told, 3) << "told after every frame";

@@ -230,8 +230,8 @@ class WindowTest : public ::testing::Test {
   // Frames (1/60 s of app time each) until `done`, for at most 20 s of real time.
   // The window's events arrive from the X server between frames.
   bool StepUntil(const std::function<bool()>& done) {
-    return Host::Run(Engine(), done, Host::Pacing::AsFastAsWorkArrives, 20, [](auto) { usleep(2000); }) ==
-           Host::RunEnd::Done;
+    return Host::Run(Engine(), done, Host::Pacing::AsFastAsWorkArrives, 20,
+                     [](const Host::FrameTime&) { usleep(2000); }) == Host::RunEnd::Done;
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Engine().Step(), usleep(2000);
