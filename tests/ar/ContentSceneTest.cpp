@@ -44,8 +44,21 @@ class ContentSceneTest : public Testing::AppTest {
   }
   void TearDown() override { engine.GetServices().http.reset(); }
 
-  // Loads the content scene with a pending request, as a link would, and waits for the outcome.
+  // Loads the content scene with a pending request, as a link would, and waits until the artwork
+  // has arrived. An error on the way fails the case at once: the cases that place or touch the
+  // artwork would otherwise pass on the empty display, whatever the shop answered.
   void Open(const std::string& id, Vector3 size = {}, Language language = Language::EN) {
+    Load(id, size, language);
+    ASSERT_TRUE(Testing::StepUntil(engine, [&] { return Arrived() || Testing::PanelShown(engine, kError); }));
+    ASSERT_FALSE(Testing::PanelShown(engine, kError)) << Testing::PanelText(engine, kError);
+    ASSERT_TRUE(Arrived());
+  }
+  // For the cases about an error: waits until the error panel shows.
+  void OpenExpectingError(const std::string& id, Language language = Language::EN) {
+    Load(id, {}, language);
+    ASSERT_TRUE(Testing::StepUntil(engine, [&] { return Testing::PanelShown(engine, kError); }));
+  }
+  void Load(const std::string& id, Vector3 size, Language language) {
     ScreenConfig config;
     config.settings.language = language;
     config.shop = shop.BaseUrl();
@@ -54,7 +67,6 @@ class ContentSceneTest : public Testing::AppTest {
     ARController::loadID = id;
     ARController::loadDimensions = size;
     engine.LoadScene(config.settings.contentScene);
-    ASSERT_TRUE(Testing::StepUntil(engine, [&] { return Arrived() || Testing::PanelShown(engine, kError); }));
   }
 
   ARController& Ar() { return *engine.CurrentScene()->FindComponent<ARController>(); }
@@ -83,12 +95,7 @@ class ContentSceneTest : public Testing::AppTest {
 };
 
 TEST_F(ContentSceneTest, LoaderShowsUntilTheArtworkArrivesThenTheOverlays) {
-  ScreenConfig config;
-  config.shop = shop.BaseUrl();
-  config.account = ShopAccount{shop.Account().user, shop.Account().password};
-  AddAppScenes(engine.Catalogue(), config);
-  ARController::loadID = "1201";
-  engine.LoadScene("Content");
+  Load("1201", {}, Language::EN);
   engine.Step();
   EXPECT_TRUE(log.Contains("Scene loaded with ID/VariantID: 1201/"));
   EXPECT_TRUE(Shown("Loader"));
@@ -102,7 +109,7 @@ TEST_F(ContentSceneTest, LoaderShowsUntilTheArtworkArrivesThenTheOverlays) {
 }
 
 TEST_F(ContentSceneTest, TapPlacesTheArtworkUprightFacingTheCamera) {
-  Open("1201", {0.7f, 1.0f, 0});
+  ASSERT_NO_FATAL_FAILURE(Open("1201", {0.7f, 1.0f, 0}));
   Touch(TouchPhase::Began);
   EXPECT_TRUE(Ar().ContentPlaced());
   EXPECT_TRUE(Visible());
@@ -119,7 +126,7 @@ TEST_F(ContentSceneTest, TapPlacesTheArtworkUprightFacingTheCamera) {
 }
 
 TEST_F(ContentSceneTest, OffCentrePlacementTurnsOnlyAboutTheVerticalAxis) {
-  Open("1201");
+  ASSERT_NO_FATAL_FAILURE(Open("1201"));
   for (Vector2 at : {kRight, Vector2{100, 1500}, Vector2{1000, 750}}) {
     Touch(TouchPhase::Began, at);
     Touch(TouchPhase::Ended, at);
@@ -140,7 +147,7 @@ TEST_F(ContentSceneTest, OffCentrePlacementTurnsOnlyAboutTheVerticalAxis) {
 }
 
 TEST_F(ContentSceneTest, DragMovesTheArtworkOnlyAfterATapsTime) {
-  Open("1201");
+  ASSERT_NO_FATAL_FAILURE(Open("1201"));
   Touch(TouchPhase::Began);
   const Vector3 placed = Artwork().Position();
   Touch(TouchPhase::Moved, kRight);  // 1/60 s: still a tap
@@ -153,7 +160,7 @@ TEST_F(ContentSceneTest, DragMovesTheArtworkOnlyAfterATapsTime) {
 }
 
 TEST_F(ContentSceneTest, ShortTapPicksThePlacedArtworkUpAndTheNextTapPlacesItAgain) {
-  Open("1201");
+  ASSERT_NO_FATAL_FAILURE(Open("1201"));
   Tap();
   ASSERT_TRUE(Ar().ContentPlaced());
   Touch(TouchPhase::Began, kRight);
@@ -167,7 +174,7 @@ TEST_F(ContentSceneTest, ShortTapPicksThePlacedArtworkUpAndTheNextTapPlacesItAga
 }
 
 TEST_F(ContentSceneTest, LongStillTouchAndTwoFingersChangeNothing) {
-  Open("1201");
+  ASSERT_NO_FATAL_FAILURE(Open("1201"));
   Tap();
   const Vector3 placed = Artwork().Position();
   Touch(TouchPhase::Began, kRight);
@@ -187,7 +194,7 @@ TEST_F(ContentSceneTest, LongStillTouchAndTwoFingersChangeNothing) {
 }
 
 TEST_F(ContentSceneTest, ThirdMissInARowWarnsInTheAppsLanguageAndAHitHidesIt) {
-  Open("1201", {}, Language::NL);
+  ASSERT_NO_FATAL_FAILURE(Open("1201", {}, Language::NL));
   room->planes.clear();  // a room the camera cannot make out
   Tap();
   Tap();
@@ -206,7 +213,7 @@ TEST_F(ContentSceneTest, ThirdMissInARowWarnsInTheAppsLanguageAndAHitHidesIt) {
 }
 
 TEST_F(ContentSceneTest, HitResetsTheMissCount) {
-  Open("1201");
+  ASSERT_NO_FATAL_FAILURE(Open("1201"));
   auto walls = room->planes;
   room->planes.clear();
   Tap();
@@ -220,7 +227,7 @@ TEST_F(ContentSceneTest, HitResetsTheMissCount) {
 }
 
 TEST_F(ContentSceneTest, HelpButtonOpensTheHelpPageInTheBrowserScene) {
-  Open("1201");
+  ASSERT_NO_FATAL_FAILURE(Open("1201"));
   room->planes.clear();
   for (int i = 0; i < 3; ++i) Tap();
   Testing::Panel(engine, kWarning)->FindChild(kButton)->GetComponent<Platform::Button>()->Tap();
@@ -231,7 +238,7 @@ TEST_F(ContentSceneTest, HelpButtonOpensTheHelpPageInTheBrowserScene) {
 }
 
 TEST_F(ContentSceneTest, TouchOnAnOverlayButtonDoesNotPlace) {
-  Open("1201");
+  ASSERT_NO_FATAL_FAILURE(Open("1201"));
   // A touch on a button clicks it as well, so these are ones that leave the scene as it is.
   Tap({130, 130});   // the info button
   Tap({600, 1850});  // the top bar beside its back button
@@ -239,7 +246,7 @@ TEST_F(ContentSceneTest, TouchOnAnOverlayButtonDoesNotPlace) {
 }
 
 TEST_F(ContentSceneTest, ContentErrorShowsTheErrorAndKeepsTheLoader) {
-  Open("999", {}, Language::NL);
+  ASSERT_NO_FATAL_FAILURE(OpenExpectingError("999", Language::NL));
   EXPECT_EQ(Testing::PanelText(engine, kError), "Object niet gevonden.");
   EXPECT_TRUE(Shown("Loader"));
   EXPECT_FALSE(AppController::Error.has_value());
