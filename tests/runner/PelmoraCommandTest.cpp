@@ -72,6 +72,7 @@ TEST_F(PelmoraCommandTest, OpenPlacesTheArtworkAndReportsWhatTheVisitorSees) {
 
   // The favourite is there in the next run.
   const auto again = Pelmora({"open", kLink, "--data-dir", (temp.Path() / "fav").string()});
+  EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("favourite: on"), std::string::npos);
 }
 
@@ -247,8 +248,10 @@ TEST_F(PelmoraCommandTest, ShopPasswordAppearsNowhere) {
               {"PELMORA_SHOP_USER=demo", "PELMORA_SHOP_PASSWORD=wrong-" + std::string(kSecret)}),
       Pelmora({"demo", "--screenshot", (temp.Path() / "demo.png").string()}),
   };
+  // A run that stopped early would have printed less, and would prove little about the password.
   EXPECT_EQ(runs[0].status, 0) << runs[0].err;
   EXPECT_EQ(runs[1].status, 1);
+  EXPECT_EQ(runs[2].status, 0) << runs[2].err;
   for (const auto& run : runs) {
     EXPECT_EQ(run.out.find(kSecret), std::string::npos);
     EXPECT_EQ(run.err.find(kSecret), std::string::npos);
@@ -293,7 +296,9 @@ TEST_F(PelmoraCommandTest, FavouritesOfEarlierRunsAreListedInOrderAndOpenAsStore
   for (const char* line : {"scene: Content\n", "info: Polderlicht\n", "info: Size: 100 cm x 70 cm\n", "favourite: on\n",
                            "artwork: placed at (0.00, 1.60, 2.50), 1.00 m wide\n"})
     EXPECT_NE(opened.out.find(line), std::string::npos) << line;
-  EXPECT_EQ(Pelmora({"favourites", "open", "3"}).status, 1);
+  const auto past = Pelmora({"favourites", "open", "3"});
+  EXPECT_EQ(past.status, 1);
+  EXPECT_NE(past.err.find("pelmora: there is no favourite 3; the list has 2.\n"), std::string::npos) << past.err;
 }
 
 TEST_F(PelmoraCommandTest, EmptyFavouritesShowTheEmptyStateAlsoAfterTheLastRowGoes) {
@@ -304,7 +309,10 @@ TEST_F(PelmoraCommandTest, EmptyFavouritesShowTheEmptyStateAlsoAfterTheLastRowGo
   EXPECT_EQ(removed.status, 0) << removed.err;
   EXPECT_EQ(removed.out, empty);
   EXPECT_EQ(Pelmora({"favourites"}).out, empty);
-  EXPECT_NE(Pelmora({"open", kLink}).out.find("favourite: off"), std::string::npos);
+  // The report says "favourite: off" also when the artwork never came, so the run must succeed.
+  const auto reopened = Pelmora({"open", kLink});
+  EXPECT_EQ(reopened.status, 0) << reopened.err;
+  EXPECT_NE(reopened.out.find("favourite: off"), std::string::npos);
 }
 
 TEST_F(PelmoraCommandTest, WordpressLoadersReadASitesMediaWithoutTheShopsAccountAndStopAtAPost) {
