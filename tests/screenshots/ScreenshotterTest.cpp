@@ -48,7 +48,7 @@ TEST_F(ScreenshotterTest, OverlaysAreHiddenDuringTheCaptureAndComeBackAsTheyWere
   shooters[0]->Screenshot();
   EXPECT_FALSE(a->ActiveSelf());
   EXPECT_FALSE(b->ActiveSelf());
-  ASSERT_TRUE(RunUntilEnded(1));
+  ASSERT_TRUE(RunUntilSaved(1));
   EXPECT_TRUE(a->ActiveSelf());
   EXPECT_FALSE(b->ActiveSelf());
   EXPECT_EQ(capturer->SavedPaths().size(), 1u);
@@ -61,7 +61,7 @@ TEST_F(ScreenshotterTest, SecondPressDuringACaptureIsIgnoredSoNothingStaysHidden
   shooters[0]->Screenshot();
   engine.Step();
   shooters[0]->Screenshot();
-  ASSERT_TRUE(RunUntilEnded(1));
+  ASSERT_TRUE(RunUntilSaved(1));
   engine.RunFrames(3);
   EXPECT_TRUE(a->ActiveSelf());
   EXPECT_FALSE(b->ActiveSelf());
@@ -72,7 +72,7 @@ TEST_F(ScreenshotterTest, SecondPressDuringACaptureIsIgnoredSoNothingStaysHidden
 TEST_F(ScreenshotterTest, ObjectListedTwiceIsRecordedLastAsHidden) {
   Build(1, true);
   shooters[0]->Screenshot();
-  ASSERT_TRUE(RunUntilEnded(1));
+  ASSERT_TRUE(RunUntilSaved(1));
   EXPECT_FALSE(a->ActiveSelf());
 }
 
@@ -80,7 +80,7 @@ TEST_F(ScreenshotterTest, NoticeIsInTheCurrentLanguage) {
   Dict::CurrentLanguage = Language::NL;
   Build();
   shooters[0]->Screenshot();
-  ASSERT_TRUE(RunUntilEnded(1));
+  ASSERT_TRUE(RunUntilSaved(1));
   EXPECT_EQ(toast->notices, std::vector<std::string>{"Screenshot opgeslagen in eigen Gallerij."});
 }
 
@@ -113,7 +113,7 @@ TEST_F(ScreenshotterTest, GalleryThatCannotBeMadeGivesTheNotSavedNoticeInTheCurr
 TEST_F(ScreenshotterTest, OnlyTheLastStartedScreenshotterRestoresItsOverlays) {
   Build(2);
   shooters[0]->Screenshot();
-  ASSERT_TRUE(RunUntilEnded(1));
+  ASSERT_TRUE(RunUntilSaved(1));
   EXPECT_FALSE(a->ActiveSelf());  // the callback went to the second one, which hid nothing
   EXPECT_EQ(toast->notices.size(), 1u);
 
@@ -121,7 +121,7 @@ TEST_F(ScreenshotterTest, OnlyTheLastStartedScreenshotterRestoresItsOverlays) {
   for (Screenshotter* shooter : shooters) {
     const int ended = capturer->CapturesEnded();
     shooter->Screenshot();
-    ASSERT_TRUE(RunUntilEnded(ended + 1));
+    ASSERT_TRUE(RunUntilSaved(ended + 1));
   }
   EXPECT_EQ(capturer->SavedPaths().size(), 3u);
   EXPECT_FALSE(log.Contains("Screenshot already being taken."));

@@ -52,6 +52,17 @@ class CaptureTest : public ::testing::Test {
     return true;
   }
 
+  // As RunUntilEnded, for cases where every capture must have saved its file: a capture that
+  // failed ends as well.
+  ::testing::AssertionResult RunUntilSaved(int count) {
+    if (!RunUntilEnded(count)) return ::testing::AssertionFailure() << "the capture did not end";
+    const auto& errors = capturer->Errors();
+    if (capturer->SavedPaths().size() != static_cast<std::size_t>(count))
+      return ::testing::AssertionFailure() << capturer->SavedPaths().size() << " of " << count << " captures saved"
+                                           << (errors.empty() ? "" : ": " + errors.back());
+    return ::testing::AssertionSuccess();
+  }
+
   // Takes one screenshot and reads it back.
   Platform::Desktop::RgbImage Capture() {
     const int ended = capturer->CapturesEnded();
