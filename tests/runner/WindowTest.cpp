@@ -454,6 +454,7 @@ TEST_F(WindowTest, ThePageStepsAsideForAnErrorPanelAndEscapeLeavesItWhileItHasTh
   // An AR link without an id: the error panel shows where the page was, and takes the click.
   view->Navigate("https://ar.demo.pelmora.example/?height=100&width=70");
   ASSERT_TRUE(StepUntil([&] { return Host::VisibleScreen(Engine()).ErrorShown(); }));
+  EXPECT_EQ(Host::VisibleScreen(Engine()).Panels(MessagePanelNames::kError), std::vector<std::string>{"Invalid url"});
   EXPECT_FALSE(window->ShowsPage());
   // Its button, 440..640 x 1110..1210 of the screen: the panel goes and the page is back.
   Until([&] { return !Host::VisibleScreen(Engine()).ErrorShown(); });
