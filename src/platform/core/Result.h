@@ -21,9 +21,9 @@ class Unexpected {
 };
 Unexpected(const char*)->Unexpected<std::string>;
 
-// The one way the host layer hands back "a value, or why there is none": either a T or an
-// error E (a text a person can read, by default). The member names follow std::expected, so
-// the code reads the same once the standard's is available.
+// The way the host layer's fallible calls hand back "a value, or why there is none": either a
+// T or an error E (a text a person can read, by default). The member names follow
+// std::expected, so the code reads the same once the standard's is available.
 template <class T, class E = std::string>
 class [[nodiscard]] Result {
  public:
