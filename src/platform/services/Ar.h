@@ -40,9 +40,9 @@ struct ARRaycastHit {
 };
 
 // The phone's AR session: what the camera sees and where it is.
-class ArSession {
+class ARSession {
  public:
-  virtual ~ArSession() = default;
+  virtual ~ARSession() = default;
   // Casts a ray from a screen point (pixels, origin bottom left) and fills `hits` with what it
   // meets among `types`, nearest first; true when anything was hit.
   virtual bool Raycast(Vector2 screenPoint, std::vector<ARRaycastHit>& hits, TrackableType types) = 0;

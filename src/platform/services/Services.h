@@ -5,7 +5,7 @@
 namespace Pelmora::Platform {
 
 class HttpClient;
-class ArSession;
+class ARSession;
 class ModelImporter;
 class ScreenRenderer;
 class Toast;
@@ -22,7 +22,7 @@ class BackgroundWork;
 // implementations in platform/desktop; tests put in what they need.
 struct Services {
   std::shared_ptr<HttpClient> http;
-  std::shared_ptr<ArSession> ar;
+  std::shared_ptr<ARSession> ar;
   std::shared_ptr<ModelImporter> models;
   std::shared_ptr<ScreenRenderer> screens;
   std::shared_ptr<Toast> toast;

@@ -55,7 +55,7 @@ struct WallPhoto {
 // The AR session of a desktop run: a camera looking into a room of planes and feature points.
 // Planes are hit on either side; for a rectangle the outline and the bounds are the same.
 // Changed and read on the main thread only.
-class SimulatedRoom final : public ArSession {
+class SimulatedRoom final : public ARSession {
  public:
   // 1080 x 1920 px, 60 degrees vertically, the camera at (0, 1.6, 0) looking along +z; a wall
   // at z = 2.5 m (x -2.5..2.5, y 0..2.7) and a floor at y = 0 (x -2.5..2.5, z 0..2.5), with a
