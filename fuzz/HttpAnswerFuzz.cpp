@@ -9,7 +9,6 @@
 // for), then the answers in the order of the requests, separated by NUL bytes. An answer is
 // header lines ("HTTP/1.1 200 OK", "Name: value"), a blank line, the body; without a status
 // line it is a 200. Requests beyond the answers fail as refused connections.
-#include <cctype>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -21,6 +20,7 @@
 #include "platform/desktop/curl/HttpAnswerText.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
+#include "platform/text/TextFormat.h"
 
 using namespace Pelmora;
 using namespace Pelmora::Platform;
@@ -37,11 +37,7 @@ class ScriptedClient final : public HttpClient {
   std::unique_ptr<HttpTransfer> Start(const HttpRequestData& request, Finished finished) override {
     ++requests;
     if (request.kind == HttpRequestKind::Texture) {
-      for (const auto& [name, value] : request.headers) {
-        std::string lower = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        FUZZ_CHECK(lower != "authorization");
-      }
+      for (const auto& [name, value] : request.headers) FUZZ_CHECK(!EqualsIgnoreCase(name, "authorization"));
     } else {
       FUZZ_CHECK(std::string_view(request.url).starts_with(std::string(kShop) + "/wp-json/wc/v3/products/"));
       // One path segment for the product (and one for a variation): no dot segments.

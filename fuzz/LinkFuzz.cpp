@@ -1,6 +1,5 @@
 // A link comes from outside (a QR code, a web page, another app): parsing it must never fail,
 // and what it yields must be what the form-encoded query says.
-#include <cctype>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -19,11 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!Platform::QueryOfAbsoluteUrl(text)) FUZZ_CHECK(parameters.empty());
   // Names that differ only in letter case were collected into one.
   std::set<std::string> lowered;
-  for (const auto& entry : parameters) {
-    std::string name = entry.first;
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    FUZZ_CHECK(lowered.insert(name).second);
-  }
+  for (const auto& entry : parameters) FUZZ_CHECK(lowered.insert(Platform::ToLowerAscii(entry.first)).second);
 
   // Names and values are text: whatever the escapes said, they hold well-formed UTF-8.
   for (const auto& [name, value] : Platform::ParseFormQuery(text)) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -15,6 +14,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "platform/text/TextFormat.h"
 
 // A server on 127.0.0.1 that answers with whatever bytes a test writes to the socket, for the
 // faults a well-behaved server library will not commit: a body cut short against its length,
@@ -28,10 +29,7 @@ class RawServer {
     std::string head;  // the request line and header lines as received
     bool HasHeader(std::string_view name) const {
       // Header names are case-insensitive; the test only ever asks for plain names.
-      std::string lower, wanted;
-      for (char c : head) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      for (char c : name) wanted += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return lower.find("\r\n" + wanted + ":") != std::string::npos;
+      return Platform::ToLowerAscii(head).find("\r\n" + Platform::ToLowerAscii(name) + ":") != std::string::npos;
     }
   };
   // Writes the answer to `fd` (or holds it, or resets it); the connection closes after.

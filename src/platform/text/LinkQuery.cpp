@@ -7,15 +7,6 @@
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora::Platform {
-namespace {
-
-std::string FoldCase(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return folded;
-}
-
-}  // namespace
 
 QueryParameters ParseLinkQuery(std::string_view link) {
   QueryParameters parameters;
@@ -24,7 +15,7 @@ QueryParameters ParseLinkQuery(std::string_view link) {
   // Each folded name is looked up once, so a link with thousands of names stays cheap.
   std::unordered_map<std::string, QueryParameters::iterator> byFoldedName;
   for (auto& [name, value] : ParseFormQuery(DecodeEntities(*query))) {
-    auto [known, isNew] = byFoldedName.try_emplace(FoldCase(name));
+    auto [known, isNew] = byFoldedName.try_emplace(ToLowerAscii(name));
     if (isNew) {
       known->second = parameters.emplace(std::move(name), std::move(value)).first;
     } else {

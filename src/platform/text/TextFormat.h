@@ -38,6 +38,10 @@ std::string FormatComposite(std::string_view format, const std::vector<std::stri
 // Equal when letter case is ignored (ASCII letters only, as protocol names and header names
 // are compared).
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
+// The text with its ASCII letters in lower case and every other byte as it was, whatever the
+// process's locale: the form names are kept and looked up in.
+std::string ToLowerAscii(std::string_view text);
 
 // Letters, digits and "-", "_", ".", "~" stay; every other byte becomes "%" and two
 // upper-case hexadecimal digits.

@@ -8,12 +8,12 @@
 #include <sys/socket.h>
 
 #include <atomic>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <utility>
 
+#include "platform/text/TextFormat.h"
 #include "runner/demoshop/Routes.h"
 
 namespace Pelmora::Runner {
@@ -26,11 +26,7 @@ ShopRequest FromHttp(const httplib::Request& req) {
   request.method = req.method;
   request.path = req.path;
   request.params.insert(req.params.begin(), req.params.end());
-  for (const auto& [name, value] : req.headers) {
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    request.headers.emplace(std::move(lower), value);
-  }
+  for (const auto& [name, value] : req.headers) request.headers.emplace(Platform::ToLowerAscii(name), value);
   return request;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/text/TextFormat.h"
 #include "runner/demoshop/Pages.h"
 
 namespace Pelmora::Runner {
@@ -22,12 +23,12 @@ std::string Slugify(const std::string& text) {
   for (char c : text) {
     auto u = static_cast<unsigned char>(c);
     if (std::isalnum(u) && u < 0x80)
-      slug += static_cast<char>(std::tolower(u));
+      slug += c;
     else if (!slug.empty() && slug.back() != '-')
       slug += '-';
   }
   while (!slug.empty() && slug.back() == '-') slug.pop_back();
-  return slug;
+  return Platform::ToLowerAscii(slug);
 }
 
 class DocumentWriter {

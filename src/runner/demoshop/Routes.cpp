@@ -1,7 +1,6 @@
 #include "runner/demoshop/Routes.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -105,9 +104,7 @@ ShopAnswer ShopRoutes::Answer(ShopRequest request) const {
 bool ShopRoutes::Authorized(const ShopRequest& request) const {
   const std::string header = request.Header("authorization").value_or("");
   constexpr std::string_view scheme = "basic ";
-  if (header.size() <= scheme.size()) return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(header[i])) != scheme[i]) return false;
+  if (header.size() <= scheme.size() || !Platform::StartsWithIgnoreCase(header, scheme)) return false;
   auto decoded = Platform::Base64Decode(std::string_view(header).substr(scheme.size()));
   if (!decoded) return false;
   auto colon = decoded->find(':');

@@ -81,6 +81,31 @@ TEST(TextFormat, PercentEncodingKeepsAnArgumentInItsPlace) {
   EXPECT_EQ(PercentDecode("a+b", false), "a+b");
 }
 
+TEST(TextFormat, LetterCaseIsIgnoredForAsciiLettersOnly) {
+  EXPECT_EQ(ToLowerAscii("Content-Type: TEXT/Html; Charset=UTF-8"), "content-type: text/html; charset=utf-8");
+  // Bytes of other characters stay, so UTF-8 text stays well formed and "\xC9" (Latin-1 É) is
+  // not taken for a letter.
+  EXPECT_EQ(ToLowerAscii("ÉTÉ \xC9Z"), "ÉtÉ \xC9z");
+
+  struct Case {
+    std::string_view text, other;
+    bool equal, startsWith;
+  };
+  for (const Case& c : {
+           Case{"Basic dXNlcg==", "basic ", false, true},
+           Case{"BASIC", "basic", true, true},
+           Case{"Basi", "basic ", false, false},
+           Case{"Bearer x", "basic ", false, false},
+           // Bytes 32 apart, as a letter and its lower case are, that are no letters.
+           Case{"ÉTÉ", "éte", false, false},
+           Case{"[", "{", false, false},
+           Case{"", "", true, true},
+       }) {
+    EXPECT_EQ(EqualsIgnoreCase(c.text, c.other), c.equal) << c.text << " / " << c.other;
+    EXPECT_EQ(StartsWithIgnoreCase(c.text, c.other), c.startsWith) << c.text << " / " << c.other;
+  }
+}
+
 TEST(TextFormat, BasicCredentialsAreLatin1ThenBase64) {
   EXPECT_EQ(Base64Encode(EncodeLatin1("user:pass")), "dXNlcjpwYXNz");
   EXPECT_EQ(Base64Encode(""), "");

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -71,9 +70,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 // Room for the whole body at once, so a large picture is not copied over and over as it grows.
 // Only a hint: an encoded body grows past it, and a length over the limit reserves nothing.
 void ReserveAnnounced(Job& job, const std::pair<std::string, std::string>& header) {
-  std::string name = header.first;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (name != "content-length") return;
+  if (!EqualsIgnoreCase(header.first, "content-length")) return;
   std::size_t length = 0;
   const auto [end, ec] = std::from_chars(header.second.data(), header.second.data() + header.second.size(), length);
   if (ec == std::errc() && end == header.second.data() + header.second.size() && length <= job.maxBody)

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <utility>
@@ -26,16 +25,9 @@ std::string KeyOf(std::string_view method, std::string_view url) {
 // The key itself is kept in the file and compared on reading, so two keys of one name never mix.
 std::string FileNameOf(const std::string& key) { return Fnv1aHex(key) + std::string(kSuffix); }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 std::optional<std::string> HeaderOf(const HeaderList& headers, std::string_view name) {
-  const std::string wanted = Lower(name);
   for (const auto& [key, value] : headers)
-    if (Lower(key) == wanted) return value;
+    if (EqualsIgnoreCase(key, name)) return value;
   return std::nullopt;
 }
 
@@ -192,7 +184,7 @@ void HttpCache::Store(std::string_view method, std::string_view url, const Cache
                       std::shared_ptr<const std::string> body) {
   if (head.responseCode != 200 || !body) return;
   if (const auto control = HeaderOf(head.headers, "Cache-Control");
-      control && Lower(*control).find("no-store") != std::string::npos)
+      control && ToLowerAscii(*control).find("no-store") != std::string::npos)
     return;
   const std::string key = KeyOf(method, url);
   auto pending = std::make_shared<Pending>(Pending{head, SerializeHead(key, head), std::move(body)});
