@@ -4,11 +4,13 @@
 
 namespace Pelmora::Platform {
 
-std::optional<std::string> HttpResponse::Header(std::string_view name) const {
+std::optional<std::string> FindHeader(const HeaderList& headers, std::string_view name) {
   for (const auto& [key, value] : headers)
     if (EqualsIgnoreCase(key, name)) return value;
   return std::nullopt;
 }
+
+std::optional<std::string> HttpResponse::Header(std::string_view name) const { return FindHeader(headers, name); }
 
 std::shared_ptr<HttpRequest> HttpRequest::Get(std::string url) {
   return std::make_shared<HttpRequest>(HttpRequestData{std::move(url), {}, HttpRequestKind::Text});
@@ -30,9 +32,7 @@ void HttpRequest::SetRequestHeader(std::string name, std::string value) {
 }
 
 std::optional<std::string> HttpRequest::GetRequestHeader(std::string_view name) const {
-  for (const auto& [key, value] : data_.headers)
-    if (EqualsIgnoreCase(key, name)) return value;
-  return std::nullopt;
+  return FindHeader(data_.headers, name);
 }
 
 void HttpRequest::OnFullTexture(FullTextureHandler handler) {

@@ -14,6 +14,8 @@
 namespace Pelmora::Platform {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
+// The first header of that name, compared case-insensitively.
+std::optional<std::string> FindHeader(const HeaderList& headers, std::string_view name);
 
 struct HttpResponse {
   bool networkError = false;  // no usable response: refused, unreachable, timed out, too large

@@ -25,12 +25,6 @@ std::string KeyOf(std::string_view method, std::string_view url) {
 // The key itself is kept in the file and compared on reading, so two keys of one name never mix.
 std::string FileNameOf(const std::string& key) { return Fnv1aHex(key) + std::string(kSuffix); }
 
-std::optional<std::string> HeaderOf(const HeaderList& headers, std::string_view name) {
-  for (const auto& [key, value] : headers)
-    if (EqualsIgnoreCase(key, name)) return value;
-  return std::nullopt;
-}
-
 bool SafeLine(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
 // The entry's file up to its body: magic, key, status, headers and a blank line.
@@ -183,7 +177,7 @@ void HttpCache::Store(std::string_view method, std::string_view url, CachedAnswe
 void HttpCache::Store(std::string_view method, std::string_view url, const CachedAnswer& head,
                       std::shared_ptr<const std::string> body) {
   if (head.responseCode != 200 || !body) return;
-  if (const auto control = HeaderOf(head.headers, "Cache-Control");
+  if (const auto control = FindHeader(head.headers, "Cache-Control");
       control && ToLowerAscii(*control).find("no-store") != std::string::npos)
     return;
   const std::string key = KeyOf(method, url);
@@ -297,8 +291,8 @@ void HttpCache::Write(const std::string& name, const std::shared_ptr<Pending>& p
 
 HeaderList HttpCache::ConditionalHeaders(const CachedAnswer& answer) {
   HeaderList headers;
-  if (auto tag = HeaderOf(answer.headers, "ETag")) headers.emplace_back("If-None-Match", *tag);
-  if (auto modified = HeaderOf(answer.headers, "Last-Modified")) headers.emplace_back("If-Modified-Since", *modified);
+  if (auto tag = FindHeader(answer.headers, "ETag")) headers.emplace_back("If-None-Match", *tag);
+  if (auto modified = FindHeader(answer.headers, "Last-Modified")) headers.emplace_back("If-Modified-Since", *modified);
   return headers;
 }
 
