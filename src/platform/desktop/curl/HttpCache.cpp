@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/desktop/AtomicFile.h"
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora::Platform::Desktop {
@@ -63,23 +64,6 @@ std::optional<std::pair<CachedAnswer, std::size_t>> ParseHead(std::string_view t
     answer.headers.emplace_back(header->substr(0, colon), header->substr(colon + 2));
   }
   return std::pair{std::move(answer), at};
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Written with the owner's permissions only, whatever the process's umask says.
-bool WritePrivateFile(const std::filesystem::path& path, std::string_view head, std::string_view body) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, head) && WriteAll(fd, body);
-  return ::close(fd) == 0 && written;
 }
 
 }  // namespace
@@ -253,31 +237,20 @@ void HttpCache::Touch(const std::string& name, std::filesystem::file_time_type n
 
 void HttpCache::Write(const std::string& name, const std::shared_ptr<Pending>& pending,
                       std::filesystem::file_time_type storedAt) {
-  std::uint64_t number = 0;
   {
     std::lock_guard lock(mutex_);
     auto it = pending_.find(name);
     if (it == pending_.end() || it->second != pending) return;  // stored again since: that one is written
-    number = ++writes_;
   }
   // Made on the first answer kept, so a run that fetches nothing leaves nothing behind.
   std::error_code ec;
   if (std::filesystem::create_directories(options_.folder, ec))
     std::filesystem::permissions(options_.folder, std::filesystem::perms::owner_all, ec);
-  // Named by process and write, so neither another run nor another cache on the folder meets it.
-  const auto temporary = PathOf(name + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(number));
-  bool kept = WritePrivateFile(temporary, pending->headText, *pending->body);
-  if (kept) {
-    std::filesystem::rename(temporary, PathOf(name), ec);
-    kept = !ec;
-  }
-  if (kept) {
-    // Set, not left to the file system: its own stamps come from a coarser clock than the ones
-    // Touch sets, and the order of use must hold between the two.
-    std::filesystem::last_write_time(PathOf(name), storedAt, ec);
-  } else {
-    std::filesystem::remove(temporary, ec);
-  }
+  const bool kept =
+      WriteFileAtomically(PathOf(name), {pending->headText, *pending->body}, {.ownerOnly = true}).has_value();
+  // Set, not left to the file system: its own stamps come from a coarser clock than the ones
+  // Touch sets, and the order of use must hold between the two.
+  if (kept) std::filesystem::last_write_time(PathOf(name), storedAt, ec);
 
   std::lock_guard lock(mutex_);
   if (auto it = pending_.find(name); it != pending_.end() && it->second == pending) pending_.erase(it);

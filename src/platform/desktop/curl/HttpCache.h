@@ -118,7 +118,6 @@ class HttpCache {
   std::map<std::string, Entry> entries_;                     // by file name
   std::map<std::string, std::shared_ptr<Pending>> pending_;  // by file name
   std::uintmax_t total_ = 0;
-  std::uint64_t writes_ = 0;
   JobThread writer_;  // last: joined first
 };
 

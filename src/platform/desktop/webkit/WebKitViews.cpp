@@ -4,9 +4,13 @@
 #include <webkit/webkit.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <utility>
+
+#include "platform/desktop/AtomicFile.h"
 
 namespace Pelmora::Platform::Desktop {
 
@@ -36,6 +40,16 @@ std::string EnsureGtk() {
 namespace {
 
 constexpr int kWidth = 540, kHeight = 960;
+
+// As a PNG file, written atomically so a snapshot is there whole or not at all.
+bool WritePng(GdkTexture* texture, const std::filesystem::path& file) {
+  GBytes* png = gdk_texture_save_to_png_bytes(texture);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(png, &size));
+  const bool written = WriteFileAtomically(file, {std::string_view(data, size)}).has_value();
+  g_bytes_unref(png);
+  return written;
+}
 
 // The document-start script: a capture-phase click listener on the document sees a link's
 // click before the page's own listeners and before the engine starts to follow it.
@@ -235,7 +249,7 @@ void WebKitView::Snapshot(const std::filesystem::path& file, std::function<void(
         std::optional<std::string> failure;
         if (!texture)
           failure = std::string("no snapshot: ") + (error ? error->message : "the view shows nothing");
-        else if (!gdk_texture_save_to_png(texture, pending->file.c_str()))
+        else if (!WritePng(texture, pending->file))
           failure = "cannot write " + pending->file.string();
         if (error) g_error_free(error);
         if (texture) g_object_unref(texture);

@@ -6,7 +6,9 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <png.h>
 
-#include <fstream>
+#include <string_view>
+
+#include "platform/desktop/AtomicFile.h"
 
 namespace Pelmora::Platform::Desktop {
 
@@ -49,10 +51,8 @@ std::optional<std::vector<std::uint8_t>> QRCodePng(const std::string& text, int 
 std::optional<std::string> WriteQRCodePng(const std::string& text, const std::filesystem::path& file, int moduleSize) {
   const auto png = QRCodePng(text, moduleSize);
   if (!png) return "the text is too long for a QR code";
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-  out.close();
-  if (!out) return "cannot write " + file.string();
+  const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+  if (!WriteFileAtomically(file, {bytes})) return "cannot write " + file.string();
   return std::nullopt;
 }
 
