@@ -1,17 +1,13 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/MainThreadQueue.h"
+#include "platform/core/Result.h"
+#include "platform/desktop/JobThread.h"
 #include "platform/desktop/room/RoomView.h"
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/services/ScreenRenderer.h"
@@ -42,26 +38,13 @@ class RoomRenderer final : public ScreenRenderer {
 
   // The room as DrawRoomView draws it, as RGB.
   static RgbImage Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot);
-  // Writes the file under a temporary name first, so that `path` is complete or absent; gives
-  // the error text on failure.
-  static std::optional<std::string> WritePng(const RgbImage& image, const std::filesystem::path& path);
+  // Writes the file atomically (WriteFileAtomically), so that `path` is complete or absent.
+  static Result<void> WritePng(const RgbImage& image, const std::filesystem::path& path);
 
  private:
-  struct Job {
-    SimulatedRoom room;  // a copy: the worker never touches the main thread's room
-    SceneSnapshot snapshot;
-    std::filesystem::path path;
-    Finished finished;
-  };
-  void Work();
-
   MainThreadQueue& queue_;
   std::shared_ptr<const SimulatedRoom> room_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Job> jobs_;
-  bool stopping_ = false;
-  std::thread worker_;  // last: starts once everything it uses exists
+  JobThread worker_;  // last: goes first, while what its job uses still exists
 };
 
 }  // namespace Pelmora::Platform::Desktop
