@@ -11,10 +11,10 @@ void ResetScreenOrientationThen::OnStart() {
 void ResetScreenOrientationThen::ResetThenDoIt() {
   if (ScreenController* controller = screenController.get()) controller->ResetScreenOrientation();
   if (Platform::Object* cover = showDuringTransition.get()) cover->SetActive(true);
-  StartTask(_ResetThenDoIt());
+  StartTask(ResetThenDoItTask());
 }
 
-Platform::Task<> ResetScreenOrientationThen::_ResetThenDoIt() {
+Platform::Task<> ResetScreenOrientationThen::ResetThenDoItTask() {
   co_await Platform::WaitSeconds{delay};
   if (Platform::Object* cover = showDuringTransition.get()) cover->SetActive(false);
   OnDone.Invoke();

@@ -36,7 +36,7 @@ class ResetScreenOrientationThen : public Platform::Component {
   void OnStart() override;
 
  private:
-  Platform::Task<> _ResetThenDoIt();
+  Platform::Task<> ResetThenDoItTask();
 };
 
 }  // namespace Pelmora

@@ -52,7 +52,7 @@ void DynamicContent::LoadDynamicContent(const OptionalText& id, const OptionalTe
   Log::Info("Loading dynamic content (id " + id.value_or("") + ", variation " + variationID.value_or("") + ", height " +
             Platform::FormatFloat(dimensions.y) + ", width " + Platform::FormatFloat(dimensions.x) + ")");
   OnStartLoading.Raise(id, variationID);
-  StartTask(_LoadDynamicContent(id, variationID, dimensions));
+  StartTask(LoadDynamicContentTask(id, variationID, dimensions));
 }
 
 void DynamicContent::Loaded(const ContentPtr& loadedContent) {
@@ -60,9 +60,9 @@ void DynamicContent::Loaded(const ContentPtr& loadedContent) {
   OnLoad.Raise(loadedContent);
 }
 
-Platform::Task<> DynamicContent::_LoadDynamicContent(OptionalText id, OptionalText variationID,
-                                                     Platform::Vector3 dimensions) {
-  const OptionalText json = co_await _Request(urlTemplate.value_or(""), id, std::nullopt);
+Platform::Task<> DynamicContent::LoadDynamicContentTask(OptionalText id, OptionalText variationID,
+                                                        Platform::Vector3 dimensions) {
+  const OptionalText json = co_await Request(urlTemplate.value_or(""), id, std::nullopt);
   if (!json) co_return;
 
   content = std::make_shared<Content>();
@@ -70,12 +70,12 @@ Platform::Task<> DynamicContent::_LoadDynamicContent(OptionalText id, OptionalTe
   content->variationID = variationID;
   content->dimensions = dimensions;
   ContentPtr record = content;  // the record this load works on, whatever happens to the field
-  co_await _ProcessResponse(*json, record);
+  co_await ProcessResponseTask(*json, record);
 
   if (!IsEmpty(variationUrlTemplate) && !IsEmpty(variationID)) {
     Log::Info("Loading variation info: " + *variationID);
-    const OptionalText variationJson = co_await _Request(*variationUrlTemplate, id, variationID);
-    if (variationJson) co_await _ProcessVariationResponse(*variationJson, record);
+    const OptionalText variationJson = co_await Request(*variationUrlTemplate, id, variationID);
+    if (variationJson) co_await ProcessVariationResponseTask(*variationJson, record);
   }
 
   if (IsEmpty(record->src)) {
@@ -103,8 +103,8 @@ std::optional<std::string> DynamicContent::PathSegment(const OptionalText& id) {
   return Platform::PercentEncode(*id);
 }
 
-Platform::Task<OptionalText> DynamicContent::_Request(std::string addressTemplate, OptionalText first,
-                                                      OptionalText second) {
+Platform::Task<OptionalText> DynamicContent::Request(std::string addressTemplate, OptionalText first,
+                                                     OptionalText second) {
   const auto firstSegment = PathSegment(first);
   const auto secondSegment = second ? PathSegment(second) : std::optional<std::string>(std::string());
   if (!firstSegment || !secondSegment) {
@@ -114,7 +114,7 @@ Platform::Task<OptionalText> DynamicContent::_Request(std::string addressTemplat
   const std::string address = Platform::FormatComposite(addressTemplate, {*firstSegment, *secondSegment});
   Log::Info("HTTP Request: " + address);
   auto request = CreateRequest(address);
-  if (!co_await _SendRequest(request)) co_return std::nullopt;
+  if (!co_await SendRequest(request)) co_return std::nullopt;
   co_return request->Response().text;
 }
 
@@ -125,7 +125,7 @@ std::shared_ptr<Platform::HttpRequest> DynamicContent::CreateRequest(const std::
   return request;
 }
 
-Platform::Task<bool> DynamicContent::_SendRequest(std::shared_ptr<Platform::HttpRequest> request) {
+Platform::Task<bool> DynamicContent::SendRequest(std::shared_ptr<Platform::HttpRequest> request) {
   Platform::HttpClient* http = Http();
   if (!http) {
     ThrowError("No network layer available.", Dict::Error::CONTENT_ERROR);
@@ -141,12 +141,12 @@ Platform::Task<bool> DynamicContent::_SendRequest(std::shared_ptr<Platform::Http
   co_return true;
 }
 
-Platform::Task<> DynamicContent::_ProcessResponse(std::string responseJson, ContentPtr record) {
+Platform::Task<> DynamicContent::ProcessResponseTask(std::string responseJson, ContentPtr record) {
   ProcessResponse(responseJson, *record);
   co_await Platform::WaitSeconds{0};
 }
 
-Platform::Task<> DynamicContent::_ProcessVariationResponse(std::string responseJson, ContentPtr record) {
+Platform::Task<> DynamicContent::ProcessVariationResponseTask(std::string responseJson, ContentPtr record) {
   ProcessVariationResponse(responseJson, *record);
   co_await Platform::WaitSeconds{0};
 }
@@ -171,9 +171,9 @@ Platform::Task<> DynamicContent::_loadContent(ContentPtr record) {
   Log::Info("Loading content: " + record->src.value_or(""));
   const std::string extension = record->GetExtension();
   if (extension == "jpg" || extension == "jpeg" || extension == "png" || extension == "gif") {
-    co_await _LoadImageContent(record->src.value_or(""));
+    co_await LoadImageContent(record->src.value_or(""));
   } else if (extension == "obj" || extension == "fbx") {
-    _Load3DContent(record->src.value_or(""), extension);
+    Load3DContent(record->src.value_or(""), extension);
   } else {
     ThrowError("Unknown extension '" + extension + "'.", Dict::Error::CONTENT_ERROR);
   }
@@ -191,10 +191,10 @@ Platform::Task<> DynamicContent::_loadContent(ContentPtr record) {
   GetObject().SetRotation(Platform::Quaternion::Identity());
 }
 
-Platform::Task<> DynamicContent::_LoadImageContent(std::string url) {
+Platform::Task<> DynamicContent::LoadImageContent(std::string url) {
   Log::Info("Loading image content: " + url);
   contentType = ContentType::Image;
-  co_await _DownloadWWWTexture(url);
+  co_await DownloadWWWTexture(url);
   if (!texture) {
     mediaFailed_ = true;
     co_return;
@@ -211,7 +211,7 @@ Platform::Task<> DynamicContent::_LoadImageContent(std::string url) {
   }
 }
 
-Platform::Task<> DynamicContent::_DownloadWWWTexture(std::string url) {
+Platform::Task<> DynamicContent::DownloadWWWTexture(std::string url) {
   auto request = Platform::HttpRequest::GetTexture(url);
   request->SetRequestHeader("Accept", "image/*");
   request->AllowPreview();
@@ -253,7 +253,7 @@ void DynamicContent::ReplacePreview(const std::shared_ptr<const Platform::Textur
       if (renderer->material.mainTexture == preview) renderer->material.mainTexture = full.texture;
 }
 
-void DynamicContent::_Load3DContent(const std::string& url, const std::string& extension) {
+void DynamicContent::Load3DContent(const std::string& url, const std::string& extension) {
   Log::Info("Loading 3D content: " + url);
   Platform::Object& root = GetObject();
   Platform::Object& holder = root.AddChild("Dynamic3DContent");

@@ -65,8 +65,8 @@ class DynamicContent : public Platform::Component {
   // Maps the content response onto the record, which arrives with the requested id, variation
   // id and dimensions. Sets `src`; reports what it cannot read through ThrowError.
   virtual void ProcessResponse(const std::string& json, Content& record) = 0;
-  virtual Platform::Task<> _ProcessResponse(std::string json, ContentPtr record);
-  virtual Platform::Task<> _ProcessVariationResponse(std::string json, ContentPtr record);
+  virtual Platform::Task<> ProcessResponseTask(std::string json, ContentPtr record);
+  virtual Platform::Task<> ProcessVariationResponseTask(std::string json, ContentPtr record);
   virtual void ProcessVariationResponse(const std::string& json, Content& record);
   // Called with every request right before it is sent.
   virtual void beforeRequest(Platform::HttpRequest& request);
@@ -93,7 +93,7 @@ class DynamicContent : public Platform::Component {
   std::shared_ptr<Platform::HttpRequest> CreateRequest(const std::string& address);
   // Sends it and waits; true when it succeeded. A failure is reported as
   // "Error:ContentNotFound" for a 404 answer and "Error:ContentError" otherwise.
-  Platform::Task<bool> _SendRequest(std::shared_ptr<Platform::HttpRequest> request);
+  Platform::Task<bool> SendRequest(std::shared_ptr<Platform::HttpRequest> request);
 
   ContentPtr content;
 
@@ -101,13 +101,13 @@ class DynamicContent : public Platform::Component {
 
  private:
   void Reset();
-  Platform::Task<> _LoadDynamicContent(OptionalText id, OptionalText variationID, Platform::Vector3 dimensions);
+  Platform::Task<> LoadDynamicContentTask(OptionalText id, OptionalText variationID, Platform::Vector3 dimensions);
   // The answer's body; none after a failure, which is reported.
-  Platform::Task<OptionalText> _Request(std::string addressTemplate, OptionalText first, OptionalText second);
+  Platform::Task<OptionalText> Request(std::string addressTemplate, OptionalText first, OptionalText second);
   Platform::Task<> _loadContent(ContentPtr record);
-  Platform::Task<> _LoadImageContent(std::string url);
-  Platform::Task<> _DownloadWWWTexture(std::string url);
-  void _Load3DContent(const std::string& url, const std::string& extension);
+  Platform::Task<> LoadImageContent(std::string url);
+  Platform::Task<> DownloadWWWTexture(std::string url);
+  void Load3DContent(const std::string& url, const std::string& extension);
   // Puts the full texture where its preview is, or logs why there is none.
   void ReplacePreview(const std::shared_ptr<const Platform::Texture>& preview, const Platform::HttpResponse& full);
 

@@ -33,9 +33,9 @@ void FavouriteListItem::PopulateUI(const ListItem& shown) {
   if (favouriteButton) favouriteButton->SetContent(favourite);
 }
 
-void FavouriteListItem::LoadImage(const std::string& url) { StartTask(_LoadImage(url)); }
+void FavouriteListItem::LoadImage(const std::string& url) { StartTask(LoadImageTask(url)); }
 
-Platform::Task<> FavouriteListItem::_LoadImage(std::string url) {
+Platform::Task<> FavouriteListItem::LoadImageTask(std::string url) {
   Platform::HttpClient* http = HasEngine() ? GetEngine().GetServices().http.get() : nullptr;
   if (!http) {
     Log::Error("No network layer available.");

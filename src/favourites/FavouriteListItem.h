@@ -37,7 +37,7 @@ class FavouriteListItem : public UIListItem {
  private:
   void LoadImage(const std::string& url);
   // The download lives in the task: ending the task early (the row goes) releases it.
-  Platform::Task<> _LoadImage(std::string url);
+  Platform::Task<> LoadImageTask(std::string url);
   void SetPreview(const std::shared_ptr<const Platform::Texture>& texture);
   void OnMainButtonClick();
 

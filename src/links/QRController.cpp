@@ -7,9 +7,9 @@ namespace Pelmora {
 
 using Platform::Log;
 
-void QRController::StartScanning() { StartTask(_StartScanning()); }
+void QRController::StartScanning() { StartTask(StartScanningTask()); }
 
-Platform::Task<> QRController::_StartScanning() {
+Platform::Task<> QRController::StartScanningTask() {
   co_await Platform::WaitSeconds{0.5};
   StartQRScanner();
 }

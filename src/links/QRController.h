@@ -25,7 +25,7 @@ class QRController : public Platform::Component {
 
   // Starts scanning half a second from now (what the screen does before its first frame).
   void StartScanning();
-  Platform::Task<> _StartScanning();
+  Platform::Task<> StartScanningTask();
   void StartQRScanner();
   void QRScanned(const std::string& result);
   void StopQRScanner();

@@ -2,7 +2,7 @@
 
 namespace Pelmora {
 
-Platform::Task<> StreamVideo::_PlayVideo() {
+Platform::Task<> StreamVideo::PlayVideo() {
   if (Platform::VideoPlayer* player = videoPlayer.get()) player->Prepare();
   if (Platform::VideoPlayer* player = videoPlayer.get(); player && !player->IsPrepared())
     co_await Platform::WaitSeconds{1};

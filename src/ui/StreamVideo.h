@@ -19,7 +19,7 @@ class StreamVideo : public Platform::Component {
   Platform::Handle<Platform::AudioSource> audioSource;
 
   // Waits one second, once, for a player that is not prepared at once, and goes on prepared or not.
-  Platform::Task<> _PlayVideo();
+  Platform::Task<> PlayVideo();
 
   void Remap(const Platform::RemapTable& table) override {
     rawImage.Remap(table);
@@ -28,7 +28,7 @@ class StreamVideo : public Platform::Component {
   }
 
  protected:
-  void OnStart() override { StartTask(_PlayVideo()); }
+  void OnStart() override { StartTask(PlayVideo()); }
 };
 
 }  // namespace Pelmora

@@ -33,9 +33,9 @@ void TovenhalDynamicContent::ProcessDimensions(const WooCommerceProduct& product
   if (height > 0) record.dimensions.y = height;
 }
 
-Platform::Task<> TovenhalDynamicContent::_ProcessResponse(std::string json, ContentPtr record) {
+Platform::Task<> TovenhalDynamicContent::ProcessResponseTask(std::string json, ContentPtr record) {
   if (record->variationID && !record->variationID->empty()) {
-    co_await DynamicContent::_ProcessResponse(std::move(json), record);
+    co_await DynamicContent::ProcessResponseTask(std::move(json), record);
     co_return;
   }
   const Platform::Vector3 requested = record->dimensions;
@@ -44,10 +44,10 @@ Platform::Task<> TovenhalDynamicContent::_ProcessResponse(std::string json, Cont
   // Per axis, the requested size when the link gave one, else what the product says.
   const Platform::Vector3 target{requested.x != 0 ? requested.x : record->dimensions.x,
                                  requested.y != 0 ? requested.y : record->dimensions.y, 0};
-  co_await _ProcessVariationFromDimensions(record, target);
+  co_await ProcessVariationFromDimensions(record, target);
 }
 
-Platform::Task<> TovenhalDynamicContent::_ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target) {
+Platform::Task<> TovenhalDynamicContent::ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target) {
   // The id is the product answer's own.
   const auto product = PathSegment(record->id);
   if (!product) {
@@ -62,7 +62,7 @@ Platform::Task<> TovenhalDynamicContent::_ProcessVariationFromDimensions(Content
     const std::string address = base + "?per_page=100" + (page > 1 ? "&page=" + std::to_string(page) : "");
     Log::Info("Tovenhal Variations HTTP Request: " + address);
     auto request = CreateRequest(address);
-    if (!co_await _SendRequest(request)) co_return;
+    if (!co_await SendRequest(request)) co_return;
     // A page of 100 records is the heaviest parse of the road: it is walked off the main
     // thread, so the frame its answer lands in stays short. (The work is made outside the
     // co_await: g++ 12 destroyed a temporary made inside it twice.)

@@ -28,7 +28,7 @@ class TovenhalDynamicContent : public WooCommerceDynamicContent {
  protected:
   void ProcessWooCommerceObject(const WooCommerceProduct& product, Content& record) override;
   void ProcessWooCommerceVariation(const WooCommerceProduct& variation, Content& record) override;
-  Platform::Task<> _ProcessResponse(std::string json, ContentPtr record) override;
+  Platform::Task<> ProcessResponseTask(std::string json, ContentPtr record) override;
 
  private:
   enum class MatchResult { Matched, NoMatch, Malformed };
@@ -38,7 +38,7 @@ class TovenhalDynamicContent : public WooCommerceDynamicContent {
   };
 
   void ProcessDimensions(const WooCommerceProduct& product, Content& record);
-  Platform::Task<> _ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target);
+  Platform::Task<> ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target);
   // The search touches nothing but its arguments (the culture is the main thread's, taken
   // there), so it may run on any thread.
   static VariationSearch FindVariation(std::string_view json, Platform::Vector3 target,

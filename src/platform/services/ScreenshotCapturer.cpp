@@ -22,7 +22,7 @@ struct Pending {
 
 void ScreenshotCapturer::CaptureAllResolutions() {
   ++running_;
-  StartTask(_CaptureAllResolutions());
+  StartTask(CaptureAllResolutionsTask());
 }
 
 std::optional<SceneSnapshot> ScreenshotCapturer::TakeSnapshot() const { return SnapshotOf(GetEngine()); }
@@ -70,7 +70,7 @@ void ScreenshotCapturer::Fail(std::string error) {
   errors_.push_back(std::move(error));
 }
 
-Task<> ScreenshotCapturer::_CaptureAllResolutions() {
+Task<> ScreenshotCapturer::CaptureAllResolutionsTask() {
   co_await WaitSeconds{0};
 
   std::vector<Pending> pending;

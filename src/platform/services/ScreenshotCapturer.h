@@ -59,7 +59,7 @@ class ScreenshotCapturer : public Component {
   void CaptureAllResolutions();
   // The capture itself: waits for the next frame, so that what was hidden in this one is gone,
   // takes the snapshot, awaits every file, records the outcome, then calls onCaptureEnded.
-  Task<> _CaptureAllResolutions();
+  Task<> CaptureAllResolutionsTask();
 
   // Outcomes, oldest first, for whoever drives the app.
   const std::vector<std::filesystem::path>& SavedPaths() const { return savedPaths_; }
