@@ -18,11 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/gstreamer/Gstreamer.h"
 #include "platform/desktop/image/TextureDecoder.h"
 
 namespace {
 
 using Pelmora::Platform::Texture;
+using Pelmora::Platform::Desktop::GstPipelinePtr;
+using Pelmora::Platform::Desktop::GstPtr;
+using Pelmora::Platform::Desktop::MessageText;
 
 constexpr int kWidth = 270;
 constexpr int kHeight = 480;
@@ -135,46 +139,36 @@ int main(int argc, char** argv) {
       "appsrc name=audio format=time caps=audio/x-raw,format=S16LE,layout=interleaved,channels=1,rate=" +
       std::to_string(kRate) + " ! audioconvert ! vorbisenc quality=0.0 ! mux.";
   GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+  const GstPipelinePtr pipeline(gst_parse_launch(description.c_str(), &error));
+  const GstPtr<GError> failure(error);
   if (!pipeline) {
-    std::fprintf(stderr, "make-splash-video: %s\n", error ? error->message : "no pipeline");
+    std::fprintf(stderr, "make-splash-video: %s\n", failure ? failure->message : "no pipeline");
     return 1;
   }
-  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-  g_object_set(sink, "location", out.c_str(), nullptr);
-  gst_object_unref(sink);
-  GstElement* video = gst_bin_get_by_name(GST_BIN(pipeline), "video");
-  GstElement* audio = gst_bin_get_by_name(GST_BIN(pipeline), "audio");
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  const GstPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+  g_object_set(sink.get(), "location", out.c_str(), nullptr);
+  const GstPtr<GstElement> video(gst_bin_get_by_name(GST_BIN(pipeline.get()), "video"));
+  const GstPtr<GstElement> audio(gst_bin_get_by_name(GST_BIN(pipeline.get()), "audio"));
+  gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
 
   const GstClockTime frameTime = GST_SECOND / kFps;
   for (int i = 0; i < kFrames; ++i) {
     const auto frame = Frame(art, i);
-    gst_app_src_push_buffer(GST_APP_SRC(video), Wrap(frame.data(), frame.size(), i * frameTime, frameTime));
+    gst_app_src_push_buffer(GST_APP_SRC(video.get()), Wrap(frame.data(), frame.size(), i * frameTime, frameTime));
   }
-  gst_app_src_end_of_stream(GST_APP_SRC(video));
+  gst_app_src_end_of_stream(GST_APP_SRC(video.get()));
   const auto chime = Chime();
-  gst_app_src_push_buffer(GST_APP_SRC(audio), Wrap(chime.data(), chime.size() * sizeof(std::int16_t), 0,
-                                                   GST_SECOND * chime.size() / kRate));
-  gst_app_src_end_of_stream(GST_APP_SRC(audio));
+  gst_app_src_push_buffer(GST_APP_SRC(audio.get()), Wrap(chime.data(), chime.size() * sizeof(std::int16_t), 0,
+                                                         GST_SECOND * chime.size() / kRate));
+  gst_app_src_end_of_stream(GST_APP_SRC(audio.get()));
 
-  GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* message = gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE,
-                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  int status = 0;
-  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-    GError* failure = nullptr;
-    gst_message_parse_error(message, &failure, nullptr);
-    std::fprintf(stderr, "make-splash-video: %s\n", failure->message);
-    g_error_free(failure);
-    status = 1;
+  const GstPtr<GstBus> bus(gst_element_get_bus(pipeline.get()));
+  const GstPtr<GstMessage> message(gst_bus_timed_pop_filtered(
+      bus.get(), GST_CLOCK_TIME_NONE, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+  if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+    std::fprintf(stderr, "make-splash-video: %s\n", MessageText(message.get()).c_str());
+    return 1;
   }
-  gst_message_unref(message);
-  gst_object_unref(bus);
-  gst_object_unref(video);
-  gst_object_unref(audio);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
-  if (status == 0) std::printf("%s\n", out.c_str());
-  return status;
+  std::printf("%s\n", out.c_str());
+  return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/desktop/gstreamer/GstCamera.h"
+#include "platform/desktop/gstreamer/Gstreamer.h"
 #include "platform/services/Camera.h"
 #include "platform/services/Texture.h"
 
@@ -20,42 +21,31 @@ namespace Pelmora::Testing {
 // GStreamer cannot.
 inline bool WriteVideo(const std::filesystem::path& path, const std::vector<Platform::Texture>& frames, int fps = 25) {
   if (frames.empty() || !Platform::Desktop::EnsureGStreamer().empty()) return false;
+  using Platform::Desktop::GstPtr;
   GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(
-      "appsrc name=in format=time ! videoconvert ! jpegenc quality=95 ! avimux ! filesink name=out", &error);
-  if (error) {
-    g_error_free(error);
-    if (pipeline) gst_object_unref(pipeline);
-    return false;
-  }
-  GstElement* in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
-  GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-  g_object_set(out, "location", path.c_str(), nullptr);
-  GstCaps* caps =
-      gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", "width", G_TYPE_INT, frames[0].width,
-                          "height", G_TYPE_INT, frames[0].height, "framerate", GST_TYPE_FRACTION, fps, 1, nullptr);
-  gst_app_src_set_caps(GST_APP_SRC(in), caps);
-  gst_caps_unref(caps);
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  const Platform::Desktop::GstPipelinePtr pipeline(gst_parse_launch(
+      "appsrc name=in format=time ! videoconvert ! jpegenc quality=95 ! avimux ! filesink name=out", &error));
+  if (const GstPtr<GError> failure{error}) return false;
+  const GstPtr<GstElement> in(gst_bin_get_by_name(GST_BIN(pipeline.get()), "in"));
+  const GstPtr<GstElement> out(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+  g_object_set(out.get(), "location", path.c_str(), nullptr);
+  const GstPtr<GstCaps> caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", "width", G_TYPE_INT,
+                                                 frames[0].width, "height", G_TYPE_INT, frames[0].height, "framerate",
+                                                 GST_TYPE_FRACTION, fps, 1, nullptr));
+  gst_app_src_set_caps(GST_APP_SRC(in.get()), caps.get());
+  gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, frames[i].rgba.size(), nullptr);
     gst_buffer_fill(buffer, 0, frames[i].rgba.data(), frames[i].rgba.size());
     GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(i, GST_SECOND, fps);
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(1, GST_SECOND, fps);
-    gst_app_src_push_buffer(GST_APP_SRC(in), buffer);
+    gst_app_src_push_buffer(GST_APP_SRC(in.get()), buffer);
   }
-  gst_app_src_end_of_stream(GST_APP_SRC(in));
-  GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* done = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
-                                                static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = done && GST_MESSAGE_TYPE(done) == GST_MESSAGE_EOS;
-  if (done) gst_message_unref(done);
-  gst_object_unref(bus);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(in);
-  gst_object_unref(out);
-  gst_object_unref(pipeline);
-  return ok;
+  gst_app_src_end_of_stream(GST_APP_SRC(in.get()));
+  const GstPtr<GstBus> bus(gst_element_get_bus(pipeline.get()));
+  const GstPtr<GstMessage> done(gst_bus_timed_pop_filtered(
+      bus.get(), 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+  return done && GST_MESSAGE_TYPE(done.get()) == GST_MESSAGE_EOS;
 }
 
 // Takes frames until the camera stops running (or `seconds` of real time pass: the pipeline

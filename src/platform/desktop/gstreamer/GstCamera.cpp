@@ -31,6 +31,11 @@ std::optional<CameraFrame> CopyFrame(GstSample* sample, PixelFormat format) {
 
 }  // namespace
 
+struct GstCamera::Pipeline {
+  GstPipelinePtr pipeline;
+  GstPtr<GstElement> sink;
+};
+
 GstCamera::GstCamera(CameraOptions options) : options_(std::move(options)) {}
 
 GstCamera::~GstCamera() { Close(); }
@@ -61,38 +66,26 @@ bool GstCamera::Open() {
                  " ! appsink name=sink max-buffers=1 emit-signals=false" + (live ? " drop=true" : " drop=false") +
                  (options_.realTime && !device ? " sync=true" : " sync=false");
   GError* error = nullptr;
-  pipeline_ = gst_parse_launch(description.c_str(), &error);
-  if (error) {
-    std::string text = error->message;
-    g_error_free(error);
-    if (pipeline_) gst_object_unref(pipeline_);
-    pipeline_ = nullptr;
-    Fail("Cannot build the camera pipeline: " + text);
+  GstPipelinePtr pipeline(gst_parse_launch(description.c_str(), &error));
+  if (const GstPtr<GError> failure{error}) {
+    Fail(std::string("Cannot build the camera pipeline: ") + failure->message);
     return false;
   }
-  GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline_), "source");
+  const GstPtr<GstElement> source(gst_bin_get_by_name(GST_BIN(pipeline.get()), "source"));
   if (device)
-    g_object_set(source, "device", options_.device->c_str(), nullptr);
+    g_object_set(source.get(), "device", options_.device->c_str(), nullptr);
   else
-    g_object_set(source, "location", options_.files[fileIndex_].c_str(), nullptr);
-  gst_object_unref(source);
-  sink_ = gst_bin_get_by_name(GST_BIN(pipeline_), "sink");
-  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    g_object_set(source.get(), "location", options_.files[fileIndex_].c_str(), nullptr);
+  GstPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "sink"));
+  pipeline_ = std::make_unique<Pipeline>(Pipeline{std::move(pipeline), std::move(sink)});
+  if (gst_element_set_state(pipeline_->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     if (!ReadErrors()) Fail("The camera does not start: " + (device ? *options_.device : options_.files[fileIndex_]));
     return false;
   }
   return true;
 }
 
-void GstCamera::Close() {
-  if (pipeline_) {
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
-  }
-  if (sink_) gst_object_unref(sink_);
-  pipeline_ = nullptr;
-  sink_ = nullptr;
-}
+void GstCamera::Close() { pipeline_.reset(); }
 
 void GstCamera::Fail(std::string error) {
   Close();
@@ -103,30 +96,24 @@ void GstCamera::Fail(std::string error) {
 
 bool GstCamera::ReadErrors() {
   if (!pipeline_) return false;
-  GstBus* bus = gst_element_get_bus(pipeline_);
-  GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
-  gst_object_unref(bus);
-  if (!message) return false;
-  GError* error = nullptr;
-  gst_message_parse_error(message, &error, nullptr);
+  const GstPtr<GstBus> bus(gst_element_get_bus(pipeline_->pipeline.get()));
+  const auto text = PopErrorText(bus.get());
+  if (!text) return false;
   const std::string where = options_.device ? *options_.device : options_.files[fileIndex_];
-  std::string text = where + ": " + (error ? error->message : "camera error");
-  if (error) g_error_free(error);
-  gst_message_unref(message);
-  Fail(std::move(text));
+  Fail(where + ": " + *text);
   return true;
 }
 
 std::optional<CameraFrame> GstCamera::TakeFrame() {
-  while (state_ == CameraState::Running && sink_) {
+  while (state_ == CameraState::Running && pipeline_ && pipeline_->sink) {
     if (ReadErrors()) return std::nullopt;
-    if (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink_), 0)) {
-      auto frame = CopyFrame(sample, options_.format);
-      gst_sample_unref(sample);
+    GstAppSink* sink = GST_APP_SINK(pipeline_->sink.get());
+    if (const GstPtr<GstSample> sample{gst_app_sink_try_pull_sample(sink, 0)}) {
+      auto frame = CopyFrame(sample.get(), options_.format);
       if (frame) frame->number = ++frames_;
       return frame;
     }
-    if (options_.device || !gst_app_sink_is_eos(GST_APP_SINK(sink_))) return std::nullopt;
+    if (options_.device || !gst_app_sink_is_eos(sink)) return std::nullopt;
     // This file has ended: on to the next, within the same call, so no frame is lost waiting.
     Close();
     if (++fileIndex_ >= options_.files.size()) {

@@ -2,12 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/desktop/gstreamer/EnsureGStreamer.h"
 #include "platform/services/Camera.h"
-
-typedef struct _GstElement GstElement;
 
 namespace Pelmora::Platform::Desktop {
 
@@ -44,8 +43,8 @@ class GstCamera final : public CameraSource {
   std::string error_;
   std::size_t fileIndex_ = 0;
   std::uint64_t frames_ = 0;
-  GstElement* pipeline_ = nullptr;
-  GstElement* sink_ = nullptr;
+  struct Pipeline;  // its GStreamer elements: this header is read where GStreamer's are not
+  std::unique_ptr<Pipeline> pipeline_;
 };
 
 }  // namespace Pelmora::Platform::Desktop

@@ -14,21 +14,17 @@ namespace {
 std::vector<std::string> FindWebcams() {
   std::vector<std::string> nodes;
   if (!EnsureGStreamer().empty()) return nodes;
-  GstDeviceMonitor* monitor = gst_device_monitor_new();
-  gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
-  if (gst_device_monitor_start(monitor)) {
-    GList* devices = gst_device_monitor_get_devices(monitor);
-    for (GList* item = devices; item; item = item->next) {
-      auto* device = GST_DEVICE(item->data);
-      if (GstStructure* properties = gst_device_get_properties(device)) {
-        if (const gchar* path = gst_structure_get_string(properties, "device.path")) nodes.emplace_back(path);
-        gst_structure_free(properties);
-      }
+  const GstPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
+  gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
+  if (gst_device_monitor_start(monitor.get())) {
+    const GstPtr<GList> devices(gst_device_monitor_get_devices(monitor.get()));
+    for (GList* item = devices.get(); item; item = item->next) {
+      const GstPtr<GstStructure> properties(gst_device_get_properties(GST_DEVICE(item->data)));
+      if (!properties) continue;
+      if (const gchar* path = gst_structure_get_string(properties.get(), "device.path")) nodes.emplace_back(path);
     }
-    g_list_free_full(devices, gst_object_unref);
-    gst_device_monitor_stop(monitor);
+    gst_device_monitor_stop(monitor.get());
   }
-  gst_object_unref(monitor);
   return nodes;
 }
 

@@ -3,6 +3,7 @@
 #include <gst/app/gstappsink.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/desktop/gstreamer/Gstreamer.h"
@@ -11,19 +12,18 @@ namespace Pelmora::Platform::Desktop {
 
 namespace {
 
-GstElement* Make(const char* factory) { return gst_element_factory_make(factory, nullptr); }
+GstPtr<GstElement> Make(const char* factory) { return AdoptFloating(gst_element_factory_make(factory, nullptr)); }
 
 // autoaudiosink stands in a fakesink of its own when no real sink opens.
 bool AutoAudioSinkOpens() {
-  GstElement* sink = Make("autoaudiosink");
+  const GstPtr<GstElement> sink = Make("autoaudiosink");
   if (!sink) return false;
-  gst_object_ref_sink(sink);
-  bool real = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+  bool real = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
   if (real) {
-    GstIterator* children = gst_bin_iterate_elements(GST_BIN(sink));
+    const GstPtr<GstIterator> children(gst_bin_iterate_elements(GST_BIN(sink.get())));
     GValue item = G_VALUE_INIT;
     bool any = false;
-    while (gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
+    while (gst_iterator_next(children.get(), &item) == GST_ITERATOR_OK) {
       auto* child = GST_ELEMENT(g_value_get_object(&item));
       GstElementFactory* factory = gst_element_get_factory(child);
       any = true;
@@ -31,11 +31,9 @@ bool AutoAudioSinkOpens() {
       g_value_reset(&item);
     }
     g_value_unset(&item);
-    gst_iterator_free(children);
     real = real && any;
   }
-  gst_element_set_state(sink, GST_STATE_NULL);
-  gst_object_unref(sink);
+  gst_element_set_state(sink.get(), GST_STATE_NULL);
   return real;
 }
 
@@ -45,22 +43,25 @@ class GstVideoStream final : public VideoStream {
   explicit GstVideoStream(std::string error) : error_(std::move(error)) {}
   GstVideoStream(const std::filesystem::path& file, bool paced, std::optional<bool> sound) {
     pipeline_.reset(gst_pipeline_new(nullptr));
-    GstElement* source = Make("filesrc");
-    GstElement* decode = Make("decodebin");
-    convert_ = Make("videoconvert");
-    sink_ = Make("appsink");
-    if (!source || !decode || !convert_ || !sink_) {
+    const GstPtr<GstElement> source = Make("filesrc");
+    const GstPtr<GstElement> decode = Make("decodebin");
+    const GstPtr<GstElement> convert = Make("videoconvert");
+    const GstPtr<GstElement> sink = Make("appsink");
+    if (!source || !decode || !convert || !sink) {
       error_ = "a GStreamer element is missing (filesrc, decodebin, videoconvert or appsink)";
       return;
     }
-    g_object_set(source, "location", file.c_str(), nullptr);
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", nullptr);
+    g_object_set(source.get(), "location", file.c_str(), nullptr);
+    const GstPtr<GstCaps> caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", nullptr));
     // Only the newest picture matters: older ones are dropped rather than holding up decoding.
-    g_object_set(sink_, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", paced ? TRUE : FALSE, nullptr);
-    gst_caps_unref(caps);
-    gst_bin_add_many(GST_BIN(pipeline_.get()), source, decode, convert_, sink_, nullptr);
-    gst_element_link(source, decode);
-    gst_element_link(convert_, sink_);
+    g_object_set(sink.get(), "caps", caps.get(), "max-buffers", 1u, "drop", TRUE, "sync", paced ? TRUE : FALSE,
+                 nullptr);
+    // The pipeline takes references of its own and holds what convert_ and sink_ point to.
+    gst_bin_add_many(GST_BIN(pipeline_.get()), source.get(), decode.get(), convert.get(), sink.get(), nullptr);
+    gst_element_link(source.get(), decode.get());
+    gst_element_link(convert.get(), sink.get());
+    convert_ = convert.get();
+    sink_ = sink.get();
 
     links_.pipeline = pipeline_.get();
     links_.video = convert_;
@@ -72,23 +73,20 @@ class GstVideoStream final : public VideoStream {
       audio.resample = Make("audioresample");
       audio.volume = Make("volume");
       audio.sink = *sound ? Make("autoaudiosink") : Make("fakesink");
-      for (GstElement* e : {audio.convert, audio.resample, audio.volume, audio.sink})
-        if (e) gst_object_ref_sink(e);
       if (audio.convert && audio.resample && audio.volume && audio.sink) {
-        if (!*sound) g_object_set(audio.sink, "sync", paced ? TRUE : FALSE, nullptr);
-        g_object_set(audio.volume, "mute", TRUE, nullptr);
+        if (!*sound) g_object_set(audio.sink.get(), "sync", paced ? TRUE : FALSE, nullptr);
+        g_object_set(audio.volume.get(), "mute", TRUE, nullptr);
       } else {
-        audio.Release();
+        audio = {};
       }
     }
-    g_signal_connect(decode, "pad-added", G_CALLBACK(&GstVideoStream::PadAdded), &links_);
+    g_signal_connect(decode.get(), "pad-added", G_CALLBACK(&GstVideoStream::PadAdded), &links_);
     bus_.reset(gst_element_get_bus(pipeline_.get()));
   }
 
   ~GstVideoStream() override {
     // Stopping the pipeline first ends its threads, so no pad-added call reaches links_ later.
     pipeline_.reset();
-    links_.audio.Release();
   }
 
   void Prepare() override {
@@ -111,7 +109,7 @@ class GstVideoStream final : public VideoStream {
   void SetLooping(bool looping) override { looping_ = looping; }
   void SetMuted(bool muted) override {
     if (links_.audio.volume && muted != muted_)
-      g_object_set(links_.audio.volume, "mute", muted ? TRUE : FALSE, nullptr);
+      g_object_set(links_.audio.volume.get(), "mute", muted ? TRUE : FALSE, nullptr);
     muted_ = muted;
   }
 
@@ -123,10 +121,10 @@ class GstVideoStream final : public VideoStream {
       return update;
     }
     if (wanted_ == GST_STATE_NULL) return update;
-    while (GstMessage* message = gst_bus_pop(bus_.get())) {
-      switch (GST_MESSAGE_TYPE(message)) {
+    while (const GstPtr<GstMessage> message{gst_bus_pop(bus_.get())}) {
+      switch (GST_MESSAGE_TYPE(message.get())) {
         case GST_MESSAGE_ERROR:
-          error_ = MessageText(message);
+          error_ = MessageText(message.get());
           break;
         case GST_MESSAGE_EOS:
           if (looping_) {
@@ -143,7 +141,6 @@ class GstVideoStream final : public VideoStream {
         default:
           break;
       }
-      gst_message_unref(message);
       // One end a call: after a loop's seek, what the bus still holds belongs to the next pass.
       if (error_ || update.endsReached > 0) break;
     }
@@ -154,17 +151,17 @@ class GstVideoStream final : public VideoStream {
       return update;
     }
     GstAppSink* sink = GST_APP_SINK(sink_);
-    GstSample* newest = nullptr;
-    while (GstSample* sample = gst_app_sink_try_pull_sample(sink, 0)) {
-      if (newest) gst_sample_unref(newest);
-      newest = sample;
-    }
+    GstPtr<GstSample> newest;
+    while (GstPtr<GstSample> sample{gst_app_sink_try_pull_sample(sink, 0)}) newest = std::move(sample);
     // The first picture of a prepared video: what the sink holds, as it has not played yet.
-    if (!newest && prepared_ && !shownPreroll_) g_object_get(sink_, "last-sample", &newest, nullptr);
+    if (!newest && prepared_ && !shownPreroll_) {
+      GstSample* last = nullptr;
+      g_object_get(sink_, "last-sample", &last, nullptr);
+      newest.reset(last);
+    }
     if (newest) {
       shownPreroll_ = true;
-      update.frame = TextureFromSample(newest);
-      gst_sample_unref(newest);
+      update.frame = TextureFromSample(newest.get());
     }
     update.prepared = prepared_;
     return update;
@@ -172,16 +169,7 @@ class GstVideoStream final : public VideoStream {
 
  private:
   struct Audio {
-    GstElement* convert = nullptr;
-    GstElement* resample = nullptr;
-    GstElement* volume = nullptr;
-    GstElement* sink = nullptr;
-
-    void Release() {
-      for (GstElement* e : {convert, resample, volume, sink})
-        if (e) gst_object_unref(e);
-      *this = {};
-    }
+    GstPtr<GstElement> convert, resample, volume, sink;
   };
   struct Links {
     GstElement* pipeline = nullptr;
@@ -193,21 +181,23 @@ class GstVideoStream final : public VideoStream {
   // On a streaming thread: the first video and the first audio stream are taken, others left.
   static void PadAdded(GstElement*, GstPad* pad, gpointer data) {
     auto* links = static_cast<Links*>(data);
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
-    const std::string type = gst_structure_get_name(gst_caps_get_structure(caps, 0));
-    gst_caps_unref(caps);
+    GstPtr<GstCaps> caps(gst_pad_get_current_caps(pad));
+    if (!caps) caps.reset(gst_pad_query_caps(pad, nullptr));
+    const std::string type = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
     GstElement* target = nullptr;
     if (type.rfind("video/", 0) == 0) {
       target = links->video;
     } else if (type.rfind("audio/", 0) == 0 && links->audio.sink && !links->audioLinked) {
       Audio& audio = links->audio;
       links->audioLinked = true;
-      gst_bin_add_many(GST_BIN(links->pipeline), audio.convert, audio.resample, audio.volume, audio.sink, nullptr);
-      gst_element_link_many(audio.convert, audio.resample, audio.volume, audio.sink, nullptr);
-      for (GstElement* e : {audio.sink, audio.volume, audio.resample, audio.convert})
-        gst_element_sync_state_with_parent(e);
-      target = audio.convert;
+      GstElement* convert = audio.convert.get();
+      GstElement* resample = audio.resample.get();
+      GstElement* volume = audio.volume.get();
+      GstElement* sink = audio.sink.get();
+      gst_bin_add_many(GST_BIN(links->pipeline), convert, resample, volume, sink, nullptr);
+      gst_element_link_many(convert, resample, volume, sink, nullptr);
+      for (GstElement* e : {sink, volume, resample, convert}) gst_element_sync_state_with_parent(e);
+      target = convert;
     }
     if (!target) return;
     GstPtr<GstPad> input(gst_element_get_static_pad(target, "sink"));
@@ -218,9 +208,7 @@ class GstVideoStream final : public VideoStream {
     wanted_ = state;
     if (gst_element_set_state(pipeline_.get(), state) == GST_STATE_CHANGE_FAILURE && !error_) {
       // The bus says why; take its message when there is one.
-      GstMessage* message = gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR);
-      error_ = message ? MessageText(message) : "the video could not be opened";
-      if (message) gst_message_unref(message);
+      error_ = PopErrorText(bus_.get()).value_or("the video could not be opened");
     }
   }
 

@@ -12,18 +12,11 @@ std::string EnsureGStreamer() {
   static std::string failure;
   std::call_once(once, [] {
     GError* error = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &error)) {
-      failure = error ? error->message : "GStreamer does not start";
-      if (error) g_error_free(error);
-    }
+    const bool started = gst_init_check(nullptr, nullptr, &error);
+    const GstPtr<GError> owned(error);
+    if (!started) failure = error ? error->message : "GStreamer does not start";
   });
   return failure;
-}
-
-void GstPipelineStop::operator()(GstElement* pipeline) const {
-  if (!pipeline) return;
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
 }
 
 std::optional<SamplePixels> ReadSample(GstSample* sample, int bytesPerPixel) {
@@ -64,15 +57,18 @@ std::shared_ptr<Texture> TextureFromSample(GstSample* sample) {
 
 std::string MessageText(GstMessage* message) {
   GError* error = nullptr;
-  gchar* debug = nullptr;
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
-    gst_message_parse_error(message, &error, &debug);
+    gst_message_parse_error(message, &error, nullptr);
   else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING)
-    gst_message_parse_warning(message, &error, &debug);
-  std::string text = error && error->message ? error->message : "unknown GStreamer error";
-  if (error) g_error_free(error);
-  g_free(debug);
-  return text;
+    gst_message_parse_warning(message, &error, nullptr);
+  const GstPtr<GError> owned(error);
+  return error && error->message ? error->message : "unknown GStreamer error";
+}
+
+std::optional<std::string> PopErrorText(GstBus* bus) {
+  const GstPtr<GstMessage> message(gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR));
+  if (!message) return std::nullopt;
+  return MessageText(message.get());
 }
 
 }  // namespace Pelmora::Platform::Desktop
