@@ -1,6 +1,5 @@
 #include "host/DesktopHost.h"
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -24,6 +23,7 @@
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/desktop/xdg/XdgSystemBrowser.h"
 #include "platform/services/Toast.h"
+#include "platform/text/TextFormat.h"
 #include "runner/demoshop/DemoShop.h"
 
 namespace Pelmora::Host {
@@ -58,8 +58,7 @@ Platform::Result<std::shared_ptr<const Platform::Texture>> ReadPicture(const std
 // The account goes with every request: only https keeps it from whoever is on the way, and a
 // loopback address never leaves the machine.
 bool SentInTheClear(const std::string& address) {
-  std::string lower = address;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = Platform::ToLowerAscii(address);
   if (lower.starts_with("https://")) return false;
   const auto scheme = lower.find("://");
   const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
