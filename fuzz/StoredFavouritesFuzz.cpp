@@ -23,9 +23,9 @@ class MemoryStore : public Platform::KeyValueStore {
     const auto it = entries.find(key);
     return it == entries.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
-  bool Save(const std::string& key, const std::string& json) override {
+  Pelmora::Platform::Result<void> Save(const std::string& key, const std::string& json) override {
     entries[key] = json;
-    return true;
+    return {};
   }
   std::optional<std::string> KeepAside(const std::string& key) override {
     auto node = entries.extract(key);

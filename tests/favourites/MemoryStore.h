@@ -20,10 +20,10 @@ class MemoryStore : public Platform::KeyValueStore {
     if (it == entries.end()) return std::nullopt;
     return it->second;
   }
-  bool Save(const std::string& key, const std::string& json) override {
+  Platform::Result<void> Save(const std::string& key, const std::string& json) override {
     ++saves;
     entries[key] = json;
-    return true;
+    return {};
   }
   std::optional<std::string> KeepAside(const std::string& key) override {
     const auto it = entries.find(key);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/Result.h"
 #include "platform/services/Ar.h"
 #include "platform/services/Texture.h"
 
@@ -30,11 +31,8 @@ struct SceneSnapshot {
   std::vector<SnapshotPicture> pictures;
 };
 
-struct ScreenCaptureResult {
-  bool ok = false;
-  std::filesystem::path path;
-  std::string error;  // what went wrong; empty when ok
-};
+// The file saved, or what went wrong.
+using ScreenCaptureResult = Result<std::filesystem::path>;
 
 // The phone's screen capture: draws a snapshot over the camera's view of the world and saves
 // it as a PNG file.

@@ -14,7 +14,7 @@ namespace {
 
 struct Pending {
   Completion done;
-  std::shared_ptr<ScreenCaptureResult> result = std::make_shared<ScreenCaptureResult>();
+  std::shared_ptr<std::optional<ScreenCaptureResult>> result = std::make_shared<std::optional<ScreenCaptureResult>>();
   std::filesystem::path path;
 };
 
@@ -101,11 +101,12 @@ Task<> ScreenshotCapturer::CaptureAllResolutionsTask() {
   lastCaptureSaved_ = !pending.empty();
   for (const Pending& p : pending) {
     inFlight_.erase(p.path);
-    if (p.result->ok) {
-      savedPaths_.push_back(p.result->path);
+    const ScreenCaptureResult& saved = **p.result;
+    if (saved) {
+      savedPaths_.push_back(*saved);
     } else {
       lastCaptureSaved_ = false;
-      Fail("Screenshot not saved: " + p.result->error);
+      Fail("Screenshot not saved: " + saved.error());
     }
   }
   ++capturesEnded_;

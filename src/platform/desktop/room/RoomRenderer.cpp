@@ -58,12 +58,8 @@ void RoomRenderer::Render(SceneSnapshot snapshot, std::filesystem::path path, Fi
   // The room is copied: the worker never touches the main thread's.
   worker_.Post([this, room = room_ ? *room_ : SimulatedRoom{}, snapshot = std::move(snapshot), path = std::move(path),
                 finished = std::move(finished)]() mutable {
-    ScreenCaptureResult result;
-    result.path = path;
-    if (auto written = WritePng(Draw(room, snapshot), path); written)
-      result.ok = true;
-    else
-      result.error = std::move(written).error();
+    auto written = WritePng(Draw(room, snapshot), path);
+    ScreenCaptureResult result = written ? ScreenCaptureResult(path) : Unexpected(std::move(written).error());
     queue_.Post([finished = std::move(finished), result = std::move(result)] { finished(result); });
   });
 }

@@ -37,11 +37,11 @@ std::optional<std::string> BackgroundStore::Load(const std::string& key) {
   return value;
 }
 
-bool BackgroundStore::Save(const std::string& key, const std::string& json) {
+Result<void> BackgroundStore::Save(const std::string& key, const std::string& json) {
   std::unique_lock lock(mutex_);
   AwaitKey(lock, key);
   std::lock_guard inner(innerMutex_);
-  const bool saved = inner_->Save(key, json);
+  auto saved = inner_->Save(key, json);
   if (saved)
     known_[key] = json;
   else
@@ -88,7 +88,7 @@ void BackgroundStore::Run() {
     bool saved = false;
     {
       std::lock_guard inner(innerMutex_);
-      saved = inner_->Save(key, json);
+      saved = inner_->Save(key, json).has_value();
     }
     if (!saved) Log::Error("Could not save the entry \"" + key + "\".");
     lock.lock();

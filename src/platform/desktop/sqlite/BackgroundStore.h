@@ -29,7 +29,7 @@ class BackgroundStore final : public KeyValueStore {
   static std::shared_ptr<BackgroundStore> Wrap(std::unique_ptr<KeyValueStore> inner);
 
   std::optional<std::string> Load(const std::string& key) override;
-  bool Save(const std::string& key, const std::string& json) override;
+  Result<void> Save(const std::string& key, const std::string& json) override;
   std::optional<std::string> KeepAside(const std::string& key) override;
   void SaveLater(const std::string& key, std::function<std::string()> encode) override;
   bool AnyThread() const override { return true; }

@@ -140,8 +140,10 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::filesystem::path& fold
 
 SqliteStore::~SqliteStore() { sqlite3_close_v2(db_); }
 
-void SqliteStore::LogFailure(const std::string& what) {
-  Log::Error(what + " in " + file_.string() + ": " + sqlite3_errmsg(db_));
+std::string SqliteStore::LogFailure(const std::string& what) {
+  std::string line = what + " in " + file_.string() + ": " + sqlite3_errmsg(db_);
+  Log::Error(line);
+  return line;
 }
 
 bool SqliteStore::Execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -155,19 +157,16 @@ std::optional<std::string> SqliteStore::Load(const std::string& key) {
   return std::nullopt;
 }
 
-bool SqliteStore::Save(const std::string& key, const std::string& json) {
-  if (!Execute("BEGIN IMMEDIATE")) {
-    LogFailure("Cannot save the entry \"" + key + "\"");
-    return false;
-  }
+Result<void> SqliteStore::Save(const std::string& key, const std::string& json) {
+  if (!Execute("BEGIN IMMEDIATE")) return Unexpected(LogFailure("Cannot save the entry \"" + key + "\""));
   Statement upsert(db_,
                    "INSERT INTO entries (key, value) VALUES (?1, ?2) "
                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
   const bool written = upsert.Bind(1, key) && upsert.Bind(2, json) && upsert.Step() == SQLITE_DONE;
-  if (written && Execute("COMMIT")) return true;
-  LogFailure("Cannot save the entry \"" + key + "\"");
+  if (written && Execute("COMMIT")) return {};
+  std::string failure = LogFailure("Cannot save the entry \"" + key + "\"");
   Execute("ROLLBACK");
-  return false;
+  return Unexpected(std::move(failure));
 }
 
 bool SqliteStore::Exists(const std::string& key, bool& failed) {

@@ -32,7 +32,7 @@ class SqliteStore final : public KeyValueStore {
   std::optional<std::string> Load(const std::string& key) override;
   // Stores `json` under `key`, replacing what was there; false (logged) when it failed, and
   // then the old entry is untouched.
-  bool Save(const std::string& key, const std::string& json) override;
+  Result<void> Save(const std::string& key, const std::string& json) override;
   // Renames the entry to "<key>.unreadable-<UTC time>", with "-2", "-3"... added when that
   // key is taken, and logs at error level under which key it was kept. None when there is no
   // such entry or the rename failed.
@@ -44,7 +44,8 @@ class SqliteStore final : public KeyValueStore {
   SqliteStore(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
   bool Exists(const std::string& key, bool& failed);
   bool Execute(const char* sql);
-  void LogFailure(const std::string& what);
+  // Logs what failed with SQLite's reason, and gives that line.
+  std::string LogFailure(const std::string& what);
 
   sqlite3* db_;
   std::filesystem::path file_;
