@@ -14,10 +14,10 @@ namespace {
 template <class Table>
 const Table* TableOf(const std::string& name, std::optional<std::string>& error) {
   if (error) return nullptr;
-  std::string why;
-  if (const auto* table = LoadModuleTable<Table>(name, why)) return table;
-  error = why;
-  Log::Error(why);
+  auto table = LoadModuleTable<Table>(name);
+  if (table) return *table;
+  error = std::move(table).error();
+  Log::Error(*error);
   return nullptr;
 }
 

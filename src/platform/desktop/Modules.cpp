@@ -41,7 +41,7 @@ void* Open(const std::string& file) {
 
 }  // namespace
 
-const void* LoadModule(const std::string& name, std::string& error) {
+Result<const void*> LoadModule(const std::string& name) {
   static std::mutex mutex;
   static std::map<std::string, const void*> loaded;
   std::lock_guard lock(mutex);
@@ -56,18 +56,19 @@ const void* LoadModule(const std::string& name, std::string& error) {
     void* handle = Open(file);
     if (!handle) {
       const char* why = dlerror();
-      error = "The module " + file + " could not be loaded: " + (why ? why : "unknown error");
-      return nullptr;
+      return Unexpected("The module " + file + " could not be loaded: " + (why ? why : "unknown error"));
     }
     entry = dlsym(handle, symbol.c_str());
-    if (!entry) {
-      error = "The module " + file + " has no entry point " + symbol + ".";
-      return nullptr;
-    }
+    if (!entry) return Unexpected("The module " + file + " has no entry point " + symbol + ".");
   }
   const void* table = reinterpret_cast<Entry>(entry)();
   loaded[name] = table;
   return table;
+}
+
+std::string StaleModule(const std::string& name, std::uint32_t found, std::uint32_t wanted) {
+  return "The module pelmora_" + name + ".so is from another build: its table is version " + std::to_string(found) +
+         ", this program reads version " + std::to_string(wanted) + ".";
 }
 
 }  // namespace Pelmora::Platform::Desktop

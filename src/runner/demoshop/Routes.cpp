@@ -218,10 +218,9 @@ ShopAnswer ShopRoutes::GetQRCode(const ShopRequest& request) const {
   // The code a shop prints beside the artwork: its AR link at its first size.
   for (const auto& artwork : catalogue_.artworks) {
     if (std::to_string(artwork.id) != request.matches[0] || artwork.sizes.empty()) continue;
-    std::string error;
-    const auto* zxing = Platform::Desktop::LoadModuleTable<Platform::Desktop::ZXingModule>("zxing", error);
-    if (!zxing) return ShopAnswer{500, "text/plain; charset=utf-8", error, {}};
-    auto png = zxing->qrCodePng(ArLink(artwork, artwork.sizes.front(), false), 4);
+    const auto zxing = Platform::Desktop::LoadModuleTable<Platform::Desktop::ZXingModule>("zxing");
+    if (!zxing) return ShopAnswer{500, "text/plain; charset=utf-8", zxing.error(), {}};
+    auto png = (*zxing)->qrCodePng(ArLink(artwork, artwork.sizes.front(), false), 4);
     if (!png) break;
     return ShopAnswer{200, "image/png", std::string(png->begin(), png->end()), {}};
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -10,16 +11,44 @@
 namespace Pelmora::Platform::Desktop {
 namespace {
 
-TEST(Modules, ALinkedInModuleIsTakenFromTheProcessAndAMissingOneSaysWhichAndWhy) {
-  std::string error;
-  const auto* assimp = LoadModuleTable<AssimpModule>("assimp", error);
-  ASSERT_TRUE(assimp) << error;
-  EXPECT_EQ(assimp, LoadModuleTable<AssimpModule>("assimp", error));
-  EXPECT_TRUE(assimp->importer);
+// A table as a module built against an older header of it would have stamped it.
+struct StaleTable {
+  static constexpr std::uint32_t kVersion = 3;
+  std::uint32_t version = 2;
+};
 
-  EXPECT_FALSE(LoadModule("absent", error));
-  EXPECT_NE(error.find("The module pelmora_absent.so could not be loaded: "), std::string::npos) << error;
-  EXPECT_NE(error.find("cannot open shared object file"), std::string::npos) << error;
+}  // namespace
+}  // namespace Pelmora::Platform::Desktop
+
+// Found in the test binary itself, as a linked-in module's entry point is.
+extern "C" const void* pelmora_stale_module() {
+  static const Pelmora::Platform::Desktop::StaleTable table;
+  return &table;
+}
+
+namespace Pelmora::Platform::Desktop {
+namespace {
+
+TEST(Modules, ALinkedInModuleIsTakenFromTheProcessAndAMissingOneSaysWhichAndWhy) {
+  const auto assimp = LoadModuleTable<AssimpModule>("assimp");
+  ASSERT_TRUE(assimp) << assimp.error();
+  const auto again = LoadModuleTable<AssimpModule>("assimp");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(*assimp, *again);
+  EXPECT_TRUE((*assimp)->importer);
+
+  const auto absent = LoadModule("absent");
+  ASSERT_FALSE(absent);
+  EXPECT_NE(absent.error().find("The module pelmora_absent.so could not be loaded: "), std::string::npos)
+      << absent.error();
+  EXPECT_NE(absent.error().find("cannot open shared object file"), std::string::npos) << absent.error();
+}
+
+TEST(Modules, ATableStampedByAnotherBuildIsRefusedSayingWhichVersions) {
+  const auto stale = LoadModuleTable<StaleTable>("stale");
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error(),
+            "The module pelmora_stale.so is from another build: its table is version 2, this program reads version 3.");
 }
 
 // How a command failed; empty when it succeeded.

@@ -6,7 +6,7 @@ namespace Pelmora::Platform::Desktop {
 namespace {
 
 const AssimpModule kModule{
-    [](MainThreadQueue& queue, std::shared_ptr<HttpClient> http) -> std::shared_ptr<ModelImporter> {
+    .importer = [](MainThreadQueue& queue, std::shared_ptr<HttpClient> http) -> std::shared_ptr<ModelImporter> {
       return std::make_shared<AssimpModelImporter>(queue, std::move(http));
     },
 };

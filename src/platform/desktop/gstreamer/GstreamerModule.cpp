@@ -7,14 +7,18 @@ namespace Pelmora::Platform::Desktop {
 namespace {
 
 const GstreamerModule kModule{
-    [] { return EnsureGStreamer(); },
-    []() -> std::shared_ptr<VideoService> { return std::make_shared<GstVideoService>(); },
-    [](std::vector<CameraSetting> configured, bool findWebcams) -> std::shared_ptr<CameraList> {
+    .ensure = []() -> Result<void> {
+      if (std::string failure = EnsureGStreamer(); !failure.empty()) return Unexpected(std::move(failure));
+      return {};
+    },
+    .video = []() -> std::shared_ptr<VideoService> { return std::make_shared<GstVideoService>(); },
+    .cameras = [](std::vector<CameraSetting> configured, bool findWebcams) -> std::shared_ptr<CameraList> {
       return std::make_shared<GstCameraList>(std::move(configured), findWebcams);
     },
-    [](std::shared_ptr<CameraList> list) {
-      return GstCameraList::DecoderCamera(std::static_pointer_cast<GstCameraList>(std::move(list)));
-    },
+    .decoderCamera =
+        [](std::shared_ptr<CameraList> list) {
+          return GstCameraList::DecoderCamera(std::static_pointer_cast<GstCameraList>(std::move(list)));
+        },
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/Result.h"
 #include "platform/desktop/gstreamer/GstCameraList.h"
 #include "platform/services/Camera.h"
 #include "platform/services/Cameras.h"
@@ -15,8 +17,10 @@ namespace Pelmora::Platform::Desktop {
 // through their interfaces: a caller outside the module does not need their classes' own type
 // information.
 struct GstreamerModule {
-  // EnsureGStreamer: why GStreamer cannot start, empty when it runs.
-  std::string (*ensure)();
+  static constexpr std::uint32_t kVersion = 1;
+  std::uint32_t version = kVersion;
+  // EnsureGStreamer: why GStreamer cannot start.
+  Result<void> (*ensure)();
   std::shared_ptr<VideoService> (*video)();  // a GstVideoService
   // A GstCameraList.
   std::shared_ptr<CameraList> (*cameras)(std::vector<CameraSetting> configured, bool findWebcams);

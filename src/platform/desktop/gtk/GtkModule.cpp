@@ -6,12 +6,21 @@ namespace Pelmora::Platform::Desktop {
 namespace {
 
 const GtkModule kModule{
-    [] { return EnsureGtk(); },
-    [](Event<>& beforeFrame, std::string& error, bool ownWindows) -> std::shared_ptr<WebViewFactory> {
-      return WebKitViewFactory::Open(beforeFrame, error, ownWindows);
+    .ensureGtk = []() -> Result<void> {
+      if (std::string failure = EnsureGtk(); !failure.empty()) return Unexpected(std::move(failure));
+      return {};
     },
-    [](Engine& engine, const SimulatedRoom& room, AppWindow::Options options, std::string& error)
-        -> std::shared_ptr<AppWindow> { return AppWindow::Open(engine, room, std::move(options), error); },
+    .openWebViews = [](Event<>& beforeFrame, bool ownWindows) -> Result<std::shared_ptr<WebViewFactory>> {
+      std::string error;
+      if (auto factory = WebKitViewFactory::Open(beforeFrame, error, ownWindows)) return factory;
+      return Unexpected(std::move(error));
+    },
+    .openWindow = [](Engine& engine, const SimulatedRoom& room,
+                     AppWindow::Options options) -> Result<std::shared_ptr<AppWindow>> {
+      std::string error;
+      if (std::shared_ptr<AppWindow> window = AppWindow::Open(engine, room, std::move(options), error)) return window;
+      return Unexpected(std::move(error));
+    },
 };
 
 }  // namespace

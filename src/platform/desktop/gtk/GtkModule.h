@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
-#include <string>
 
 #include "platform/core/Event.h"
+#include "platform/core/Result.h"
 #include "platform/desktop/gtk/AppWindow.h"
 #include "platform/services/WebView.h"
 
@@ -12,13 +13,15 @@ namespace Pelmora::Platform::Desktop {
 // What the module pelmora_gtk.so offers (see Modules.h): the app window and the web view, on
 // GTK both (the window shows the web view's pages inside it).
 struct GtkModule {
-  // EnsureGtk: why there is no display to work on, empty when there is.
-  std::string (*ensureGtk)();
+  static constexpr std::uint32_t kVersion = 1;
+  std::uint32_t version = kVersion;
+  // EnsureGtk: why there is no display to work on.
+  Result<void> (*ensureGtk)();
   // WebKitViewFactory::Open.
-  std::shared_ptr<WebViewFactory> (*openWebViews)(Event<>& beforeFrame, std::string& error, bool ownWindows);
+  Result<std::shared_ptr<WebViewFactory>> (*openWebViews)(Event<>& beforeFrame, bool ownWindows);
   // AppWindow::Open; the window is made and destroyed by the module's own code.
-  std::shared_ptr<AppWindow> (*openWindow)(Engine& engine, const SimulatedRoom& room, AppWindow::Options options,
-                                           std::string& error);
+  Result<std::shared_ptr<AppWindow>> (*openWindow)(Engine& engine, const SimulatedRoom& room,
+                                                   AppWindow::Options options);
 };
 
 }  // namespace Pelmora::Platform::Desktop

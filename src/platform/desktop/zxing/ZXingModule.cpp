@@ -7,15 +7,19 @@ namespace Pelmora::Platform::Desktop {
 namespace {
 
 const ZXingModule kModule{
-    [](std::shared_ptr<CameraSource> camera, Event<>& beforeFrame,
-       MainThreadQueue& queue) -> std::shared_ptr<QRDecoder> {
+    .decoder = [](std::shared_ptr<CameraSource> camera, Event<>& beforeFrame,
+                  MainThreadQueue& queue) -> std::shared_ptr<QRDecoder> {
       return std::make_shared<ZXingQRDecoder>(std::move(camera), beforeFrame, queue);
     },
-    [](const QRDecoder& decoder) { return static_cast<const ZXingQRDecoder&>(decoder).Idle(); },
-    [](QRDecoder& decoder) -> CameraSource& { return static_cast<ZXingQRDecoder&>(decoder).Camera(); },
-    [](const std::string& text, int moduleSize) { return QRCodePng(text, moduleSize); },
-    [](const std::string& text, const std::filesystem::path& file, int moduleSize) {
-      return WriteQRCodePng(text, file, moduleSize);
+    .idle = [](const QRDecoder& decoder) { return static_cast<const ZXingQRDecoder&>(decoder).Idle(); },
+    .camera = [](QRDecoder& decoder) -> CameraSource& { return static_cast<ZXingQRDecoder&>(decoder).Camera(); },
+    .qrCodePng = [](const std::string& text, int moduleSize) -> Result<std::vector<std::uint8_t>> {
+      if (auto png = QRCodePng(text, moduleSize)) return std::move(*png);
+      return Unexpected("the text is too long for a QR code");
+    },
+    .writeQRCodePng = [](const std::string& text, const std::filesystem::path& file, int moduleSize) -> Result<void> {
+      if (auto failure = WriteQRCodePng(text, file, moduleSize)) return Unexpected(std::move(*failure));
+      return {};
     },
 };
 

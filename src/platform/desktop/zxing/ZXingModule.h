@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/Event.h"
+#include "platform/core/Result.h"
 #include "platform/services/Camera.h"
 #include "platform/services/QRDecoder.h"
 
@@ -19,6 +19,8 @@ namespace Pelmora::Platform::Desktop {
 
 // What the module pelmora_zxing.so offers (see Modules.h).
 struct ZXingModule {
+  static constexpr std::uint32_t kVersion = 1;
+  std::uint32_t version = kVersion;
   // A ZXingQRDecoder, seen through its interface: a caller outside the module does not need the
   // class's own type information.
   std::shared_ptr<QRDecoder> (*decoder)(std::shared_ptr<CameraSource> camera, Event<>& beforeFrame,
@@ -27,9 +29,8 @@ struct ZXingModule {
   bool (*idle)(const QRDecoder& decoder);
   CameraSource& (*camera)(QRDecoder& decoder);
   // QRCodePng and WriteQRCodePng.
-  std::optional<std::vector<std::uint8_t>> (*qrCodePng)(const std::string& text, int moduleSize);
-  std::optional<std::string> (*writeQRCodePng)(const std::string& text, const std::filesystem::path& file,
-                                               int moduleSize);
+  Result<std::vector<std::uint8_t>> (*qrCodePng)(const std::string& text, int moduleSize);
+  Result<void> (*writeQRCodePng)(const std::string& text, const std::filesystem::path& file, int moduleSize);
 };
 
 }  // namespace Pelmora::Platform::Desktop
