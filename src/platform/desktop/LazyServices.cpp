@@ -44,30 +44,34 @@ std::unique_ptr<VideoStream> LazyVideoService::Open(const std::filesystem::path&
 LazyCameraList::LazyCameraList(std::vector<CameraSetting> configured, bool findWebcams)
     : configured_(std::move(configured)), findWebcams_(findWebcams) {}
 
-const GstreamerModule* LazyCameraList::Module() const {
-  if (!module_) module_ = TableOf<GstreamerModule>("gstreamer", error_);
-  return module_;
-}
-
-std::shared_ptr<CameraList> LazyCameraList::Loaded() const {
+CameraList* LazyCameraList::Loaded() const {
   if (!loaded_)
-    if (const auto* module = Module()) loaded_ = module->cameras(configured_, findWebcams_);
-  return loaded_;
+    if (const auto* module = TableOf<GstreamerModule>("gstreamer", error_)) {
+      auto made = module->cameras(configured_, findWebcams_);
+      loaded_ = std::move(made.list);
+      decoderCamera_ = std::move(made.decoderCamera);
+    }
+  return loaded_.get();
 }
 
 std::vector<CameraDevice> LazyCameraList::Devices() {
-  auto cameras = Loaded();
+  auto* cameras = Loaded();
   return cameras ? cameras->Devices() : std::vector<CameraDevice>{};
 }
 
 std::unique_ptr<CameraSource> LazyCameraList::Open(const std::string& name, int width, int height) {
-  auto cameras = Loaded();
+  auto* cameras = Loaded();
   return cameras ? cameras->Open(name, width, height) : nullptr;
 }
 
 CameraMounting LazyCameraList::Mounting(const std::string& name) const {
-  auto cameras = Loaded();
+  auto* cameras = Loaded();
   return cameras ? cameras->Mounting(name) : CameraMounting{};
+}
+
+Result<std::shared_ptr<CameraSource>> LazyCameraList::DecoderCamera() {
+  if (Loaded()) return decoderCamera_;
+  return Unexpected(*error_);
 }
 
 LazyQRDecoder::LazyQRDecoder(std::shared_ptr<LazyCameraList> cameras, Event<>& beforeFrame, MainThreadQueue& queue)
@@ -75,14 +79,15 @@ LazyQRDecoder::LazyQRDecoder(std::shared_ptr<LazyCameraList> cameras, Event<>& b
 
 QRDecoder* LazyQRDecoder::Loaded() {
   if (loaded_ || error_) return loaded_.get();
-  auto list = cameras_->Loaded();
-  if (!list) {
-    error_ = cameras_->Error();
+  auto camera = cameras_->DecoderCamera();
+  if (!camera) {
+    error_ = std::move(camera).error();
     return nullptr;
   }
   module_ = TableOf<ZXingModule>("zxing", error_);
   if (!module_) return nullptr;
-  loaded_ = module_->decoder(cameras_->Module()->decoderCamera(list), beforeFrame_, queue_);
+  camera_ = std::move(*camera);
+  loaded_ = module_->decoder(camera_, beforeFrame_, queue_);
   scanned_ = loaded_->OnScanFinished.Subscribe(OnScanFinished.Raiser());
   return loaded_.get();
 }
@@ -99,10 +104,7 @@ void LazyQRDecoder::Reset() {
   if (loaded_) loaded_->Reset();
 }
 
-CameraSource* LazyQRDecoder::Camera() {
-  auto* decoder = Loaded();
-  return decoder ? &module_->camera(*decoder) : nullptr;
-}
+CameraSource* LazyQRDecoder::Camera() { return Loaded() ? camera_.get() : nullptr; }
 
 bool LazyQRDecoder::Idle() const { return !loaded_ || module_->idle(*loaded_); }
 

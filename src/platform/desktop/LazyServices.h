@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "platform/core/Event.h"
-#include "platform/desktop/gstreamer/GstCameraList.h"
+#include "platform/core/Result.h"
+#include "platform/desktop/CameraSetting.h"
 #include "platform/services/Cameras.h"
 #include "platform/services/ModelImporter.h"
 #include "platform/services/QRDecoder.h"
@@ -19,7 +20,6 @@ class MainThreadQueue;
 
 namespace Pelmora::Platform::Desktop {
 
-struct GstreamerModule;
 struct ZXingModule;
 
 // The services whose libraries only some runs need (3D models, video, cameras, QR decoding),
@@ -58,23 +58,24 @@ class LazyCameraList final : public CameraList {
   std::unique_ptr<CameraSource> Open(const std::string& name, int width, int height) override;
   CameraMounting Mounting(const std::string& name) const override;
 
-  // The list itself, and the module it came from; none when the module cannot be loaded.
-  std::shared_ptr<CameraList> Loaded() const;
-  const GstreamerModule* Module() const;
-  // Why the module could not be loaded; empty when it was, or was not asked for yet.
-  std::string Error() const { return error_.value_or(""); }
+  // The QR decoder's camera: the one a preview prefers, chosen when it starts, sharing the
+  // preview's feed (GstCameraList::DecoderCamera). Why not when the module cannot be loaded.
+  Result<std::shared_ptr<CameraSource>> DecoderCamera();
 
  private:
+  // None once the module could not be loaded.
+  CameraList* Loaded() const;
+
   std::vector<CameraSetting> configured_;
   bool findWebcams_;
-  mutable const GstreamerModule* module_ = nullptr;
   mutable std::shared_ptr<CameraList> loaded_;
+  mutable std::shared_ptr<CameraSource> decoderCamera_;
   mutable std::optional<std::string> error_;
 };
 
-// ZXingQRDecoder on the decoder camera of `cameras` (GstCameraList::DecoderCamera), both made
-// when the decoder is first started or its camera first asked for. `beforeFrame` and `queue`
-// (the engine's) must outlive it.
+// ZXingQRDecoder on the decoder camera of `cameras`, both made when the decoder is first
+// started or its camera first asked for. `beforeFrame` and `queue` (the engine's) must outlive
+// it.
 class LazyQRDecoder final : public QRDecoder {
  public:
   LazyQRDecoder(std::shared_ptr<LazyCameraList> cameras, Event<>& beforeFrame, MainThreadQueue& queue);
@@ -97,6 +98,7 @@ class LazyQRDecoder final : public QRDecoder {
   Event<>& beforeFrame_;
   MainThreadQueue& queue_;
   const ZXingModule* module_ = nullptr;
+  std::shared_ptr<CameraSource> camera_;
   std::shared_ptr<QRDecoder> loaded_;
   std::optional<std::string> error_;
   ScopedConnection scanned_;

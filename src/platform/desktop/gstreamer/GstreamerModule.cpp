@@ -1,6 +1,7 @@
 #include "platform/desktop/gstreamer/GstreamerModule.h"
 
 #include "platform/desktop/gstreamer/EnsureGStreamer.h"
+#include "platform/desktop/gstreamer/GstCameraList.h"
 #include "platform/desktop/gstreamer/GstVideoService.h"
 
 namespace Pelmora::Platform::Desktop {
@@ -12,13 +13,10 @@ const GstreamerModule kModule{
       return {};
     },
     .video = []() -> std::shared_ptr<VideoService> { return std::make_shared<GstVideoService>(); },
-    .cameras = [](std::vector<CameraSetting> configured, bool findWebcams) -> std::shared_ptr<CameraList> {
-      return std::make_shared<GstCameraList>(std::move(configured), findWebcams);
+    .cameras = [](std::vector<CameraSetting> configured, bool findWebcams) -> GstreamerCameras {
+      auto list = std::make_shared<GstCameraList>(std::move(configured), findWebcams);
+      return {list, GstCameraList::DecoderCamera(list)};
     },
-    .decoderCamera =
-        [](std::shared_ptr<CameraList> list) {
-          return GstCameraList::DecoderCamera(std::static_pointer_cast<GstCameraList>(std::move(list)));
-        },
 };
 
 }  // namespace

@@ -12,7 +12,6 @@ const ZXingModule kModule{
       return std::make_shared<ZXingQRDecoder>(std::move(camera), beforeFrame, queue);
     },
     .idle = [](const QRDecoder& decoder) { return static_cast<const ZXingQRDecoder&>(decoder).Idle(); },
-    .camera = [](QRDecoder& decoder) -> CameraSource& { return static_cast<ZXingQRDecoder&>(decoder).Camera(); },
     .qrCodePng = [](const std::string& text, int moduleSize) -> Result<std::vector<std::uint8_t>> {
       if (auto png = QRCodePng(text, moduleSize)) return std::move(*png);
       return Unexpected("the text is too long for a QR code");

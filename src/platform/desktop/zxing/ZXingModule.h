@@ -19,15 +19,14 @@ namespace Pelmora::Platform::Desktop {
 
 // What the module pelmora_zxing.so offers (see Modules.h).
 struct ZXingModule {
-  static constexpr std::uint32_t kVersion = 1;
+  static constexpr std::uint32_t kVersion = 2;
   std::uint32_t version = kVersion;
   // A ZXingQRDecoder, seen through its interface: a caller outside the module does not need the
   // class's own type information.
   std::shared_ptr<QRDecoder> (*decoder)(std::shared_ptr<CameraSource> camera, Event<>& beforeFrame,
                                         MainThreadQueue& queue);
-  // ZXingQRDecoder::Idle and ::Camera of a decoder made above.
+  // ZXingQRDecoder::Idle of a decoder made above.
   bool (*idle)(const QRDecoder& decoder);
-  CameraSource& (*camera)(QRDecoder& decoder);
   // QRCodePng and WriteQRCodePng.
   Result<std::vector<std::uint8_t>> (*qrCodePng)(const std::string& text, int moduleSize);
   Result<void> (*writeQRCodePng)(const std::string& text, const std::filesystem::path& file, int moduleSize);
