@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "ar/ARController.h"
 #include "links/BrowserController.h"
+#include "platform/desktop/webkit/WebKitViews.h"
 #include "support/RealTime.h"
 #include "support/WebPages.h"
 

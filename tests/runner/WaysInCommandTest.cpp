@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/desktop/gstreamer/GstCamera.h"
-#include "platform/desktop/webkit/WebKitViews.h"
+#include "platform/desktop/gtk/EnsureGtk.h"
 #include "platform/desktop/zxing/ZXingQRDecoder.h"
 #include "runner/Subprocess.h"
 #include "runner/demoshop/DemoShop.h"

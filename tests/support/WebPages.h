@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/webkit/WebKitViews.h"
+#include "platform/desktop/gtk/EnsureGtk.h"
 #include "support/Loopback.h"
 
 // Pages on a loopback server for the web view tests, with a log of what reached it.

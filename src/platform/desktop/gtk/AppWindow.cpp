@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/desktop/gtk/EnsureGtk.h"
 #include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/services/Ar.h"
 #include "platform/services/ScreenshotCapturer.h"

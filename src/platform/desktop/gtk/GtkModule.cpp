@@ -1,5 +1,6 @@
 #include "platform/desktop/gtk/GtkModule.h"
 
+#include "platform/desktop/gtk/EnsureGtk.h"
 #include "platform/desktop/webkit/WebKitViews.h"
 
 namespace Pelmora::Platform::Desktop {

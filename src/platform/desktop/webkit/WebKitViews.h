@@ -14,11 +14,6 @@ typedef struct _JSCValue JSCValue;
 
 namespace Pelmora::Platform::Desktop {
 
-// Starts GTK once for the process, with the settings a run without a desktop session needs
-// (the cairo renderer, no accessibility bus, no compositing: each is left alone when already
-// set in the environment). Gives why there is no display to work on, empty when there is.
-std::string EnsureGtk();
-
 // One WebKitGTK page view, in a window of its own that it shows on creation, or without one
 // for a window of the app's own to take its widget. The web process runs sandboxed. Page starts come from the engine's
 // navigation policy decisions, so a navigation stopped in a page-started subscriber sends no
