@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/desktop/gtk/EnsureGtk.h"
+#include "platform/desktop/gtk/MainContextPump.h"
 #include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/services/Ar.h"
 #include "platform/services/ScreenshotCapturer.h"
@@ -15,11 +16,6 @@
 
 namespace Pelmora::Platform::Desktop {
 namespace {
-
-void Drain() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
 
 // The room behind the UI in scenes with an AR session; other screens have a plain backdrop.
 bool ShowsTheRoom(const Scene& scene) { return scene.FindComponent<ARSessionOrigin>() != nullptr; }
@@ -155,18 +151,18 @@ AppWindow::AppWindow(Engine& engine, const SimulatedRoom& room, Options options)
   }
   g_signal_connect(window_, "close-request", G_CALLBACK(Signals::CloseRequest), this);
 
-  beforeFrame_ = engine_.OnBeforeFrame.Subscribe([] { Drain(); });
+  pump_ = MainContextPump::On(engine_.OnBeforeFrame);
   afterFrame_ = engine_.OnAfterFrame.Subscribe([this] { Draw(); });
   gtk_window_present(GTK_WINDOW(window_));
-  Drain();
+  MainContextPump::Drain();
 }
 
 AppWindow::~AppWindow() {
-  beforeFrame_.Disconnect();
+  pump_.reset();
   afterFrame_.Disconnect();
   PlacePage(nullptr);
   if (window_) gtk_window_destroy(GTK_WINDOW(window_));
-  Drain();
+  MainContextPump::Drain();
 }
 
 Vector2 AppWindow::ToScreen(double x, double y) const {

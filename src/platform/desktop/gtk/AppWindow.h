@@ -16,10 +16,12 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace Pelmora::Platform::Desktop {
 
+class MainContextPump;
+
 // The app in a GTK window, driven by the app's own frame loop: before each frame the GLib
-// main context is drained (window events, and the web view's work when there is one); after
-// each frame the room and the UI over it are drawn at the size the window shows them and
-// handed to the window as one texture. The mouse is the visitor's finger (press, motion and
+// main context is drained (window events, and the web views' work: one drain for all of them,
+// MainContextPump); after each frame the room and the UI over it are drawn at the size the
+// window shows them and handed to the window as one texture. The mouse is the visitor's finger (press, motion and
 // release of the first button: Began, Moved, Ended); Escape is the back key, space and return
 // their keys. Closing the window quits the app.
 //
@@ -89,7 +91,8 @@ class AppWindow {
   bool closed_ = false;
   bool pressed_ = false;
   double dragStartX_ = 0, dragStartY_ = 0;
-  ScopedConnection beforeFrame_, afterFrame_;
+  std::shared_ptr<MainContextPump> pump_;
+  ScopedConnection afterFrame_;
 };
 
 }  // namespace Pelmora::Platform::Desktop

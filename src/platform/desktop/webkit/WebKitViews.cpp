@@ -12,6 +12,7 @@
 
 #include "platform/desktop/AtomicFile.h"
 #include "platform/desktop/gtk/EnsureGtk.h"
+#include "platform/desktop/gtk/MainContextPump.h"
 
 namespace Pelmora::Platform::Desktop {
 
@@ -303,14 +304,8 @@ std::shared_ptr<WebKitViewFactory> WebKitViewFactory::Open(Event<>& beforeFrame,
   if (!error.empty()) return nullptr;
   auto factory = std::shared_ptr<WebKitViewFactory>(new WebKitViewFactory());
   factory->ownWindows_ = ownWindows;
-  factory->frames_ = beforeFrame.Subscribe([] { Drain(); });
+  factory->pump_ = MainContextPump::On(beforeFrame);
   return factory;
-}
-
-void WebKitViewFactory::Drain() {
-  // All of it: one iteration a frame stalls about half a second at the first paint (measured).
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
 }
 
 }  // namespace Pelmora::Platform::Desktop

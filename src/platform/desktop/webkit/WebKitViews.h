@@ -14,6 +14,8 @@ typedef struct _JSCValue JSCValue;
 
 namespace Pelmora::Platform::Desktop {
 
+class MainContextPump;
+
 // One WebKitGTK page view, in a window of its own that it shows on creation, or without one
 // for a window of the app's own to take its widget. The web process runs sandboxed. Page starts come from the engine's
 // navigation policy decisions, so a navigation stopped in a page-started subscriber sends no
@@ -75,8 +77,8 @@ class WebKitView final : public WebView {
   std::shared_ptr<WebKitView*> self_ = std::make_shared<WebKitView*>(this);
 };
 
-// Makes WebKitViews, and drains GLib's main context once a frame from `beforeFrame` (the
-// engine's OnBeforeFrame), which must outlive it: a view only moves when its context runs.
+// Makes WebKitViews, and holds the main context pump of `beforeFrame` (the engine's
+// OnBeforeFrame, which must outlive it): a view only moves when its context runs.
 class WebKitViewFactory final : public WebViewFactory {
  public:
   // None, with why, when GTK has no display. With `ownWindows` false the views come without a
@@ -84,11 +86,8 @@ class WebKitViewFactory final : public WebViewFactory {
   static std::shared_ptr<WebKitViewFactory> Open(Event<>& beforeFrame, std::string& error, bool ownWindows = true);
   std::shared_ptr<WebView> Create() override { return std::make_shared<WebKitView>(ownWindows_); }
 
-  // Runs everything GLib's main context has ready, without waiting.
-  static void Drain();
-
  private:
-  ScopedConnection frames_;
+  std::shared_ptr<MainContextPump> pump_;
   bool ownWindows_ = true;
 };
 
