@@ -161,6 +161,8 @@ Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
   services.cameras = cameras;
   qr_ = std::make_shared<Desktop::LazyQRDecoder>(cameras, engine_->OnBeforeFrame, engine_->Queue());
   services.qr = qr_;
+  webViews_ = std::make_shared<Desktop::LazyWebViewFactory>(engine_->OnBeforeFrame);
+  services.webViews = webViews_;
 
   const std::filesystem::path dataFolder = options.dataDir                ? *options.dataDir
                                            : settings->dataFolder.empty() ? Desktop::DefaultDataFolder()

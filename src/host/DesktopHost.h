@@ -23,6 +23,7 @@ class AppWindow;
 class SimulatedRoom;
 class XdgSystemBrowser;
 class LazyQRDecoder;
+class LazyWebViewFactory;
 }  // namespace Desktop
 }  // namespace Pelmora::Platform
 
@@ -60,8 +61,8 @@ struct HostOptions {
 // The app as one desktop process runs it: the settings with the shop resolved (the embedded
 // demo shop on 127.0.0.1 when none is given), the engine with every desktop service filled
 // in (HTTP client, simulated room, its renderer, model importer, toast, favourites store,
-// system browser, cameras and the QR decoder on the preferred one) and the app's scenes in the
-// catalogue. No scene is loaded yet.
+// system browser, cameras and the QR decoder on the preferred one, web views) and the app's
+// scenes in the catalogue. No scene is loaded yet.
 //
 // Torn down in this order: the engine (its scene, then its services, so the HTTP client's
 // transfers end while the shop still answers), the favourites' hold on the store, the demo
@@ -96,8 +97,10 @@ class DesktopHost {
   // The window, once opened; null before.
   Platform::Desktop::AppWindow* Window() { return window_.get(); }
   bool WindowClosed() const;
-  // The in-app browser's pages in windows of their own (no app window), or inside the app's.
-  Platform::Result<void> OpenWebViews(bool ownWindows);
+  // Where the in-app browser's pages show: until a run says so, a page shows nowhere (a
+  // scripted run that passes the browser opens no window of the toolkit).
+  enum class Pages { InOwnWindows, InAppWindow };
+  void ShowPages(Pages where);
   // The embedded demo shop when it serves this run; null with a shop of one's own.
   Runner::DemoShop* EmbeddedShop() { return demoShop_.get(); }
 
@@ -113,6 +116,7 @@ class DesktopHost {
   std::shared_ptr<Platform::RecordingToast> toast_;
   std::shared_ptr<Platform::Desktop::XdgSystemBrowser> browser_;
   std::shared_ptr<Platform::Desktop::LazyQRDecoder> qr_;
+  std::shared_ptr<Platform::Desktop::LazyWebViewFactory> webViews_;
   std::unique_ptr<Platform::Engine> engine_;
   std::shared_ptr<Platform::Desktop::AppWindow> window_;
 };

@@ -37,7 +37,8 @@ TEST(DesktopHost, FillsEveryServiceAndServesTheDemoShopWhenNoShopIsGiven) {
   ASSERT_TRUE(host) << error;
   const auto& services = host->GetEngine().GetServices();
   EXPECT_TRUE(services.http && services.ar && services.models && services.screens && services.toast && services.store &&
-              services.browser);
+              services.browser && services.qr && services.webViews && services.screen && services.video &&
+              services.cameras && services.background);
   ASSERT_TRUE(host->EmbeddedShop());
   EXPECT_EQ(host->Config().shop, host->EmbeddedShop()->BaseUrl());
   EXPECT_TRUE(host->Config().account);

@@ -5,6 +5,7 @@
 #include "platform/desktop/Modules.h"
 #include "platform/desktop/assimp/AssimpModule.h"
 #include "platform/desktop/gstreamer/GstreamerModule.h"
+#include "platform/desktop/gtk/GtkModule.h"
 #include "platform/desktop/zxing/ZXingModule.h"
 
 namespace Pelmora::Platform::Desktop {
@@ -107,5 +108,20 @@ void LazyQRDecoder::Reset() {
 CameraSource* LazyQRDecoder::Camera() { return Loaded() ? camera_.get() : nullptr; }
 
 bool LazyQRDecoder::Idle() const { return !loaded_ || module_->idle(*loaded_); }
+
+std::shared_ptr<WebView> LazyWebViewFactory::Create() {
+  if (placement_ == Placement::None) return nullptr;
+  if (!loaded_)
+    if (const auto* module = TableOf<GtkModule>("gtk", error_)) {
+      auto opened = module->openWebViews(beforeFrame_, placement_ == Placement::OwnWindows);
+      if (opened) {
+        loaded_ = std::move(*opened);
+      } else {
+        error_ = std::move(opened).error();
+        Log::Error(*error_);
+      }
+    }
+  return loaded_ ? loaded_->Create() : nullptr;
+}
 
 }  // namespace Pelmora::Platform::Desktop

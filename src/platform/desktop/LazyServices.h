@@ -12,6 +12,7 @@
 #include "platform/services/ModelImporter.h"
 #include "platform/services/QRDecoder.h"
 #include "platform/services/Video.h"
+#include "platform/services/WebView.h"
 
 namespace Pelmora::Platform {
 class HttpClient;
@@ -22,11 +23,12 @@ namespace Pelmora::Platform::Desktop {
 
 struct ZXingModule;
 
-// The services whose libraries only some runs need (3D models, video, cameras, QR decoding),
-// each loading its module (Modules.h) the first time it is asked for something. When a module
-// cannot be loaded, the error is logged once and every request fails the way the service's
-// callers already handle: a model import fails with the error, a video or camera does not
-// open, there are no cameras, and the QR decoder does not start.
+// The services whose libraries only some runs need (3D models, video, cameras, QR decoding, web
+// views), each loading its module (Modules.h) the first time it is asked for something. When a
+// module cannot be loaded, the error is logged once and every request fails the way the
+// service's callers already handle: a model import fails with the error, a video or camera does
+// not open, there are no cameras, the QR decoder does not start, and a scene's web view stays
+// empty.
 
 class LazyModelImporter final : public ModelImporter {
  public:
@@ -102,6 +104,30 @@ class LazyQRDecoder final : public QRDecoder {
   std::shared_ptr<QRDecoder> loaded_;
   std::optional<std::string> error_;
   ScopedConnection scanned_;
+};
+
+// WebKitViewFactory's views, on the engine's `beforeFrame` (which must outlive it), the gtk module
+// loaded for the first one. Where they show is the run's to say: until it does, a scene's web
+// view stays empty, as in a scripted visit that has no page to show.
+class LazyWebViewFactory final : public WebViewFactory {
+ public:
+  enum class Placement {
+    None,         // no views: a scene's web view stays empty
+    OwnWindows,   // each view in a window of its own
+    InAppWindow,  // without a window, for the app's window to show in place
+  };
+
+  explicit LazyWebViewFactory(Event<>& beforeFrame) : beforeFrame_(beforeFrame) {}
+
+  // Before the first view: the views after it come from the same engine factory.
+  void SetPlacement(Placement placement) { placement_ = placement; }
+  std::shared_ptr<WebView> Create() override;
+
+ private:
+  Event<>& beforeFrame_;
+  Placement placement_ = Placement::None;
+  std::shared_ptr<WebViewFactory> loaded_;
+  std::optional<std::string> error_;
 };
 
 }  // namespace Pelmora::Platform::Desktop
