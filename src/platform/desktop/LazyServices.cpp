@@ -85,10 +85,12 @@ QRDecoder* LazyQRDecoder::Loaded() {
     error_ = std::move(camera).error();
     return nullptr;
   }
-  module_ = TableOf<ZXingModule>("zxing", error_);
-  if (!module_) return nullptr;
+  const auto* module = TableOf<ZXingModule>("zxing", error_);
+  if (!module) return nullptr;
   camera_ = std::move(*camera);
-  loaded_ = module_->decoder(camera_, beforeFrame_, queue_);
+  auto made = module->decoder(camera_, beforeFrame_, queue_);
+  loaded_ = std::move(made.decoder);
+  idle_ = std::move(made.idle);
   scanned_ = loaded_->OnScanFinished.Subscribe(OnScanFinished.Raiser());
   return loaded_.get();
 }
@@ -107,7 +109,7 @@ void LazyQRDecoder::Reset() {
 
 CameraSource* LazyQRDecoder::Camera() { return Loaded() ? camera_.get() : nullptr; }
 
-bool LazyQRDecoder::Idle() const { return !loaded_ || module_->idle(*loaded_); }
+bool LazyQRDecoder::Idle() const { return !loaded_ || idle_(); }
 
 std::shared_ptr<WebView> LazyWebViewFactory::Create() {
   if (placement_ == Placement::None) return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,6 @@ class MainThreadQueue;
 }  // namespace Pelmora::Platform
 
 namespace Pelmora::Platform::Desktop {
-
-struct ZXingModule;
 
 // The services whose libraries only some runs need (3D models, video, cameras, QR decoding, web
 // views), each loading its module (Modules.h) the first time it is asked for something. When a
@@ -99,9 +98,9 @@ class LazyQRDecoder final : public QRDecoder {
   std::shared_ptr<LazyCameraList> cameras_;
   Event<>& beforeFrame_;
   MainThreadQueue& queue_;
-  const ZXingModule* module_ = nullptr;
   std::shared_ptr<CameraSource> camera_;
   std::shared_ptr<QRDecoder> loaded_;
+  std::function<bool()> idle_;
   std::optional<std::string> error_;
   ScopedConnection scanned_;
 };

@@ -7,11 +7,10 @@ namespace Pelmora::Platform::Desktop {
 namespace {
 
 const ZXingModule kModule{
-    .decoder = [](std::shared_ptr<CameraSource> camera, Event<>& beforeFrame,
-                  MainThreadQueue& queue) -> std::shared_ptr<QRDecoder> {
-      return std::make_shared<ZXingQRDecoder>(std::move(camera), beforeFrame, queue);
+    .decoder = [](std::shared_ptr<CameraSource> camera, Event<>& beforeFrame, MainThreadQueue& queue) -> ZXingDecoder {
+      auto decoder = std::make_shared<ZXingQRDecoder>(std::move(camera), beforeFrame, queue);
+      return {decoder, [made = decoder.get()] { return made->Idle(); }};
     },
-    .idle = [](const QRDecoder& decoder) { return static_cast<const ZXingQRDecoder&>(decoder).Idle(); },
     .qrCodePng = [](const std::string& text, int moduleSize) -> Result<std::vector<std::uint8_t>> {
       if (auto png = QRCodePng(text, moduleSize)) return std::move(*png);
       return Unexpected("the text is too long for a QR code");
