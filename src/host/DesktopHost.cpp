@@ -214,28 +214,22 @@ class NoticeBoard {
 }  // namespace
 
 Platform::Result<void> DesktopHost::OpenWindow() {
-  std::string error;
-  const auto* gtk = Desktop::LoadModuleTable<Desktop::GtkModule>("gtk", error);
-  if (!gtk) return Unexpected(error);
+  auto gtk = Desktop::LoadModuleTable<Desktop::GtkModule>("gtk");
+  if (!gtk) return Unexpected(gtk.error());
   Desktop::AppWindow::Options look;
   look.notice = [notices = std::make_shared<NoticeBoard>(*this)] { return notices->Current(); };
-  window_ = gtk->openWindow(*engine_, *room_, look, error);
-  if (!window_) return Unexpected(error);
-  // The window works without the browser's pages; only that scene then shows none.
-  if (auto pages = OpenWebViews(false); !pages) Platform::Log::Warning("No web pages in the window: " + pages.error());
+  auto window = (*gtk)->openWindow(*engine_, *room_, look);
+  if (!window) return Unexpected(window.error());
+  window_ = std::move(*window);
+  ShowPages(Pages::InAppWindow);
   return {};
 }
 
 bool DesktopHost::WindowClosed() const { return window_ && window_->Closed(); }
 
-Platform::Result<void> DesktopHost::OpenWebViews(bool ownWindows) {
-  std::string error;
-  const auto* gtk = Desktop::LoadModuleTable<Desktop::GtkModule>("gtk", error);
-  if (!gtk) return Unexpected(error);
-  auto views = gtk->openWebViews(engine_->OnBeforeFrame, error, ownWindows);
-  if (!views) return Unexpected(error);
-  engine_->GetServices().webViews = std::move(views);
-  return {};
+void DesktopHost::ShowPages(Pages where) {
+  webViews_->SetPlacement(where == Pages::InAppWindow ? Desktop::LazyWebViewFactory::Placement::InAppWindow
+                                                      : Desktop::LazyWebViewFactory::Placement::OwnWindows);
 }
 
 const std::vector<std::string>& DesktopHost::Notices() const { return toast_->notices; }

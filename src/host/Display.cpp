@@ -18,20 +18,17 @@ bool DisplayAvailable() {
 }
 
 Platform::Result<void, DisplayError> EnsureDisplay() {
-  std::string error;
-  const auto* gtk = Desktop::LoadModuleTable<Desktop::GtkModule>("gtk", error);
-  if (!gtk) return Unexpected(DisplayError{DisplayError::Kind::ModuleMissing, error});
-  if (std::string failure = gtk->ensureGtk(); !failure.empty())
-    return Unexpected(DisplayError{DisplayError::Kind::NoDisplay, std::move(failure)});
+  auto gtk = Desktop::LoadModuleTable<Desktop::GtkModule>("gtk");
+  if (!gtk) return Unexpected(DisplayError{DisplayError::Kind::ModuleMissing, gtk.error()});
+  if (auto display = (*gtk)->ensureGtk(); !display)
+    return Unexpected(DisplayError{DisplayError::Kind::NoDisplay, display.error()});
   return {};
 }
 
 Platform::Result<void> WriteQRCodePng(const std::string& text, const std::filesystem::path& file, int moduleSize) {
-  std::string error;
-  const auto* zxing = Desktop::LoadModuleTable<Desktop::ZXingModule>("zxing", error);
-  if (!zxing) return Unexpected(error);
-  if (auto problem = zxing->writeQRCodePng(text, file, moduleSize)) return Unexpected(*problem);
-  return {};
+  auto zxing = Desktop::LoadModuleTable<Desktop::ZXingModule>("zxing");
+  if (!zxing) return Unexpected(zxing.error());
+  return (*zxing)->writeQRCodePng(text, file, moduleSize);
 }
 
 }  // namespace Pelmora::Host

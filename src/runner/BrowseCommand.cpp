@@ -154,10 +154,7 @@ int RunBrowseCommand(int argc, char** argv, std::ostream& out, std::ostream& err
   }
   auto host = StartHost(options, err);
   if (!host) return 1;
-  if (auto pages = host->OpenWebViews(true); !pages) {
-    err << "pelmora: " << pages.error() << "\n";
-    return 1;
-  }
+  host->ShowPages(Host::DesktopHost::Pages::InOwnWindows);
   Browse browse(options, *host, out, err);
   return browse.Run();
 }
