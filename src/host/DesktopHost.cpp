@@ -82,6 +82,7 @@ Platform::Result<std::unique_ptr<DesktopHost>> DesktopHost::Start(const HostOpti
 
 DesktopHost::~DesktopHost() {
   // The window draws the engine's scene: it goes first.
+  if (engine_) engine_->GetServices().display.reset();
   window_.reset();
   // The decoder's worker posts to the engine's queue: it goes with the engine's services.
   qr_.reset();
@@ -221,6 +222,7 @@ Platform::Result<void> DesktopHost::OpenWindow() {
   auto window = (*gtk)->openWindow(*engine_, *room_, look);
   if (!window) return Unexpected(window.error());
   window_ = std::move(*window);
+  engine_->GetServices().display = window_;
   ShowPages(Pages::InAppWindow);
   return {};
 }

@@ -1,6 +1,9 @@
 #include "host/FrameLoop.h"
 
+#include <algorithm>
 #include <thread>
+
+#include "platform/services/DisplayClock.h"
 
 namespace Pelmora::Host {
 
@@ -20,7 +23,12 @@ RunEnd Run(Platform::Engine& engine, const std::function<bool()>& until, Pacing 
     if (pacing == Pacing::RealTime) {
       // A frame that ran late starts the count again rather than hurrying the next ones.
       frameEnd = std::max(frameEnd + kFramePeriod, Clock::now() - kFramePeriod);
-      std::this_thread::sleep_until(frameEnd);
+      // On a display, its frame clock says when; a display that stops asking (a hidden
+      // window) still gets a frame each sixtieth of a second.
+      if (auto* display = engine.GetServices().display.get())
+        display->WaitForFrame(frameEnd);
+      else
+        std::this_thread::sleep_until(frameEnd);
     } else {
       engine.Queue().WaitFor(std::chrono::milliseconds(1));
     }

@@ -13,7 +13,8 @@ enum class Pacing {
   // Scripted runs and tests: the next frame starts as soon as there is work for it, waiting up
   // to a millisecond for finished background work instead of spinning.
   AsFastAsWorkArrives,
-  // A person watching (the window, the splash video): one frame each sixtieth of a second.
+  // A person watching (the window, the splash video): one frame each sixtieth of a second, on
+  // the display's frame clock when the app shows on one (Services::display).
   RealTime,
 };
 

@@ -373,6 +373,13 @@ TEST_F(WindowTest, TheFavouriteToggleAsksAndYesStoresItWithoutMovingTheArtworkBe
   EXPECT_EQ(Artwork().Position(), before);
 }
 
+TEST_F(WindowTest, AFrameInRealTimeBeginsWhenTheWindowsFrameClockTicks) {
+  // Well before the limit: the window's clock ticked, the wait did not merely run out.
+  const auto latest = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  window->WaitForFrame(latest);
+  EXPECT_LT(std::chrono::steady_clock::now(), latest);
+}
+
 TEST_F(WindowTest, EscapeGoesBack) {
   ASSERT_NO_FATAL_FAILURE(ShowArtwork());
   Until([&] { return InScene(host->Config().settings.startScene); });

@@ -17,6 +17,7 @@ class Screen;
 class VideoService;
 class CameraList;
 class BackgroundWork;
+class DisplayClock;
 
 // The phone's services as the running app sees them. A desktop run fills them with the
 // implementations in platform/desktop; tests put in what they need.
@@ -34,6 +35,8 @@ struct Services {
   std::shared_ptr<VideoService> video;
   std::shared_ptr<CameraList> cameras;
   std::shared_ptr<BackgroundWork> background;
+  // Only while the app shows on a display that paces frames (a window); none in scripted runs.
+  std::shared_ptr<DisplayClock> display;
 };
 
 }  // namespace Pelmora::Platform

@@ -150,11 +150,35 @@ AppWindow::AppWindow(Engine& engine, const SimulatedRoom& room, Options options)
     gtk_widget_add_controller(window_, keys);
   }
   g_signal_connect(window_, "close-request", G_CALLBACK(Signals::CloseRequest), this);
+  // Counts the frames the window's frame clock begins; being there keeps the clock ticking.
+  gtk_widget_add_tick_callback(
+      picture_,
+      [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
+        ++static_cast<AppWindow*>(self)->ticks_;
+        return G_SOURCE_CONTINUE;
+      },
+      this, nullptr);
 
   pump_ = MainContextPump::On(engine_.OnBeforeFrame);
   afterFrame_ = engine_.OnAfterFrame.Subscribe([this] { Draw(); });
   gtk_window_present(GTK_WINDOW(window_));
   MainContextPump::Drain();
+}
+
+void AppWindow::WaitForFrame(std::chrono::steady_clock::time_point latest) {
+  const std::uint64_t seen = ticks_;
+  while (ticks_ == seen && !closed_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(latest - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    // A timer of our own wakes the loop at `latest` should the clock not tick (a hidden window).
+    GSource* timer = g_timeout_source_new(static_cast<guint>(left.count()));
+    g_source_set_callback(
+        timer, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_attach(timer, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+  }
 }
 
 AppWindow::~AppWindow() {
