@@ -222,7 +222,7 @@ Platform::Result<void> DesktopHost::OpenWindow() {
   auto window = (*gtk)->openWindow(*engine_, *room_, look);
   if (!window) return Unexpected(window.error());
   window_ = std::move(*window);
-  engine_->GetServices().display = window_;
+  engine_->GetServices().display = window_->FrameClock();
   ShowPages(Pages::InAppWindow);
   return {};
 }

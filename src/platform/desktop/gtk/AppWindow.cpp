@@ -108,6 +108,15 @@ struct AppWindow::Signals {
   }
 };
 
+class AppWindow::Clock final : public DisplayClock {
+ public:
+  explicit Clock(AppWindow* window) : window_(window) {}
+  void WaitForFrame(std::chrono::steady_clock::time_point latest) override {
+    if (window_) window_->WaitForFrame(latest);
+  }
+  AppWindow* window_;
+};
+
 std::unique_ptr<AppWindow> AppWindow::Open(Engine& engine, const SimulatedRoom& room, Options options,
                                            std::string& error) {
   // The web view's settings too: the window may well show its pages.
@@ -159,6 +168,8 @@ AppWindow::AppWindow(Engine& engine, const SimulatedRoom& room, Options options)
       },
       this, nullptr);
 
+  clock_ = std::make_shared<Clock>(this);
+  frameClock_ = clock_;
   pump_ = MainContextPump::On(engine_.OnBeforeFrame);
   afterFrame_ = engine_.OnAfterFrame.Subscribe([this] { Draw(); });
   gtk_window_present(GTK_WINDOW(window_));
@@ -182,6 +193,7 @@ void AppWindow::WaitForFrame(std::chrono::steady_clock::time_point latest) {
 }
 
 AppWindow::~AppWindow() {
+  clock_->window_ = nullptr;
   pump_.reset();
   afterFrame_.Disconnect();
   PlacePage(nullptr);

@@ -33,7 +33,7 @@ class MainContextPump;
 // it takes the mouse and the keys itself (Escape stays the back key). While a widget of the
 // app that takes touches (a message panel, a dialog) lies over that rectangle, the page steps
 // aside so that the widget can be seen and touched. Leaving the scene takes the page out.
-class AppWindow final : public DisplayClock {
+class AppWindow {
  public:
   struct Options {
     int width = 540;  // the window's first size; it keeps the screen's aspect when resized
@@ -47,14 +47,16 @@ class AppWindow final : public DisplayClock {
   // no display. Both must outlive the window.
   static std::unique_ptr<AppWindow> Open(Engine& engine, const SimulatedRoom& room, Options options,
                                          std::string& error);
-  ~AppWindow() override;
+  ~AppWindow();
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
 
   bool Closed() const { return closed_; }
-  // GTK's frame clock: the toolkit's main loop runs (the window's events are handled) until the
-  // window's next frame begins, or until `latest`.
-  void WaitForFrame(std::chrono::steady_clock::time_point latest) override;
+  // GTK's frame clock: waiting on it runs the toolkit's main loop (the window's events are
+  // handled) until the window's next frame begins. It outlives the window harmlessly: then it
+  // waits for nothing.
+  const std::shared_ptr<DisplayClock>& FrameClock() const { return frameClock_; }
+  void WaitForFrame(std::chrono::steady_clock::time_point latest);
   // What the app drew for the window now (a page shown in it not included).
   const ArgbImage& Frame() const { return frame_; }
   // The app's screen as the window shows it now: the frame with the page over it as the
@@ -96,6 +98,9 @@ class AppWindow final : public DisplayClock {
   ArgbImage frame_;
   bool closed_ = false;
   std::uint64_t ticks_ = 0;  // frames the window's frame clock has begun
+  class Clock;
+  std::shared_ptr<Clock> clock_;
+  std::shared_ptr<DisplayClock> frameClock_;
   bool pressed_ = false;
   double dragStartX_ = 0, dragStartY_ = 0;
   std::shared_ptr<MainContextPump> pump_;
