@@ -30,7 +30,7 @@ void BM_ReadFbx(benchmark::State& state) {
   const std::string file = DeepestFile(state.range(0) == 1);
   for (auto _ : state) {
     auto result = Pelmora::Platform::Desktop::AssimpModelImporter::Read(file, "fbx");
-    if (!result.ok) state.SkipWithError(result.error.c_str());
+    if (!result) state.SkipWithError(result.error().c_str());
     benchmark::DoNotOptimize(result);
   }
 }

@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
   const auto result = AssimpModelImporter::Read(bytes, extension);
-  if (!result.ok) {
-    FUZZ_CHECK(!result.error.empty());
+  if (!result) {
+    FUZZ_CHECK(!result.error().empty());
     return 0;
   }
-  const auto& parts = result.model.parts;
+  const auto& parts = result->parts;
   FUZZ_CHECK(!parts.empty() && parts[0].parent == -1);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) FUZZ_CHECK(parts[i].parent >= 0 && static_cast<std::size_t>(parts[i].parent) < i);

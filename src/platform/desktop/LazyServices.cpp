@@ -33,7 +33,7 @@ void LazyModelImporter::Import(const std::string& url, const std::string& extens
     if (const auto* module = TableOf<AssimpModule>("assimp", error_)) loaded_ = module->importer(queue_, http_);
   if (loaded_) return loaded_->Import(url, extension, std::move(done));
   // Later, as a download would end: the caller is not called back from inside its own call.
-  queue_.Post([done = std::move(done), error = *error_] { done(ModelResult{false, error, {}}); });
+  queue_.Post([done = std::move(done), error = *error_] { done(Unexpected(error)); });
 }
 
 std::unique_ptr<VideoStream> LazyVideoService::Open(const std::filesystem::path& file, bool withSound) {

@@ -16,12 +16,12 @@ void ModelDownloader::Download() {
   GetEngine().GetServices().models->Import(url, extension, [self](ModelResult result) {
     if (!self) return;  // the downloader went away with its scene
     self->finished_ = true;
-    if (!result.ok) {
-      self->error_ = result.error;
-      Log::Error("Could not import 3D model: " + result.error);
+    if (!result) {
+      self->error_ = std::move(result).error();
+      Log::Error("Could not import 3D model: " + self->error_);
       return;
     }
-    self->Build(result.model);
+    self->Build(*result);
   });
 }
 

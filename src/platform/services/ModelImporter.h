@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/Result.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Widgets.h"
 
@@ -40,11 +41,7 @@ struct ModelData {
   std::vector<Part> parts;
 };
 
-struct ModelResult {
-  bool ok = false;
-  std::string error;
-  ModelData model;
-};
+using ModelResult = Result<ModelData>;
 
 // The host's 3D importer: downloads a model file (obj or fbx) and reads it in the background;
 // `done` is called on the main thread.

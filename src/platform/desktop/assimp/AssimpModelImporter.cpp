@@ -71,7 +71,7 @@ void ConvertNodes(const aiNode& root, const std::vector<std::shared_ptr<const Me
   }
 }
 
-ModelResult Failure(std::string error) { return {false, std::move(error), {}}; }
+ModelResult Failure(std::string error) { return Unexpected(std::move(error)); }
 
 constexpr std::size_t kImportStackBytes = 32u << 20;
 
@@ -95,9 +95,9 @@ ModelResult AssimpModelImporter::Read(std::string_view bytes, const std::string&
   std::vector<std::shared_ptr<const Mesh>> meshes;
   meshes.reserve(scene->mNumMeshes);
   for (unsigned i = 0; i < scene->mNumMeshes; ++i) meshes.push_back(ConvertMesh(*scene->mMeshes[i]));
-  ModelResult result{true, {}, {}};
-  ConvertNodes(*scene->mRootNode, meshes, result.model);
-  return result;
+  ModelData model;
+  ConvertNodes(*scene->mRootNode, meshes, model);
+  return model;
 }
 
 // Main-thread parts (downloads, pending callbacks) and the import thread. The thread holds

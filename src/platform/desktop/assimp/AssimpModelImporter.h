@@ -17,7 +17,7 @@ namespace Pelmora::Platform::Desktop {
 // The host's 3D importer on Assimp. Import downloads the model file through `http` (as raw
 // bytes), reads it on a worker thread of its own and posts `done` to `queue` (the engine's,
 // which must outlive the importer). A failed download, or a file that is no readable model,
-// comes back as ModelResult{ok = false, error}. Destroying the importer drops what is in
+// comes back as an error result. Destroying the importer drops what is in
 // flight: no `done` is called after that.
 class AssimpModelImporter final : public ModelImporter {
  public:

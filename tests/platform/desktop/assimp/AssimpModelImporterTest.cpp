@@ -126,7 +126,7 @@ TEST_F(AssimpModelImporterTest, ResultIsDeliveredOnTheFrameLoopsThread) {
     result = std::move(r);
   });
   ASSERT_TRUE(StepUntil(engine, [&] { return result.has_value(); }));
-  EXPECT_TRUE(result->ok) << result->error;
+  EXPECT_TRUE(*result) << result->error();
   EXPECT_EQ(deliveredOn, std::this_thread::get_id());
 }
 
@@ -138,8 +138,8 @@ TEST_F(AssimpModelImporterTest, TheDeepestTreeAFileMayHoldImportsOnTheImportThre
   engine.GetServices().models->Import(loopback.Url("/deepest.fbx"), "fbx",
                                       [&](ModelResult r) { result = std::move(r); });
   ASSERT_TRUE(StepUntil(engine, [&] { return result.has_value(); }));
-  ASSERT_TRUE(result->ok) << result->error;
-  EXPECT_GT(result->model.parts.size(), 900u * 17);
+  ASSERT_TRUE(*result) << result->error();
+  EXPECT_GT((*result)->parts.size(), 900u * 17);
 }
 
 TEST_F(AssimpModelImporterTest, DestroyingTheImporterDropsWhatIsInFlight) {

@@ -29,9 +29,9 @@ TEST(FbxStructure, AModelTreeWithinTheLimitsReadsWithEveryPartUnderItsParent) {
     FbxScene scene = FbxScene::Chain(300);
     scene.extraNesting = 20;
     const ModelResult result = AssimpModelImporter::Read(form.write(scene), "fbx");
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result) << result.error();
     // Assimp's root, then the chain in order.
-    const auto& parts = result.model.parts;
+    const auto& parts = result->parts;
     ASSERT_EQ(parts.size(), 301u);
     for (std::size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(parts[i].parent, static_cast<int>(i) - 1);
     EXPECT_EQ(parts.back().name, "N" + std::to_string(FbxScene::kFirstModel + 299));
@@ -49,8 +49,8 @@ TEST(FbxStructure, AModelWithPivotsIsBuiltAsAChainOfParts) {
   for (const auto& form : kForms) {
     SCOPED_TRACE(form.name);
     const ModelResult result = AssimpModelImporter::Read(form.write(scene), "fbx");
-    ASSERT_TRUE(result.ok) << result.error;
-    const std::size_t parts = result.model.parts.size();
+    ASSERT_TRUE(result) << result.error();
+    const std::size_t parts = result->parts.size();
     EXPECT_GT(parts, 1 + 10 * 17u);
     EXPECT_LE(parts, 1 + 10 * 18u);
     if (!textParts) textParts = parts;
@@ -83,9 +83,10 @@ TEST(FbxStructure, AFileBeyondTheLimitsIsRefusedWithTheReason) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(form.name) + ", " + c.name);
       const ModelResult result = AssimpModelImporter::Read(form.write(c.scene), "fbx");
-      EXPECT_FALSE(result.ok);
-      EXPECT_NE(result.error.find("Could not read the fbx model: its "), std::string::npos) << result.error;
-      EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+      EXPECT_FALSE(result);
+      if (result) continue;
+      EXPECT_NE(result.error().find("Could not read the fbx model: its "), std::string::npos) << result.error();
+      EXPECT_NE(result.error().find(c.error), std::string::npos) << result.error();
     }
 }
 
