@@ -92,10 +92,10 @@ class Browse {
 
   void Snapshot() {
     if (!options_.snapshot || !view_) return;
-    std::optional<std::optional<std::string>> outcome;
-    view_->Snapshot(*options_.snapshot, [&outcome](std::optional<std::string> error) { outcome = error; });
+    std::optional<Platform::Result<void>> outcome;
+    view_->Snapshot(*options_.snapshot, [&outcome](Platform::Result<void> written) { outcome = std::move(written); });
     StepUntil([&] { return outcome.has_value(); });
-    if (outcome && *outcome) err_ << "pelmora: " << **outcome << "\n";
+    if (outcome && !*outcome) err_ << "pelmora: " << outcome->error() << "\n";
   }
 
   bool StepUntil(const std::function<bool()>& done) { return visitor_.WaitFor(done); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/Event.h"
+#include "platform/core/Result.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Widgets.h"
 
@@ -51,9 +52,8 @@ class WebView {
   virtual void ClickLink(const std::string& text, std::function<void(bool found)> done) = 0;
   // Has the page itself navigate to `url`, as its own script would.
   virtual void Navigate(const std::string& url) = 0;
-  // Writes what the view shows as a PNG file; `done` gets none or why it could not.
-  virtual void Snapshot(const std::filesystem::path& file,
-                        std::function<void(std::optional<std::string> error)> done) = 0;
+  // Writes what the view shows as a PNG file; `done` is told whether it could, or why not.
+  virtual void Snapshot(const std::filesystem::path& file, std::function<void(Result<void>)> done) = 0;
 
   // Raised for every navigation of the page, before any request for it leaves.
   Event<WebView&, const std::string&> OnPageStarted;

@@ -68,7 +68,7 @@ struct WebKitView::Pending {
   std::weak_ptr<WebKitView*> view;
   std::function<void(JSCValue*)> script;
   std::filesystem::path file;
-  std::function<void(std::optional<std::string>)> snapshot;
+  std::function<void(Result<void>)> snapshot;
 
   WebKitView* Alive() const {
     auto held = view.lock();
@@ -217,7 +217,7 @@ void WebKitView::Navigate(const std::string& url) {
   RunScript("window.location.href = " + nlohmann::json(url).dump() + "; true", nullptr);
 }
 
-void WebKitView::Snapshot(const std::filesystem::path& file, std::function<void(std::optional<std::string>)> done) {
+void WebKitView::Snapshot(const std::filesystem::path& file, std::function<void(Result<void>)> done) {
   auto* pending = new Pending{self_, {}, file, std::move(done)};
   webkit_web_view_get_snapshot(
       view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
@@ -225,14 +225,14 @@ void WebKitView::Snapshot(const std::filesystem::path& file, std::function<void(
         std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
         GError* error = nullptr;
         GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        std::optional<std::string> failure;
+        Result<void> written;
         if (!texture)
-          failure = std::string("no snapshot: ") + (error ? error->message : "the view shows nothing");
+          written = Unexpected(std::string("no snapshot: ") + (error ? error->message : "the view shows nothing"));
         else if (!WritePng(texture, pending->file))
-          failure = "cannot write " + pending->file.string();
+          written = Unexpected("cannot write " + pending->file.string());
         if (error) g_error_free(error);
         if (texture) g_object_unref(texture);
-        if (pending->Alive() && pending->snapshot) pending->snapshot(failure);
+        if (pending->Alive() && pending->snapshot) pending->snapshot(std::move(written));
       },
       pending);
 }

@@ -45,7 +45,7 @@ class WebKitView final : public WebView {
   void CatchLinks(const std::string& pattern) override;
   void ClickLink(const std::string& text, std::function<void(bool found)> done) override;
   void Navigate(const std::string& url) override;
-  void Snapshot(const std::filesystem::path& file, std::function<void(std::optional<std::string> error)> done) override;
+  void Snapshot(const std::filesystem::path& file, std::function<void(Result<void>)> done) override;
 
   // The engine's widget, for a window that shows the view itself.
   GtkWidget* Widget() const;

@@ -111,10 +111,10 @@ TEST_F(WebKitViewTest, ASnapshotIsAPngOfTheView) {
   Testing::TempFolder folder;
   view->Load(site.Url("/second"));
   ASSERT_TRUE(LoadedPages(1));
-  std::optional<std::optional<std::string>> outcome;
-  view->Snapshot(folder.Path() / "page.png", [&](std::optional<std::string> error) { outcome = error; });
+  std::optional<Result<void>> outcome;
+  view->Snapshot(folder.Path() / "page.png", [&](Result<void> written) { outcome = std::move(written); });
   ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return outcome.has_value(); }));
-  ASSERT_EQ(*outcome, std::nullopt);
+  ASSERT_TRUE(*outcome) << outcome->error();
   const auto image = Testing::ReadPng(folder.Path() / "page.png");
   ASSERT_TRUE(image);
   EXPECT_GT(image->width, 100);
