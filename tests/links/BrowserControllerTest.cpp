@@ -40,9 +40,9 @@ struct BrowserControllerTest : Testing::AppTest {
 
   void SetUp() override {
     PELMORA_DISPLAY_OR_SKIP();
-    std::string error;
-    engine.GetServices().webViews = Platform::Desktop::WebKitViewFactory::Open(engine.OnBeforeFrame, error);
-    ASSERT_TRUE(engine.GetServices().webViews) << error;
+    auto views = Platform::Desktop::WebKitViewFactory::Open(engine.OnBeforeFrame);
+    ASSERT_TRUE(views) << views.error();
+    engine.GetServices().webViews = std::move(*views);
   }
 
   BrowserController* Browser() { return engine.CurrentScene()->FindComponent<BrowserController>(); }

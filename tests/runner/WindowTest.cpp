@@ -176,7 +176,6 @@ class WindowTest : public ::testing::Test {
     auto started = DesktopHost::Start(options);
     ASSERT_TRUE(started) << started.error();
     host = std::move(*started);
-    std::string error;
     AppWindow::Options look;
     look.title = "Pelmora test " + std::to_string(getpid());
     // The latest notice stays on, as long as the test needs it.
@@ -184,12 +183,14 @@ class WindowTest : public ::testing::Test {
       if (host->Notices().empty()) return std::nullopt;
       return host->Notices().back();
     };
-    window = AppWindow::Open(host->GetEngine(), host->Room(), look, error);
-    ASSERT_TRUE(window) << error;
+    auto opened = AppWindow::Open(host->GetEngine(), host->Room(), look);
+    ASSERT_TRUE(opened) << opened.error();
+    window = std::move(*opened);
 
     // Pages show inside the app's window, as `pelmora` has them.
-    Engine().GetServices().webViews = WebKitViewFactory::Open(Engine().OnBeforeFrame, error, false);
-    ASSERT_TRUE(Engine().GetServices().webViews) << error;
+    auto views = WebKitViewFactory::Open(Engine().OnBeforeFrame, false);
+    ASSERT_TRUE(views) << views.error();
+    Engine().GetServices().webViews = std::move(*views);
 
     Engine().LoadScene(host->Config().settings.startScene);
     ASSERT_TRUE(StepUntil([&] {

@@ -38,6 +38,13 @@ class [[nodiscard]] Result {
   template <class G>
   requires std::is_constructible_v<E, G&&> Result(Unexpected<G>&& failure)
       : state_(std::in_place_index<1>, std::move(failure).error()) {}
+  // From a Result of another value, such as an owner of a derived object for a shared base.
+  template <class U, class G>
+  requires(!std::is_same_v<Result<U, G>, Result> && std::is_constructible_v<T, U&&> &&
+           std::is_constructible_v<E, G&&>) explicit(!std::is_convertible_v<U&&, T> || !std::is_convertible_v<G&&, E>)
+      Result(Result<U, G>&& other)
+      : state_(other.has_value() ? std::variant<T, E>(std::in_place_index<0>, std::move(other).value())
+                                 : std::variant<T, E>(std::in_place_index<1>, std::move(other).error())) {}
 
   bool has_value() const { return state_.index() == 0; }
   explicit operator bool() const { return has_value(); }

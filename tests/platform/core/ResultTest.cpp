@@ -38,5 +38,19 @@ TEST(Result, MoveOnlyValuesAndVoid) {
   EXPECT_EQ(failed.error(), "disk full");
 }
 
+TEST(Result, TakesAnotherResultWhoseValueConverts) {
+  struct Base {
+    virtual ~Base() = default;
+  };
+  struct Derived : Base {};
+  Result<std::shared_ptr<Base>> shared = Result<std::unique_ptr<Derived>>(std::make_unique<Derived>());
+  ASSERT_TRUE(shared);
+  EXPECT_NE(*shared, nullptr);
+
+  const Result<std::shared_ptr<Base>> failed = Result<std::unique_ptr<Derived>>(Unexpected("no display"));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "no display");
+}
+
 }  // namespace
 }  // namespace Pelmora::Platform

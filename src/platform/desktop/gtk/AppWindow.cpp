@@ -117,13 +117,10 @@ class AppWindow::Clock final : public DisplayClock {
   AppWindow* window_;
 };
 
-std::unique_ptr<AppWindow> AppWindow::Open(Engine& engine, const SimulatedRoom& room, Options options,
-                                           std::string& error) {
+Result<std::unique_ptr<AppWindow>> AppWindow::Open(Engine& engine, const SimulatedRoom& room, Options options) {
   // The web view's settings too: the window may well show its pages.
-  if (const std::string failure = EnsureGtk(); !failure.empty()) {
-    error = "the window needs a display: " + failure;
-    return nullptr;
-  }
+  if (const std::string failure = EnsureGtk(); !failure.empty())
+    return Unexpected("the window needs a display: " + failure);
   return std::unique_ptr<AppWindow>(new AppWindow(engine, room, std::move(options)));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/Event.h"
+#include "platform/core/Result.h"
 #include "platform/desktop/cairo/UiPainter.h"
 #include "platform/desktop/room/RoomView.h"
 #include "platform/desktop/room/SimulatedRoom.h"
@@ -43,10 +44,9 @@ class AppWindow {
     std::function<std::optional<std::string>()> notice;
   };
 
-  // Opens the window over `engine`'s current scene and `room`; none, with `error`, when there is
-  // no display. Both must outlive the window.
-  static std::unique_ptr<AppWindow> Open(Engine& engine, const SimulatedRoom& room, Options options,
-                                         std::string& error);
+  // Opens the window over `engine`'s current scene and `room`, or says why not when there is no
+  // display. Both must outlive the window.
+  static Result<std::unique_ptr<AppWindow>> Open(Engine& engine, const SimulatedRoom& room, Options options);
   ~AppWindow();
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;

@@ -12,16 +12,10 @@ const GtkModule kModule{
       return {};
     },
     .openWebViews = [](Event<>& beforeFrame, bool ownWindows) -> Result<std::shared_ptr<WebViewFactory>> {
-      std::string error;
-      if (auto factory = WebKitViewFactory::Open(beforeFrame, error, ownWindows)) return factory;
-      return Unexpected(std::move(error));
+      return WebKitViewFactory::Open(beforeFrame, ownWindows);
     },
-    .openWindow = [](Engine& engine, const SimulatedRoom& room,
-                     AppWindow::Options options) -> Result<std::shared_ptr<AppWindow>> {
-      std::string error;
-      if (std::shared_ptr<AppWindow> window = AppWindow::Open(engine, room, std::move(options), error)) return window;
-      return Unexpected(std::move(error));
-    },
+    .openWindow = [](Engine& engine, const SimulatedRoom& room, AppWindow::Options options)
+        -> Result<std::shared_ptr<AppWindow>> { return AppWindow::Open(engine, room, std::move(options)); },
 };
 
 }  // namespace

@@ -299,9 +299,8 @@ void WebKitView::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, voi
   webkit_web_view_load_uri(self->view_, url.c_str());
 }
 
-std::shared_ptr<WebKitViewFactory> WebKitViewFactory::Open(Event<>& beforeFrame, std::string& error, bool ownWindows) {
-  error = EnsureGtk();
-  if (!error.empty()) return nullptr;
+Result<std::shared_ptr<WebKitViewFactory>> WebKitViewFactory::Open(Event<>& beforeFrame, bool ownWindows) {
+  if (std::string failure = EnsureGtk(); !failure.empty()) return Unexpected(std::move(failure));
   auto factory = std::shared_ptr<WebKitViewFactory>(new WebKitViewFactory());
   factory->ownWindows_ = ownWindows;
   factory->pump_ = MainContextPump::On(beforeFrame);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Event.h"
+#include "platform/core/Result.h"
 #include "platform/services/WebView.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -81,9 +82,9 @@ class WebKitView final : public WebView {
 // OnBeforeFrame, which must outlive it): a view only moves when its context runs.
 class WebKitViewFactory final : public WebViewFactory {
  public:
-  // None, with why, when GTK has no display. With `ownWindows` false the views come without a
-  // window, for the app's window to show them in place.
-  static std::shared_ptr<WebKitViewFactory> Open(Event<>& beforeFrame, std::string& error, bool ownWindows = true);
+  // Why not when GTK has no display. With `ownWindows` false the views come without a window,
+  // for the app's window to show them in place.
+  static Result<std::shared_ptr<WebKitViewFactory>> Open(Event<>& beforeFrame, bool ownWindows = true);
   std::shared_ptr<WebView> Create() override { return std::make_shared<WebKitView>(ownWindows_); }
 
  private:

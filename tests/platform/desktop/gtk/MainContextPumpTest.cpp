@@ -38,16 +38,15 @@ TEST(MainContextPump, TheWindowAndItsWebViewsDrainTheContextOnceAFrame) {
   PELMORA_DISPLAY_OR_SKIP();
   Engine engine;
   auto room = SimulatedRoom::Default();
-  std::string error;
-  auto window = AppWindow::Open(engine, *room, {}, error);
-  ASSERT_TRUE(window) << error;
-  auto views = WebKitViewFactory::Open(engine.OnBeforeFrame, error, false);
-  ASSERT_TRUE(views) << error;
-  auto page = views->Create();
-  auto another = views->Create();
+  auto window = AppWindow::Open(engine, *room, {});
+  ASSERT_TRUE(window) << window.error();
+  auto views = WebKitViewFactory::Open(engine.OnBeforeFrame, false);
+  ASSERT_TRUE(views) << views.error();
+  auto page = (*views)->Create();
+  auto another = (*views)->Create();
   EXPECT_EQ(DrainsOver(engine, 5), 5u);
 
-  window.reset();
+  window.value().reset();
   EXPECT_EQ(DrainsOver(engine, 2), 2u) << "the web views still move without the window";
 }
 

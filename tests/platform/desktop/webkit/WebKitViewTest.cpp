@@ -14,9 +14,9 @@ class WebKitViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PELMORA_DISPLAY_OR_SKIP();
-    std::string error;
-    factory = WebKitViewFactory::Open(engine.OnBeforeFrame, error);
-    ASSERT_TRUE(factory) << error;
+    auto opened = WebKitViewFactory::Open(engine.OnBeforeFrame);
+    ASSERT_TRUE(opened) << opened.error();
+    factory = std::move(*opened);
     view = factory->Create();
     started = view->OnPageStarted.Subscribe([this](WebView& v, const std::string& url) {
       starts.push_back(url);
