@@ -12,7 +12,7 @@
 
 namespace Pelmora::Platform::Desktop {
 
-std::optional<std::vector<std::uint8_t>> QRCodePng(const std::string& text, int moduleSize) {
+Result<std::vector<std::uint8_t>> QRCodePng(const std::string& text, int moduleSize) {
   if (moduleSize < 1) moduleSize = 1;
   ZXing::BitMatrix modules;
   try {
@@ -22,7 +22,7 @@ std::optional<std::vector<std::uint8_t>> QRCodePng(const std::string& text, int 
                   .setMargin(0)
                   .encode(text, 0, 0);
   } catch (const std::exception&) {
-    return std::nullopt;
+    return Unexpected("the text is too long for a QR code");
   }
   constexpr int kQuietZone = 4;
   const int side = (modules.width() + 2 * kQuietZone) * moduleSize;
@@ -41,19 +41,21 @@ std::optional<std::vector<std::uint8_t>> QRCodePng(const std::string& text, int 
   png.height = static_cast<png_uint_32>(side);
   png.format = PNG_FORMAT_GRAY;
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, grey.data(), 0, nullptr)) return std::nullopt;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, grey.data(), 0, nullptr))
+    return Unexpected("cannot make a PNG of the QR code");
   std::vector<std::uint8_t> bytes(size);
-  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, grey.data(), 0, nullptr)) return std::nullopt;
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, grey.data(), 0, nullptr))
+    return Unexpected("cannot make a PNG of the QR code");
   bytes.resize(size);
   return bytes;
 }
 
-std::optional<std::string> WriteQRCodePng(const std::string& text, const std::filesystem::path& file, int moduleSize) {
-  const auto png = QRCodePng(text, moduleSize);
-  if (!png) return "the text is too long for a QR code";
+Result<void> WriteQRCodePng(const std::string& text, const std::filesystem::path& file, int moduleSize) {
+  auto png = QRCodePng(text, moduleSize);
+  if (!png) return Unexpected(std::move(png).error());
   const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-  if (!WriteFileAtomically(file, {bytes})) return "cannot write " + file.string();
-  return std::nullopt;
+  if (!WriteFileAtomically(file, {bytes})) return Unexpected("cannot write " + file.string());
+  return {};
 }
 
 }  // namespace Pelmora::Platform::Desktop

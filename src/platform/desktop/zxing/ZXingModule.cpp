@@ -11,14 +11,8 @@ const ZXingModule kModule{
       auto decoder = std::make_shared<ZXingQRDecoder>(std::move(camera), beforeFrame, queue);
       return {decoder, [made = decoder.get()] { return made->Idle(); }};
     },
-    .qrCodePng = [](const std::string& text, int moduleSize) -> Result<std::vector<std::uint8_t>> {
-      if (auto png = QRCodePng(text, moduleSize)) return std::move(*png);
-      return Unexpected("the text is too long for a QR code");
-    },
-    .writeQRCodePng = [](const std::string& text, const std::filesystem::path& file, int moduleSize) -> Result<void> {
-      if (auto failure = WriteQRCodePng(text, file, moduleSize)) return Unexpected(std::move(*failure));
-      return {};
-    },
+    .qrCodePng = QRCodePng,
+    .writeQRCodePng = WriteQRCodePng,
 };
 
 }  // namespace

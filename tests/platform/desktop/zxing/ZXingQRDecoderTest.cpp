@@ -58,10 +58,19 @@ TEST_F(ZXingQRDecoderTest, ReadsCodesOfAnotherEncoderAndPrintsCodesItReadsBack) 
   EXPECT_EQ(DecodeFile(Code("Zomer aan de Dijk, één", "text.png")), "Zomer aan de Dijk, één");
 
   const auto printed = folder.Path() / "printed.png";
-  ASSERT_EQ(WriteQRCodePng(kLink, printed), std::nullopt);
+  const auto written = WriteQRCodePng(kLink, printed);
+  ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(DecodeFile(printed), kLink);
-  EXPECT_FALSE(QRCodePng(std::string(8000, 'x')).has_value()) << "more than any QR code holds";
-  EXPECT_NE(WriteQRCodePng(kLink, folder.Path() / "no-such-folder" / "code.png"), std::nullopt);
+  const auto tooLong = QRCodePng(std::string(8000, 'x'));
+  EXPECT_FALSE(tooLong) << "more than any QR code holds";
+  if (!tooLong) {
+    EXPECT_EQ(tooLong.error(), "the text is too long for a QR code");
+  }
+  const auto unwritable = WriteQRCodePng(kLink, folder.Path() / "no-such-folder" / "code.png");
+  EXPECT_FALSE(unwritable);
+  if (!unwritable) {
+    EXPECT_TRUE(unwritable.error().starts_with("cannot write ")) << unwritable.error();
+  }
 
   CameraFrame blank{64, 64, PixelFormat::Grey, std::vector<std::uint8_t>(64 * 64, 255)};
   EXPECT_EQ(ZXingQRDecoder::Decode(blank), std::nullopt);
