@@ -54,7 +54,7 @@ struct QRControllerTest : Testing::AppTest {
 };
 
 TEST_F(QRControllerTest, ScansOnPastTextAndBadLinksUntilAContentLinkOpensTheArtwork) {
-  if (!Platform::Desktop::EnsureGStreamer().empty()) GTEST_SKIP() << "no GStreamer";
+  if (!Platform::Desktop::EnsureGStreamer()) GTEST_SKIP() << "no GStreamer";
   SeeCodes({"Zomer aan de Dijk", "https://ar.shop.example/?height=100", kLink});
   if (IsSkipped()) return;
   engine.LoadScene("Scan");
@@ -79,7 +79,7 @@ TEST_F(QRControllerTest, ScansOnPastTextAndBadLinksUntilAContentLinkOpensTheArtw
 }
 
 TEST_F(QRControllerTest, TheSameCodeAfterTheResetIsHandledAgain) {
-  if (!Platform::Desktop::EnsureGStreamer().empty()) GTEST_SKIP() << "no GStreamer";
+  if (!Platform::Desktop::EnsureGStreamer()) GTEST_SKIP() << "no GStreamer";
   SeeCodes({"plain words", "plain words"});
   if (IsSkipped()) return;
   engine.LoadScene("Scan");

@@ -53,7 +53,7 @@ class WaysInCommandTest : public ::testing::Test {
 };
 
 TEST_F(WaysInCommandTest, ScanningACodeGivesTheReportOfOpeningItsLink) {
-  if (!Platform::Desktop::EnsureGStreamer().empty()) GTEST_SKIP() << "no GStreamer";
+  if (!Platform::Desktop::EnsureGStreamer()) GTEST_SKIP() << "no GStreamer";
   const auto text = folder.Path() / "text.png", link = folder.Path() / "link.png";
   if (!QrencodePng("Welkom bij Tovenhal", text) || !QrencodePng(kLink, link)) GTEST_SKIP() << "qrencode is needed";
 
@@ -80,8 +80,8 @@ TEST_F(WaysInCommandTest, ScanningACodeGivesTheReportOfOpeningItsLink) {
 }
 
 TEST_F(WaysInCommandTest, ScanningInTheWindowShowsThePreviewAndOpensTheArtwork) {
-  if (const std::string failure = Platform::Desktop::EnsureGtk(); !failure.empty())
-    GTEST_SKIP() << "the window needs a display: " << failure;
+  if (const auto display = Platform::Desktop::EnsureGtk(); !display)
+    GTEST_SKIP() << "the window needs a display: " << display.error();
   const auto link = folder.Path() / "link.png";
   if (!QrencodePng(kLink, link)) GTEST_SKIP() << "qrencode is needed";
   const Outcome o = RunPelmora(Command({"scan", link.string(), "--window"}));
@@ -95,7 +95,7 @@ TEST_F(WaysInCommandTest, ScanningInTheWindowShowsThePreviewAndOpensTheArtwork) 
 }
 
 TEST_F(WaysInCommandTest, ScanningWithAWebcamThatIsNotThereSaysWhyAndPlacesNothing) {
-  if (!Platform::Desktop::EnsureGStreamer().empty()) GTEST_SKIP() << "no GStreamer";
+  if (!Platform::Desktop::EnsureGStreamer()) GTEST_SKIP() << "no GStreamer";
   const Outcome o = RunPelmora(Command({"scan", "--camera", "/dev/pelmora-no-camera", "--timeout", "20"}));
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("pelmora: the camera failed: /dev/pelmora-no-camera: "), std::string::npos) << o.err;
@@ -127,8 +127,8 @@ TEST_F(WaysInCommandTest, APrintedCodeIsOnlyMadeForALinkTheAppFollows) {
 }
 
 TEST_F(WaysInCommandTest, BrowsingTheDemoShopToAnARLinkPlacesTheArtwork) {
-  if (const std::string failure = Platform::Desktop::EnsureGtk(); !failure.empty())
-    GTEST_SKIP() << "browse needs a display: " << failure;
+  if (const auto display = Platform::Desktop::EnsureGtk(); !display)
+    GTEST_SKIP() << "browse needs a display: " << display.error();
   const auto shot = folder.Path() / "page.png";
   const Outcome browsed =
       RunPelmora(Command({"browse", "--click", "Bekijk op je muur (70 \u00d7 100 cm)", "--snapshot", shot.string()}));
@@ -154,7 +154,7 @@ namespace {
 
 // The catalogue page prints each artwork's code beside its AR link, and the code holds that link.
 TEST(DemoShopQRCodeTest, EachAROfferCarriesAPrintableCodeOfItsLink) {
-  if (!Platform::Desktop::EnsureGStreamer().empty()) GTEST_SKIP() << "no GStreamer";
+  if (!Platform::Desktop::EnsureGStreamer()) GTEST_SKIP() << "no GStreamer";
   Runner::DemoShop shop;
   ASSERT_TRUE(shop.Start()) << shop.Error();
   httplib::Client client("127.0.0.1", shop.Port());

@@ -20,7 +20,7 @@ namespace Pelmora::Testing {
 // Writes the pictures (all of one size) as a motion-JPEG AVI file at `fps`; false when
 // GStreamer cannot.
 inline bool WriteVideo(const std::filesystem::path& path, const std::vector<Platform::Texture>& frames, int fps = 25) {
-  if (frames.empty() || !Platform::Desktop::EnsureGStreamer().empty()) return false;
+  if (frames.empty() || !Platform::Desktop::EnsureGStreamer()) return false;
   using Platform::Desktop::GstPtr;
   GError* error = nullptr;
   const Platform::Desktop::GstPipelinePtr pipeline(gst_parse_launch(

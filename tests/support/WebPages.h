@@ -63,6 +63,6 @@ class WebPages {
 }  // namespace Pelmora::Testing
 
 // Skips the test when there is no display for the web engine (run it under xvfb-run -a).
-#define PELMORA_DISPLAY_OR_SKIP()                                                              \
-  if (const std::string failure = ::Pelmora::Platform::Desktop::EnsureGtk(); !failure.empty()) \
-  GTEST_SKIP() << "the web view needs a display: " << failure
+#define PELMORA_DISPLAY_OR_SKIP()                                               \
+  if (const auto display = ::Pelmora::Platform::Desktop::EnsureGtk(); !display) \
+  GTEST_SKIP() << "the web view needs a display: " << display.error()

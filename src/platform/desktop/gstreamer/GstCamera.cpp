@@ -45,7 +45,7 @@ void GstCamera::Start() {
   fileIndex_ = 0;
   frames_ = 0;
   error_.clear();
-  if (const std::string failure = EnsureGStreamer(); !failure.empty()) return Fail(failure);
+  if (const auto started = EnsureGStreamer(); !started) return Fail(started.error());
   if (!options_.device && options_.files.empty()) return Fail("No camera device or file given.");
   state_ = CameraState::Running;
   Open();

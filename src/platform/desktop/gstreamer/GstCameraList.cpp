@@ -13,7 +13,7 @@ namespace {
 // Device nodes of the video sources GStreamer's device monitor finds.
 std::vector<std::string> FindWebcams() {
   std::vector<std::string> nodes;
-  if (!EnsureGStreamer().empty()) return nodes;
+  if (!EnsureGStreamer()) return nodes;
   const GstPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
   gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
   if (gst_device_monitor_start(monitor.get())) {

@@ -241,7 +241,7 @@ bool GstVideoService::HasSoundOutput() {
 }
 
 std::unique_ptr<VideoStream> GstVideoService::Open(const std::filesystem::path& file, bool withSound) {
-  if (std::string failure = EnsureGStreamer(); !failure.empty()) return std::make_unique<GstVideoStream>(failure);
+  if (auto started = EnsureGStreamer(); !started) return std::make_unique<GstVideoStream>(std::move(started).error());
   std::optional<bool> sound;
   if (withSound) sound = options_.paced && HasSoundOutput();
   return std::make_unique<GstVideoStream>(file, options_.paced, sound);

@@ -7,7 +7,7 @@
 
 namespace Pelmora::Platform::Desktop {
 
-std::string EnsureGStreamer() {
+Result<void> EnsureGStreamer() {
   static std::once_flag once;
   static std::string failure;
   std::call_once(once, [] {
@@ -16,7 +16,8 @@ std::string EnsureGStreamer() {
     const GstPtr<GError> owned(error);
     if (!started) failure = error ? error->message : "GStreamer does not start";
   });
-  return failure;
+  if (failure.empty()) return {};
+  return Unexpected(failure);
 }
 
 std::optional<SamplePixels> ReadSample(GstSample* sample, int bytesPerPixel) {

@@ -8,10 +8,7 @@ namespace Pelmora::Platform::Desktop {
 namespace {
 
 const GstreamerModule kModule{
-    .ensure = []() -> Result<void> {
-      if (std::string failure = EnsureGStreamer(); !failure.empty()) return Unexpected(std::move(failure));
-      return {};
-    },
+    .ensure = EnsureGStreamer,
     .video = []() -> std::shared_ptr<VideoService> { return std::make_shared<GstVideoService>(); },
     .cameras = [](std::vector<CameraSetting> configured, bool findWebcams) -> GstreamerCameras {
       auto list = std::make_shared<GstCameraList>(std::move(configured), findWebcams);

@@ -119,8 +119,7 @@ class AppWindow::Clock final : public DisplayClock {
 
 Result<std::unique_ptr<AppWindow>> AppWindow::Open(Engine& engine, const SimulatedRoom& room, Options options) {
   // The web view's settings too: the window may well show its pages.
-  if (const std::string failure = EnsureGtk(); !failure.empty())
-    return Unexpected("the window needs a display: " + failure);
+  if (auto display = EnsureGtk(); !display) return Unexpected("the window needs a display: " + display.error());
   return std::unique_ptr<AppWindow>(new AppWindow(engine, room, std::move(options)));
 }
 

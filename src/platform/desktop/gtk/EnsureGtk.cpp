@@ -7,7 +7,7 @@
 
 namespace Pelmora::Platform::Desktop {
 
-std::string EnsureGtk() {
+Result<void> EnsureGtk() {
   static std::once_flag once;
   static std::string failure;
   std::call_once(once, [] {
@@ -27,7 +27,8 @@ std::string EnsureGtk() {
     else if (!gtk_init_check())
       failure = std::string("cannot open the display ") + (x && *x ? x : wayland);
   });
-  return failure;
+  if (failure.empty()) return {};
+  return Unexpected(failure);
 }
 
 }  // namespace Pelmora::Platform::Desktop

@@ -7,10 +7,7 @@ namespace Pelmora::Platform::Desktop {
 namespace {
 
 const GtkModule kModule{
-    .ensureGtk = []() -> Result<void> {
-      if (std::string failure = EnsureGtk(); !failure.empty()) return Unexpected(std::move(failure));
-      return {};
-    },
+    .ensureGtk = EnsureGtk,
     .openWebViews = [](Event<>& beforeFrame, bool ownWindows) -> Result<std::shared_ptr<WebViewFactory>> {
       return WebKitViewFactory::Open(beforeFrame, ownWindows);
     },

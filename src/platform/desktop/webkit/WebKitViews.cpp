@@ -300,7 +300,7 @@ void WebKitView::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, voi
 }
 
 Result<std::shared_ptr<WebKitViewFactory>> WebKitViewFactory::Open(Event<>& beforeFrame, bool ownWindows) {
-  if (std::string failure = EnsureGtk(); !failure.empty()) return Unexpected(std::move(failure));
+  if (auto display = EnsureGtk(); !display) return Unexpected(std::move(display).error());
   auto factory = std::shared_ptr<WebKitViewFactory>(new WebKitViewFactory());
   factory->ownWindows_ = ownWindows;
   factory->pump_ = MainContextPump::On(beforeFrame);

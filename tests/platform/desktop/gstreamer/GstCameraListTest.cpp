@@ -28,7 +28,7 @@ constexpr Testing::Rgba kRed{200, 20, 20, 255}, kGreen{20, 180, 40, 255}, kBlue{
 class GstCameraListTest : public Testing::AppTest {
  protected:
   void SetUp() override {
-    if (const std::string failure = EnsureGStreamer(); !failure.empty()) GTEST_SKIP() << failure;
+    if (const auto started = EnsureGStreamer(); !started) GTEST_SKIP() << started.error();
     engine.GetServices().screen = std::make_shared<SimulatedScreen>();
     engine.Catalogue().Add("Scan", [](Scene& scene) {
       auto& root = scene.CreateRoot("Preview");

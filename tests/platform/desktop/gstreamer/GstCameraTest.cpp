@@ -31,7 +31,7 @@ int GreyAt(const CameraFrame& frame, int x, int y) { return frame.pixels[std::si
 class GstCameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string failure = EnsureGStreamer(); !failure.empty()) GTEST_SKIP() << failure;
+    if (const auto started = EnsureGStreamer(); !started) GTEST_SKIP() << started.error();
   }
   Testing::TempFolder folder;
 };

@@ -29,7 +29,7 @@ bool RunUntil(Engine& engine, const std::function<bool()>& done, double seconds 
 class GstVideoServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string failure = EnsureGStreamer(); !failure.empty()) GTEST_SKIP() << failure;
+    if (const auto started = EnsureGStreamer(); !started) GTEST_SKIP() << started.error();
     engine.GetServices().video = std::make_shared<GstVideoService>(GstVideoService::Options{.paced = false});
   }
   // A player for `file` on a scene of its own, counting its ends.

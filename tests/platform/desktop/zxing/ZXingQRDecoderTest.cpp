@@ -28,7 +28,7 @@ std::optional<std::string> DecodeFile(const std::filesystem::path& file) {
 class ZXingQRDecoderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string failure = EnsureGStreamer(); !failure.empty()) GTEST_SKIP() << failure;
+    if (const auto started = EnsureGStreamer(); !started) GTEST_SKIP() << started.error();
   }
 
   // A QR picture from qrencode; skips the test without it.
