@@ -37,13 +37,13 @@ void BM_DecodeToTexture(benchmark::State& state, Format format, PictureSize size
   int width = 0, height = 0;
   for (auto _ : state) {
     auto result = DecodeTexture(bytes);
-    if (!result.texture) {
-      state.SkipWithError(result.error.c_str());
+    if (!result) {
+      state.SkipWithError(result.error().c_str());
       return;
     }
-    width = result.texture->width;
-    height = result.texture->height;
-    benchmark::DoNotOptimize(result.texture->rgba.data());
+    width = (*result)->width;
+    height = (*result)->height;
+    benchmark::DoNotOptimize((*result)->rgba.data());
   }
   Label(state, bytes, width, height);
 }

@@ -15,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.maxSide = 64;
   options.maxSourcePixels = 1u << 20;
   const TextureDecodeResult result = DecodeTexture({data, size}, options);
-  if (!result.texture) {
-    FUZZ_CHECK(!result.error.empty());
+  if (!result) {
+    FUZZ_CHECK(!result.error().empty());
     return 0;
   }
-  const Texture& texture = *result.texture;
+  const Texture& texture = **result;
   FUZZ_CHECK(texture.width > 0 && texture.height > 0);
   FUZZ_CHECK(texture.width <= options.maxSide && texture.height <= options.maxSide);
   FUZZ_CHECK(texture.rgba.size() == static_cast<std::size_t>(texture.width) * texture.height * 4);

@@ -39,11 +39,11 @@ bool ReadArt(const std::string& path, Texture& out) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto decoded = Pelmora::Platform::Desktop::DecodeTexture(bytes, {.maxSide = 400});
-  if (!decoded.texture) {
-    std::fprintf(stderr, "make-splash-video: %s: %s\n", path.c_str(), decoded.error.c_str());
+  if (!decoded) {
+    std::fprintf(stderr, "make-splash-video: %s: %s\n", path.c_str(), decoded.error().c_str());
     return false;
   }
-  out = *decoded.texture;
+  out = **decoded;
   return true;
 }
 

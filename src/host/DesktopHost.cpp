@@ -51,8 +51,8 @@ Platform::Result<std::shared_ptr<const Platform::Texture>> ReadPicture(const std
   if (!in) return Unexpected("Cannot read the wall photo " + file.string() + ".");
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto decoded = Desktop::DecodeTexture(bytes);
-  if (!decoded.texture) return Unexpected("The wall photo " + file.string() + " is no picture: " + decoded.error);
-  return decoded.texture;
+  if (!decoded) return Unexpected("The wall photo " + file.string() + " is no picture: " + decoded.error());
+  return std::move(*decoded);
 }
 
 // The account goes with every request: only https keeps it from whoever is on the way, and a

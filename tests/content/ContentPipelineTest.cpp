@@ -408,7 +408,8 @@ class PicturePreviewTest : public ContentPipelineTest {
     options.decodeTexture = [this](std::span<const std::uint8_t> bytes,
                                    const Platform::Desktop::TextureDecodeOptions& limits) {
       gate.Arrive();
-      if (failFullDecode) return Platform::Desktop::TextureDecodeResult{nullptr, "Could not decode JPEG picture: gone"};
+      if (failFullDecode)
+        return Platform::Desktop::TextureDecodeResult(Platform::Unexpected("Could not decode JPEG picture: gone"));
       return Platform::Desktop::DecodeTexture(bytes, limits);
     };
     engine.GetServices().http = std::make_shared<Platform::Desktop::CurlHttpClient>(engine.Queue(), options);

@@ -29,8 +29,8 @@ inline std::optional<Platform::Texture> ReadPicture(const std::filesystem::path&
   std::ifstream in(file, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
   auto decoded = Platform::Desktop::DecodeTexture(bytes);
-  if (!decoded.texture) return std::nullopt;
-  return *decoded.texture;
+  if (!decoded) return std::nullopt;
+  return **decoded;
 }
 
 // A light grey frame with `picture` (when given) in its middle, as a camera would see a card.

@@ -104,13 +104,13 @@ std::span<const std::uint8_t> AsBytes(const std::string& body) {
 
 // The response with its decoded picture, or failed with the decoder's error.
 HttpResponse WithPicture(HttpResponse response, TextureDecodeResult decoded) {
-  if (decoded.texture) {
-    response.texture = std::move(decoded.texture);
+  if (decoded) {
+    response.texture = std::move(*decoded);
   } else {
     // A body that is no usable picture is a failed download for the caller; it is not an
     // HTTP error (the server said 200), so it counts as a network error.
     response.networkError = true;
-    response.error = std::move(decoded.error);
+    response.error = std::move(decoded).error();
   }
   return response;
 }
@@ -408,9 +408,9 @@ class CurlHttpClient::Worker {
     body.reset();
     std::lock_guard lock(race->mutex);
     if (race->ended) return;
-    if (decoded.texture) {
+    if (decoded) {
       HttpResponse shown = race->response;
-      shown.texture = std::move(decoded.texture);
+      shown.texture = std::move(*decoded);
       shown.preview = true;
       shown.fullWidth = race->full.width;
       shown.fullHeight = race->full.height;
@@ -430,7 +430,7 @@ class CurlHttpClient::Worker {
     if (race->delivery.expired()) return;
     TextureDecodeResult decoded = options_.decodeTexture(AsBytes(*body), options_.texture);
     body.reset();  // freed here, unless the preview still reads it
-    const bool failed = !decoded.texture;
+    const bool failed = !decoded;
     std::lock_guard lock(race->mutex);
     HttpResponse response = WithPicture(race->response, std::move(decoded));
     // A failure waits for the preview: shown, it stays on the wall after the error.

@@ -23,7 +23,7 @@ std::shared_ptr<Texture> MakeTexture(int width, int height) {
 TextureDecodeResult FinishDecode(std::shared_ptr<Texture> texture, const TextureDecodeOptions& options) {
   const PixelSize fit = FitWithin(texture->width, texture->height, options.maxSide);
   if (fit.width != texture->width || fit.height != texture->height) texture = Reduce(*texture, fit);
-  return {std::move(texture), {}};
+  return texture;
 }
 
 }  // namespace Pelmora::Platform::Desktop

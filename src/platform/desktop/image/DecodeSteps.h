@@ -10,7 +10,7 @@
 // Steps every picture format's decoder shares.
 namespace Pelmora::Platform::Desktop {
 
-inline TextureDecodeResult DecodeFailure(std::string error) { return {nullptr, std::move(error)}; }
+inline TextureDecodeResult DecodeFailure(std::string error) { return Unexpected(std::move(error)); }
 
 // Refuses a picture with no pixels or with more than the options allow, before any is decoded.
 std::optional<std::string> CheckPixelCount(const char* format, std::uint64_t width, std::uint64_t height,

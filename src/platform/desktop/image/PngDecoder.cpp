@@ -117,7 +117,7 @@ TextureDecodeResult DecodePng(Bytes bytes, const TextureDecodeOptions& options) 
     }
   }
   if (whole) return DecodePngWhole(bytes, options);
-  return {std::move(texture), {}};
+  return texture;
 }
 
 }  // namespace Pelmora::Platform::Desktop

@@ -215,7 +215,7 @@ TextureDecodeResult DecodeJpegPreview(std::span<const std::uint8_t> bytes, const
   std::string error;
   auto texture = DecodeJpegAt(bytes, header, {1, kPreviewScale}, error);
   if (!texture) return DecodeFailure(std::move(error));
-  return {std::move(texture), {}};
+  return texture;
 }
 
 TextureDecodeResult DecodeTexture(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {

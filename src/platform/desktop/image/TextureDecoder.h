@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "platform/core/Result.h"
 #include "platform/services/Texture.h"
 
 namespace Pelmora::Platform::Desktop {
@@ -18,10 +19,7 @@ struct TextureDecodeOptions {
   std::uint64_t maxSourcePixels = 100'000'000;
 };
 
-struct TextureDecodeResult {
-  std::shared_ptr<const Texture> texture;  // set on success
-  std::string error;                       // set on failure
-};
+using TextureDecodeResult = Result<std::shared_ptr<const Texture>>;
 
 // Decodes a JPEG, PNG or GIF (its first frame) into an RGBA texture whose longest side is at
 // most `options.maxSide`. The format is told by the file's signature, not by any name. Large

@@ -550,7 +550,7 @@ TEST_F(CurlHttpClientTest, PreviewAndTextureEndInEitherOrder) {
     auto held = [returned](std::shared_ptr<Gate> gate, bool fails, auto decode) {
       return [=](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
         gate->Arrive();
-        TextureDecodeResult result = fails ? TextureDecodeResult{nullptr, "broken"} : decode(bytes, limits);
+        TextureDecodeResult result = fails ? TextureDecodeResult(Unexpected("broken")) : decode(bytes, limits);
         ++*returned;
         return result;
       };

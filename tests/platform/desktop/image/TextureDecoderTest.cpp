@@ -81,11 +81,11 @@ class DecodedSize : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(DecodedSize, PictureDecodesToTheExpectedSizeWithItsQuadrantsInPlace) {
   const SizeCase& c = GetParam();
   const auto result = DecodeTexture(c.encode(c.width, c.height), {.maxSide = c.maxSide});
-  ASSERT_TRUE(result.texture) << result.error;
-  EXPECT_EQ(result.texture->width, c.expectedWidth);
-  EXPECT_EQ(result.texture->height, c.expectedHeight);
-  EXPECT_EQ(result.texture->rgba.size(), std::size_t(c.expectedWidth) * c.expectedHeight * 4);
-  EXPECT_TRUE(HasQuadrants(*result.texture, c.tolerance));
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ((*result)->width, c.expectedWidth);
+  EXPECT_EQ((*result)->height, c.expectedHeight);
+  EXPECT_EQ((*result)->rgba.size(), std::size_t(c.expectedWidth) * c.expectedHeight * 4);
+  EXPECT_TRUE(HasQuadrants(**result, c.tolerance));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,16 +117,16 @@ TEST(TextureDecoder, TransparencySurvivesInPngAndGif) {
   source.rgba[3] = 0;        // pixel (0,0) fully transparent
   source.rgba[4 + 3] = 128;  // pixel (1,0) half
   auto png = DecodeTexture(EncodePng(source));
-  ASSERT_TRUE(png.texture) << png.error;
-  EXPECT_EQ(PixelAt(*png.texture, 0, 0)[3], 0);
-  EXPECT_EQ(PixelAt(*png.texture, 1, 0)[3], 128);
+  ASSERT_TRUE(png) << png.error();
+  EXPECT_EQ(PixelAt(**png, 0, 0)[3], 0);
+  EXPECT_EQ(PixelAt(**png, 1, 0)[3], 128);
 
   std::vector<std::uint8_t> indices(16, 1);
   indices[0] = 0;
   auto gif = DecodeTexture(EncodeGif(4, 4, {kTopLeft, kTopRight}, indices, /*transparent=*/0));
-  ASSERT_TRUE(gif.texture) << gif.error;
-  EXPECT_EQ(PixelAt(*gif.texture, 0, 0)[3], 0);
-  EXPECT_EQ(PixelAt(*gif.texture, 1, 0), kTopRight);
+  ASSERT_TRUE(gif) << gif.error();
+  EXPECT_EQ(PixelAt(**gif, 0, 0)[3], 0);
+  EXPECT_EQ(PixelAt(**gif, 1, 0), kTopRight);
 }
 
 TEST(TextureDecoder, ReducingDoesNotBleedTransparentColourIntoTheEdge) {
@@ -139,11 +139,11 @@ TEST(TextureDecoder, ReducingDoesNotBleedTransparentColourIntoTheEdge) {
     }
   source.rgba[(0 * 4 + 1) * 4 + 3] = 0;  // and one transparent pixel in the red half
   const auto result = DecodeTexture(EncodePng(source), {.maxSide = 2});
-  ASSERT_TRUE(result.texture) << result.error;
-  ASSERT_EQ(result.texture->width, 2);
-  ASSERT_EQ(result.texture->height, 1);
-  EXPECT_EQ(PixelAt(*result.texture, 0, 0), (Rgba{255, 0, 0, 191}));
-  EXPECT_EQ(PixelAt(*result.texture, 1, 0)[3], 0);
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_EQ((*result)->width, 2);
+  ASSERT_EQ((*result)->height, 1);
+  EXPECT_EQ(PixelAt(**result, 0, 0), (Rgba{255, 0, 0, 191}));
+  EXPECT_EQ(PixelAt(**result, 1, 0)[3], 0);
 }
 
 // A picture in one of libpng's simplified formats, pixels given in that format.
@@ -178,10 +178,10 @@ TEST(TextureDecoder, OpaquePngIsReducedAlikeAsGreyRgbOrRgba) {
   for (const auto& png :
        {PngAs(PNG_FORMAT_GRAY, w, h, grey), PngAs(PNG_FORMAT_RGB, w, h, rgb), PngAs(PNG_FORMAT_RGBA, w, h, rgba)}) {
     const auto result = DecodeTexture(png, {.maxSide = 100});
-    ASSERT_TRUE(result.texture) << result.error;
-    ASSERT_EQ(result.texture->width, 100);
-    ASSERT_EQ(result.texture->height, 66);
-    decoded.push_back(result.texture->rgba);
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_EQ((*result)->width, 100);
+    ASSERT_EQ((*result)->height, 66);
+    decoded.push_back((*result)->rgba);
   }
   EXPECT_EQ(decoded[0], decoded[2]);
   EXPECT_EQ(decoded[1], decoded[2]);
@@ -203,8 +203,8 @@ class DecodeFailure : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(DecodeFailure, GivesNoTextureAndSaysWhy) {
   const FailureCase& c = GetParam();
   const auto result = DecodeTexture(c.bytes(), {.maxSourcePixels = c.maxSourcePixels});
-  EXPECT_FALSE(result.texture);
-  EXPECT_NE(result.error.find(c.errorFragment), std::string::npos) << result.error;
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().find(c.errorFragment), std::string::npos) << result.error();
 }
 
 std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> bytes, std::size_t keep) {
