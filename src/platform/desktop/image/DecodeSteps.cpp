@@ -4,12 +4,13 @@
 
 namespace Pelmora::Platform::Desktop {
 
-std::optional<std::string> CheckPixelCount(const char* format, std::uint64_t width, std::uint64_t height,
-                                           const TextureDecodeOptions& options) {
-  if (width == 0 || height == 0) return "Could not decode " + std::string(format) + " picture: it has no pixels.";
-  if (width * height <= options.maxSourcePixels) return std::nullopt;
-  return "Picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels exceeds the limit of " +
-         std::to_string(options.maxSourcePixels) + " pixels.";
+Result<void> CheckPixelCount(const char* format, std::uint64_t width, std::uint64_t height,
+                             const TextureDecodeOptions& options) {
+  if (width == 0 || height == 0)
+    return Unexpected("Could not decode " + std::string(format) + " picture: it has no pixels.");
+  if (width * height <= options.maxSourcePixels) return {};
+  return Unexpected("Picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels exceeds the limit of " + std::to_string(options.maxSourcePixels) + " pixels.");
 }
 
 std::shared_ptr<Texture> MakeTexture(int width, int height) {

@@ -85,7 +85,7 @@ TextureDecodeResult DecodePng(Bytes bytes, const TextureDecodeOptions& options) 
   png_set_read_fn(png, &source, ReadPngBytes);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-  if (auto check = CheckPixelCount("PNG", width, height, options)) return DecodeFailure(*check);
+  if (auto check = CheckPixelCount("PNG", width, height, options); !check) return DecodeFailure(check.error());
   if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
     whole = true;
   } else {

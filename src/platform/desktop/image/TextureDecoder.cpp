@@ -57,39 +57,38 @@ struct JpegHeader {
 };
 
 // The decompressor with the picture's size read, or the error that stops the decode.
-std::optional<std::string> ReadJpegHeader(Bytes bytes, const TextureDecodeOptions& options, JpegHeader& header) {
+Result<JpegHeader> ReadJpegHeader(Bytes bytes, const TextureDecodeOptions& options) {
+  JpegHeader header;
   header.handle.reset(tjInitDecompress());
-  if (!header.handle) return "Could not decode JPEG picture: " + std::string(tjGetErrorStr2(nullptr));
+  if (!header.handle) return Unexpected("Could not decode JPEG picture: " + std::string(tjGetErrorStr2(nullptr)));
   int subsampling = 0, colorspace = 0;
   if (tjDecompressHeader3(header.handle.get(), bytes.data(), bytes.size(), &header.width, &header.height, &subsampling,
                           &colorspace) != 0)
-    return "Could not decode JPEG picture: " + std::string(tjGetErrorStr2(header.handle.get()));
+    return Unexpected("Could not decode JPEG picture: " + std::string(tjGetErrorStr2(header.handle.get())));
   // A header cut short is only a warning to TurboJPEG, with no size read.
   if (header.width <= 0 || header.height <= 0)
-    return "Could not decode JPEG picture: " + std::string(tjGetErrorStr2(header.handle.get()));
-  return CheckPixelCount("JPEG", header.width, header.height, options);
+    return Unexpected("Could not decode JPEG picture: " + std::string(tjGetErrorStr2(header.handle.get())));
+  if (auto check = CheckPixelCount("JPEG", header.width, header.height, options); !check)
+    return Unexpected(std::move(check).error());
+  return header;
 }
 
-// None on failure, with `error` set.
-std::shared_ptr<Texture> DecodeJpegAt(Bytes bytes, const JpegHeader& header, tjscalingfactor scale,
-                                      std::string& error) {
+Result<std::shared_ptr<Texture>> DecodeJpegAt(Bytes bytes, const JpegHeader& header, tjscalingfactor scale) {
   auto texture = MakeTexture(TJSCALED(header.width, scale), TJSCALED(header.height, scale));
   if (tjDecompress2(header.handle.get(), bytes.data(), bytes.size(), texture->rgba.data(), texture->width, 0,
                     texture->height, TJPF_RGBA, 0) != 0 &&
       tjGetErrorCode(header.handle.get()) != TJERR_WARNING) {  // a warning (damaged data) still leaves a usable picture
-    error = "Could not decode JPEG picture: " + std::string(tjGetErrorStr2(header.handle.get()));
-    return nullptr;
+    return Unexpected("Could not decode JPEG picture: " + std::string(tjGetErrorStr2(header.handle.get())));
   }
   return texture;
 }
 
 TextureDecodeResult DecodeJpeg(Bytes bytes, const TextureDecodeOptions& options) {
-  JpegHeader header;
-  if (auto error = ReadJpegHeader(bytes, options, header)) return DecodeFailure(*error);
-  std::string error;
-  auto texture = DecodeJpegAt(bytes, header, ChooseScale(header.width, header.height, options.maxSide), error);
-  if (!texture) return DecodeFailure(std::move(error));
-  return FinishDecode(std::move(texture), options);
+  auto header = ReadJpegHeader(bytes, options);
+  if (!header) return DecodeFailure(std::move(header).error());
+  auto texture = DecodeJpegAt(bytes, *header, ChooseScale(header->width, header->height, options.maxSide));
+  if (!texture) return DecodeFailure(std::move(texture).error());
+  return FinishDecode(std::move(*texture), options);
 }
 
 bool IsJpeg(Bytes bytes) { return StartsWith(bytes, {0xFF, 0xD8, 0xFF}); }
@@ -151,8 +150,9 @@ TextureDecodeResult DecodeGif(Bytes bytes, const TextureDecodeOptions& options) 
     if (!colours) return DecodeFailure("Could not decode GIF picture: it has no colour table.");
     const int width = gif->SWidth > 0 ? gif->SWidth : frame.Width;
     const int height = gif->SHeight > 0 ? gif->SHeight : frame.Height;
-    if (auto check = CheckPixelCount("GIF", width, height, options)) return DecodeFailure(*check);
-    if (auto check = CheckPixelCount("GIF", frame.Width, frame.Height, options)) return DecodeFailure(*check);
+    if (auto check = CheckPixelCount("GIF", width, height, options); !check) return DecodeFailure(check.error());
+    if (auto check = CheckPixelCount("GIF", frame.Width, frame.Height, options); !check)
+      return DecodeFailure(check.error());
 
     // The frame is placed on a transparent canvas of the logical screen's size.
     auto texture = MakeTexture(width, height);
@@ -200,22 +200,21 @@ PixelSize FitWithin(int width, int height, int maxSide) {
 }
 
 std::optional<PixelSize> JpegPreviewSize(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
-  JpegHeader header;
-  if (!IsJpeg(bytes) || ReadJpegHeader(bytes, options, header)) return std::nullopt;
-  if (std::max(header.width, header.height) < kPreviewFromSide) return std::nullopt;
-  const tjscalingfactor scale = ChooseScale(header.width, header.height, options.maxSide);
+  if (!IsJpeg(bytes)) return std::nullopt;
+  const auto header = ReadJpegHeader(bytes, options);
+  if (!header || std::max(header->width, header->height) < kPreviewFromSide) return std::nullopt;
+  const tjscalingfactor scale = ChooseScale(header->width, header->height, options.maxSide);
   if (scale.num * kPreviewScale <= scale.denom) return std::nullopt;  // decoded at one eighth anyway
-  return FitWithin(TJSCALED(header.width, scale), TJSCALED(header.height, scale), options.maxSide);
+  return FitWithin(TJSCALED(header->width, scale), TJSCALED(header->height, scale), options.maxSide);
 }
 
 TextureDecodeResult DecodeJpegPreview(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
   if (!IsJpeg(bytes)) return DecodeFailure("Could not decode JPEG picture: not a JPEG file.");
-  JpegHeader header;
-  if (auto error = ReadJpegHeader(bytes, options, header)) return DecodeFailure(*error);
-  std::string error;
-  auto texture = DecodeJpegAt(bytes, header, {1, kPreviewScale}, error);
-  if (!texture) return DecodeFailure(std::move(error));
-  return texture;
+  const auto header = ReadJpegHeader(bytes, options);
+  if (!header) return DecodeFailure(header.error());
+  auto texture = DecodeJpegAt(bytes, *header, {1, kPreviewScale});
+  if (!texture) return DecodeFailure(std::move(texture).error());
+  return std::move(*texture);
 }
 
 TextureDecodeResult DecodeTexture(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
