@@ -21,17 +21,28 @@ class Unexpected {
 };
 Unexpected(const char*)->Unexpected<std::string>;
 
+template <class T, class E = std::string>
+class Result;
+
+template <class R>
+inline constexpr bool kIsResult = false;
+template <class T, class E>
+inline constexpr bool kIsResult<Result<T, E>> = true;
+
 // The way the host layer's fallible calls hand back "a value, or why there is none": either a
 // T or an error E (a text a person can read, by default). The member names follow
 // std::expected, so the code reads the same once the standard's is available.
-template <class T, class E = std::string>
+template <class T, class E>
 class [[nodiscard]] Result {
  public:
   using value_type = T;
   using error_type = E;
 
+  // Never from a Result: a Result<bool> would otherwise take a copy of a failed one as a value
+  // (its explicit bool still counts for is_constructible).
   template <class U = T>
-  requires std::is_constructible_v<T, U&&> Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+  requires(!kIsResult<std::remove_cvref_t<U>> && std::is_constructible_v<T, U&&>) Result(U&& value)
+      : state_(std::in_place_index<0>, std::forward<U>(value)) {}
   template <class G>
   requires std::is_constructible_v<E, const G&> Result(const Unexpected<G>& failure)
       : state_(std::in_place_index<1>, failure.error()) {}

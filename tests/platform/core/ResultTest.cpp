@@ -38,6 +38,17 @@ TEST(Result, MoveOnlyValuesAndVoid) {
   EXPECT_EQ(failed.error(), "disk full");
 }
 
+TEST(Result, ACopyOfAFailedResultOfABoolStaysFailed) {
+  Result<bool> failed = Unexpected("locked");
+  Result<bool> copy = failed;
+  ASSERT_FALSE(copy);
+  EXPECT_EQ(copy.error(), "locked");
+  copy = failed;
+  EXPECT_FALSE(copy);
+  const Result<bool> converted = Result<int>(Unexpected("locked"));
+  EXPECT_FALSE(converted);
+}
+
 TEST(Result, TakesAnotherResultWhoseValueConverts) {
   struct Base {
     virtual ~Base() = default;
