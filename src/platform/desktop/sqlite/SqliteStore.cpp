@@ -34,10 +34,10 @@ class Statement {
   bool ok_ = false;
 };
 
-struct Opened {
-  sqlite3* db = nullptr;
+// Why the file does not open as a store.
+struct OpenFailure {
   bool damaged = false;  // the file is there but is no sound database
-  std::string error;
+  std::string why;
 };
 
 bool IsDamage(int code) {
@@ -45,44 +45,37 @@ bool IsDamage(int code) {
   return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
-// None when the file reads as a sound database, else what is wrong with it; `damaged` tells
-// damage apart from a lock or a failing disk. Opening reads nothing; this reads every page, so
-// a damaged file shows here and not in the middle of a later save.
-std::optional<std::string> CheckIntegrity(sqlite3* db, bool& damaged) {
+// Whether the file reads as a sound database, else what is wrong with it, damage told apart
+// from a lock or a failing disk. Opening reads nothing; this reads every page, so a damaged
+// file shows here and not in the middle of a later save.
+Result<void, OpenFailure> CheckIntegrity(sqlite3* db) {
   Statement check(db, "PRAGMA quick_check");
-  if (check.Step() != SQLITE_ROW) {
-    damaged = IsDamage(sqlite3_errcode(db));
-    return sqlite3_errmsg(db);
-  }
+  if (check.Step() != SQLITE_ROW) return Unexpected(OpenFailure{IsDamage(sqlite3_errcode(db)), sqlite3_errmsg(db)});
   std::string verdict = check.Text(0);
-  if (verdict == "ok") return std::nullopt;
-  damaged = true;
-  return verdict;
+  if (verdict == "ok") return {};
+  return Unexpected(OpenFailure{true, std::move(verdict)});
 }
 
-Opened TryOpen(const std::filesystem::path& file) {
-  Opened result;
+Result<sqlite3*, OpenFailure> TryOpen(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  OpenFailure failure;
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(db, 2000);
-    if (auto problem = CheckIntegrity(db, result.damaged)) {
-      result.error = std::move(*problem);
+    if (auto sound = CheckIntegrity(db); !sound) {
+      failure = std::move(sound).error();
     } else if (sqlite3_exec(db,
                             "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)",
                             nullptr, nullptr, nullptr) != SQLITE_OK) {
-      result.damaged = IsDamage(sqlite3_errcode(db));
-      result.error = sqlite3_errmsg(db);
+      failure = {IsDamage(sqlite3_errcode(db)), sqlite3_errmsg(db)};
     } else {
-      result.db = db;
-      return result;
+      return db;
     }
   } else {
-    result.damaged = IsDamage(rc);
-    result.error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    failure = {IsDamage(rc), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
   }
   sqlite3_close_v2(db);
-  return result;
+  return Unexpected(std::move(failure));
 }
 
 std::filesystem::path FreePath(const std::filesystem::path& base) {
@@ -92,14 +85,11 @@ std::filesystem::path FreePath(const std::filesystem::path& base) {
 }
 
 // Moves a damaged file, with the journal that belongs to it, out of the way; gives where it went.
-std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file, std::string& error) {
+Result<std::filesystem::path> MoveAside(const std::filesystem::path& file) {
   const std::filesystem::path aside = FreePath(file.string() + ".damaged-" + CompactUtcTimestamp());
   std::error_code ec;
   std::filesystem::rename(file, aside, ec);
-  if (ec) {
-    error = ec.message();
-    return std::nullopt;
-  }
+  if (ec) return Unexpected(ec.message());
   // A journal left beside the old file would otherwise be played back into the fresh one.
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
     const std::filesystem::path side = file.string() + suffix;
@@ -118,24 +108,23 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::filesystem::path& fold
     return nullptr;
   }
   const std::filesystem::path file = folder / kFileName;
-  Opened opened = TryOpen(file);
-  if (opened.damaged) {
-    std::string moveError;
-    const auto aside = MoveAside(file, moveError);
+  auto opened = TryOpen(file);
+  if (!opened && opened.error().damaged) {
+    const auto aside = MoveAside(file);
     if (!aside) {
-      Log::Error("The save file " + file.string() + " is damaged (" + opened.error +
-                 ") and could not be moved aside: " + moveError);
+      Log::Error("The save file " + file.string() + " is damaged (" + opened.error().why +
+                 ") and could not be moved aside: " + aside.error());
       return nullptr;
     }
-    Log::Error("The save file " + file.string() + " is damaged (" + opened.error + "); kept it aside as " +
+    Log::Error("The save file " + file.string() + " is damaged (" + opened.error().why + "); kept it aside as " +
                aside->string() + " and started a fresh one.");
     opened = TryOpen(file);
   }
-  if (!opened.db) {
-    Log::Error("Cannot open the save file " + file.string() + ": " + opened.error);
+  if (!opened) {
+    Log::Error("Cannot open the save file " + file.string() + ": " + opened.error().why);
     return nullptr;
   }
-  return std::unique_ptr<SqliteStore>(new SqliteStore(opened.db, file));
+  return std::unique_ptr<SqliteStore>(new SqliteStore(*opened, file));
 }
 
 SqliteStore::~SqliteStore() { sqlite3_close_v2(db_); }
@@ -169,11 +158,11 @@ Result<void> SqliteStore::Save(const std::string& key, const std::string& json) 
   return Unexpected(std::move(failure));
 }
 
-bool SqliteStore::Exists(const std::string& key, bool& failed) {
+Result<bool> SqliteStore::Exists(const std::string& key) {
   Statement select(db_, "SELECT 1 FROM entries WHERE key = ?1");
   select.Bind(1, key);
   const int rc = select.Step();
-  failed = failed || (rc != SQLITE_ROW && rc != SQLITE_DONE);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Unexpected(std::string(sqlite3_errmsg(db_)));
   return rc == SQLITE_ROW;
 }
 
@@ -182,15 +171,20 @@ std::optional<std::string> SqliteStore::KeepAside(const std::string& key) {
     LogFailure("Cannot keep the entry \"" + key + "\" aside");
     return std::nullopt;
   }
-  bool failed = false;
+  const Result<bool> there = Exists(key);
+  bool failed = !there;
   std::optional<std::string> asideKey;
-  if (Exists(key, failed)) {
+  if (there && *there) {
     // Taken keys get a counter, so two entries kept aside within one second both survive.
     const std::string base = key + ".unreadable-" + CompactUtcTimestamp();
     std::string candidate = base;
-    for (int n = 2; !failed && Exists(candidate, failed); ++n) candidate = base + "-" + std::to_string(n);
+    Result<bool> taken = Exists(candidate);
+    for (int n = 2; taken && *taken; ++n) {
+      candidate = base + "-" + std::to_string(n);
+      taken = Exists(candidate);
+    }
     Statement rename(db_, "UPDATE entries SET key = ?2 WHERE key = ?1");
-    if (!failed && rename.Bind(1, key) && rename.Bind(2, candidate) && rename.Step() == SQLITE_DONE)
+    if (taken && rename.Bind(1, key) && rename.Bind(2, candidate) && rename.Step() == SQLITE_DONE)
       asideKey = candidate;
     else
       failed = true;

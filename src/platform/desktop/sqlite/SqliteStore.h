@@ -42,7 +42,8 @@ class SqliteStore final : public KeyValueStore {
 
  private:
   SqliteStore(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
-  bool Exists(const std::string& key, bool& failed);
+  // Whether an entry is stored under `key`; an error when it cannot be read.
+  Result<bool> Exists(const std::string& key);
   bool Execute(const char* sql);
   // Logs what failed with SQLite's reason, and gives that line.
   std::string LogFailure(const std::string& what);
