@@ -196,10 +196,10 @@ class CurlHttpClient::Worker {
         }
       }
       for (auto& job : added) {
-        if (auto error = Configure(*job)) {
+        if (auto configured = Configure(*job); !configured) {
           HttpResponse response;
           response.networkError = true;
-          response.error = *error;
+          response.error = std::move(configured).error();
           Post(*job, std::move(response));
           continue;
         }
@@ -228,10 +228,10 @@ class CurlHttpClient::Worker {
     for (auto& [id, job] : active) curl_multi_remove_handle(multi_, job->easy);
   }
 
-  // Sets the transfer up; an error text when it cannot even start.
-  std::optional<std::string> Configure(Job& job) {
+  // Sets the transfer up, or says why it cannot even start.
+  Result<void> Configure(Job& job) {
     job.easy = curl_easy_init();
-    if (!job.easy) return "Could not set up the transfer.";
+    if (!job.easy) return Unexpected("Could not set up the transfer.");
     if (cache_ && (job.cached = cache_->Open("GET", job.request.url)))
       for (auto& header : HttpCache::ConditionalHeaders(job.cached->head))
         job.request.headers.push_back(std::move(header));
@@ -239,11 +239,11 @@ class CurlHttpClient::Worker {
       // A line break would smuggle in a header of its own. The value stays out of the text.
       const auto breaks = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
       if (name.empty() || name.find(':') != std::string::npos || breaks(name) || breaks(value))
-        return "A request header has an invalid name or a line break in its value.";
+        return Unexpected("A request header has an invalid name or a line break in its value.");
       // "Name;" is curl's way to send a header with an empty value; "Name:" would remove it.
       const std::string line = value.empty() ? name + ";" : name + ": " + value;
       curl_slist* extended = curl_slist_append(job.headerList, line.c_str());
-      if (!extended) return "Could not set up the transfer.";
+      if (!extended) return Unexpected("Could not set up the transfer.");
       job.headerList = extended;
     }
     CURL* e = job.easy;
@@ -269,7 +269,7 @@ class CurlHttpClient::Worker {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &job);
-    return std::nullopt;
+    return {};
   }
 
   void Complete(Job& job, CURLcode result) {
