@@ -178,10 +178,7 @@ Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
   return {};
 }
 
-Platform::Result<Platform::CameraSource*> DesktopHost::ScannerCamera() {
-  if (Platform::CameraSource* camera = qr_->Camera()) return camera;
-  return Unexpected(qr_->Error());
-}
+Platform::Result<Platform::CameraSource*> DesktopHost::ScannerCamera() { return qr_->Camera(); }
 
 bool DesktopHost::ScannerIdle() const { return qr_->Idle(); }
 

@@ -107,7 +107,10 @@ void LazyQRDecoder::Reset() {
   if (loaded_) loaded_->Reset();
 }
 
-CameraSource* LazyQRDecoder::Camera() { return Loaded() ? camera_.get() : nullptr; }
+Result<CameraSource*> LazyQRDecoder::Camera() {
+  if (!Loaded()) return Unexpected(*error_);
+  return camera_.get();
+}
 
 bool LazyQRDecoder::Idle() const { return !loaded_ || idle_(); }
 

@@ -86,11 +86,10 @@ class LazyQRDecoder final : public QRDecoder {
   void Reset() override;
   bool Running() const override { return loaded_ && loaded_->Running(); }
 
-  // The camera the decoder reads; none, with Error() saying why, when a module is missing.
-  CameraSource* Camera();
+  // The camera the decoder reads, or why there is none (a module is missing).
+  Result<CameraSource*> Camera();
   // No frame is being decoded and no result waits to be delivered.
   bool Idle() const;
-  std::string Error() const { return error_.value_or(""); }
 
  private:
   QRDecoder* Loaded();
