@@ -64,7 +64,7 @@ struct HostOptions {
 // system browser, cameras and the QR decoder on the preferred one, web views) and the app's
 // scenes in the catalogue. No scene is loaded yet.
 //
-// Torn down in this order: the engine (its scene, then its services, so the HTTP client's
+// Torn down in this order: the window, the engine (its scene, then its services, so the HTTP client's
 // transfers end while the shop still answers), the favourites' hold on the store, the demo
 // shop, and last the console log, so what teardown logs is still shown.
 class DesktopHost {
@@ -84,9 +84,8 @@ class DesktopHost {
   const std::vector<std::string>& Notices() const;
   // The addresses handed to the system browser so far, in order.
   const std::vector<std::string>& OpenedPages() const;
-  // The QR decoder, reading the camera a preview prefers (the preview's own feed).
-  Platform::Desktop::LazyQRDecoder& QRDecoder() { return *qr_; }
-  // The camera the QR decoder reads, or why there is none.
+  // The camera the QR decoder reads (the one a preview prefers, the preview's own feed), or why
+  // there is none.
   Platform::Result<Platform::CameraSource*> ScannerCamera();
   // The QR decoder decodes no frame and holds no result for the main thread.
   bool ScannerIdle() const;
@@ -94,8 +93,6 @@ class DesktopHost {
   // The app in a window over the engine's current scene, its notices shown as a toast and the
   // browser's pages inside it. Why not, when there is no display or no toolkit.
   Platform::Result<void> OpenWindow();
-  // The window, once opened; null before.
-  Platform::Desktop::AppWindow* Window() { return window_.get(); }
   bool WindowClosed() const;
   // Where the in-app browser's pages show: until a run says so, a page shows nowhere (a
   // scripted run that passes the browser opens no window of the toolkit).
