@@ -6,7 +6,7 @@
 #endif
 #include <httplib.h>
 
-#include "runner/demoshop/DemoShop.h"
+#include "demoshop/DemoShop.h"
 
 namespace Pelmora::Runner {
 namespace {

@@ -6,11 +6,14 @@
 set(app_folders "app/;messages/;content/;ar/;links/;favourites/;screenshots/;ui/")
 set(platform_core "platform/core/;platform/scene/;platform/text/;platform/ui/;platform/services/")
 
-# The commands of `pelmora`: the host, the installed screens, the app's dictionary of texts and
+# The commands of `pelmora`: the host, the demo shop they can serve, the installed screens, the app's dictionary of texts and
 # the host layer's plain parts; nothing private of the app, no desktop service's internals.
-set(runner_may "runner/;host/;app/screens/;messages/Dict.h;platform/core/;platform/scene/;platform/text/;platform/services/")
+set(runner_may "runner/;host/;demoshop/;app/screens/;messages/Dict.h;platform/core/;platform/scene/;platform/text/;platform/services/")
 # The host: everything below it; the demo shop it embeds, none of the commands.
-set(host_may "host/;runner/demoshop/;platform/;${app_folders}")
+set(host_may "host/;demoshop/;platform/;${app_folders}")
+# The demo shop: the host layer (the QR codes come from the desktop's writer), and where the
+# assets lie.
+set(demoshop_may "demoshop/;host/Assets.h;platform/")
 # The app: the host layer's interfaces, never a host or a desktop library.
 set(app_may "${app_folders};${platform_core}")
 # The host layer's core: itself alone; the desktop services: the core and themselves.
@@ -47,6 +50,7 @@ endfunction()
 
 check_folder("runner/" FALSE "${runner_may}")
 check_folder("host/" TRUE "${host_may}")
+check_folder("demoshop/" TRUE "${demoshop_may}")
 foreach(folder ${app_folders})
   check_folder("${folder}" TRUE "${app_may}")
 endforeach()

@@ -11,8 +11,8 @@
 
 #include "FuzzCheck.h"
 #include "platform/text/TextFormat.h"
-#include "runner/demoshop/Catalogue.h"
-#include "runner/demoshop/Routes.h"
+#include "demoshop/Catalogue.h"
+#include "demoshop/Routes.h"
 
 using namespace Pelmora;
 using namespace Pelmora::Runner;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/demoshop/Catalogue.h"
+#include "demoshop/Catalogue.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Widgets.h"
-#include "runner/demoshop/DemoShop.h"
+#include "demoshop/DemoShop.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/RawServer.h"
 #include "tests/support/TempFolder.h"

@@ -24,7 +24,7 @@
 #include "platform/desktop/xdg/XdgSystemBrowser.h"
 #include "platform/services/Toast.h"
 #include "platform/text/TextFormat.h"
-#include "runner/demoshop/DemoShop.h"
+#include "demoshop/DemoShop.h"
 
 namespace Pelmora::Host {
 

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "runner/Arguments.h"
-#include "runner/demoshop/DemoShop.h"
+#include "demoshop/DemoShop.h"
 
 namespace Pelmora::Runner {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "runner/SharedOptions.h"
 #include "runner/WindowCommand.h"
-#include "runner/demoshop/Catalogue.h"
+#include "demoshop/Catalogue.h"
 
 namespace Pelmora::Runner {
 

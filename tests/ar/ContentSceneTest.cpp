@@ -14,7 +14,7 @@
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/services/Toast.h"
 #include "app/screens/Screens.h"
-#include "runner/demoshop/DemoShop.h"
+#include "demoshop/DemoShop.h"
 #include "support/Loopback.h"
 #include "support/TempFolder.h"
 

@@ -10,7 +10,7 @@
 #include "host/FrameLoop.h"
 #include "platform/services/Http.h"
 #include "platform/services/KeyValueStore.h"
-#include "runner/demoshop/DemoShop.h"
+#include "demoshop/DemoShop.h"
 #include "support/TempFolder.h"
 
 namespace Pelmora::Host {

@@ -9,7 +9,7 @@
 #include "platform/desktop/gtk/EnsureGtk.h"
 #include "platform/desktop/zxing/ZXingQRDecoder.h"
 #include "runner/Subprocess.h"
-#include "runner/demoshop/DemoShop.h"
+#include "demoshop/DemoShop.h"
 #include "support/QRPictures.h"
 #include "support/TempFolder.h"
 #include "support/VideoFile.h"

@@ -28,7 +28,7 @@
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/services/WebView.h"
-#include "runner/demoshop/DemoShop.h"
+#include "demoshop/DemoShop.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
 

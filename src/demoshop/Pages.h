@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/demoshop/Catalogue.h"
+#include "demoshop/Catalogue.h"
 
 namespace Pelmora::Runner {
 

@@ -1,4 +1,4 @@
-#include "runner/demoshop/Documents.h"
+#include "demoshop/Documents.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/text/TextFormat.h"
-#include "runner/demoshop/Pages.h"
+#include "demoshop/Pages.h"
 
 namespace Pelmora::Runner {
 namespace {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "platform/text/Regex.h"
-#include "runner/demoshop/Answers.h"
-#include "runner/demoshop/Catalogue.h"
-#include "runner/demoshop/Documents.h"
-#include "runner/demoshop/Pages.h"
-#include "runner/demoshop/WordpressDocuments.h"
+#include "demoshop/Answers.h"
+#include "demoshop/Catalogue.h"
+#include "demoshop/Documents.h"
+#include "demoshop/Pages.h"
+#include "demoshop/WordpressDocuments.h"
 
 namespace Pelmora::Runner {
 

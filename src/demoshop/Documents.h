@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/demoshop/Answers.h"
-#include "runner/demoshop/Catalogue.h"
+#include "demoshop/Answers.h"
+#include "demoshop/Catalogue.h"
 
 namespace Pelmora::Runner {
 

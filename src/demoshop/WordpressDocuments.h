@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "runner/demoshop/Catalogue.h"
-#include "runner/demoshop/Documents.h"
+#include "demoshop/Catalogue.h"
+#include "demoshop/Documents.h"
 
 namespace Pelmora::Runner {
 

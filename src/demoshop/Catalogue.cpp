@@ -1,4 +1,4 @@
-#include "runner/demoshop/Catalogue.h"
+#include "demoshop/Catalogue.h"
 
 #include <cstdlib>
 #include <fstream>

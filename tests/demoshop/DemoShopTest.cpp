@@ -26,7 +26,7 @@
 
 #include "platform/text/TextFormat.h"
 #include "runner/DemoShopCommand.h"
-#include "runner/demoshop/DemoShop.h"
+#include "demoshop/DemoShop.h"
 #include "support/RealData.h"
 
 namespace Pelmora::Runner {

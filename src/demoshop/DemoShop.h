@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "runner/demoshop/Catalogue.h"
+#include "demoshop/Catalogue.h"
 
 namespace Pelmora::Runner {
 
@@ -40,7 +40,7 @@ struct DemoShopOptions {
 // Errors come in the shop's JSON shape ({"code", "message", "data": {"status"}}): 401 without
 // the account, 404 for an unknown product or a variation of another product, 400 for a
 // per_page or page that is no whole number in range; a page past the last is an empty list. Permalinks and picture
-// addresses use the shop's own base address. What it answers is ShopRoutes' (runner/demoshop/Routes.h); this class is
+// addresses use the shop's own base address. What it answers is ShopRoutes' (demoshop/Routes.h); this class is
 // the server around it.
 class DemoShop {
  public:

@@ -1,4 +1,4 @@
-#include "runner/demoshop/Answers.h"
+#include "demoshop/Answers.h"
 
 namespace Pelmora::Runner {
 

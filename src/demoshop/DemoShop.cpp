@@ -1,4 +1,4 @@
-#include "runner/demoshop/DemoShop.h"
+#include "demoshop/DemoShop.h"
 
 // Nagle's algorithm holds back a small answer on a reused connection for 44 ms.
 #ifndef CPPHTTPLIB_TCP_NODELAY
@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/text/TextFormat.h"
-#include "runner/demoshop/Routes.h"
+#include "demoshop/Routes.h"
 
 namespace Pelmora::Runner {
 namespace {

@@ -1,4 +1,4 @@
-#include "runner/demoshop/Routes.h"
+#include "demoshop/Routes.h"
 
 #include <algorithm>
 #include <charconv>

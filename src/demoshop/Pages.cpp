@@ -1,4 +1,4 @@
-#include "runner/demoshop/Pages.h"
+#include "demoshop/Pages.h"
 
 namespace Pelmora::Runner {
 

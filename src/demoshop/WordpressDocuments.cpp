@@ -1,6 +1,6 @@
-#include "runner/demoshop/WordpressDocuments.h"
+#include "demoshop/WordpressDocuments.h"
 
-#include "runner/demoshop/Pages.h"
+#include "demoshop/Pages.h"
 
 namespace Pelmora::Runner {
 namespace {
