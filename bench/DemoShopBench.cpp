@@ -8,7 +8,7 @@
 
 #include "demoshop/DemoShop.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 namespace {
 
 // What the app pays per request to the demo shop once its connection is open: a product and a
@@ -39,4 +39,4 @@ BENCHMARK_CAPTURE(BM_DemoShopAnswerOnAReusedConnection, variations, "/wp-json/wc
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

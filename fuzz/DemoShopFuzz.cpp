@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "platform/text/TextFormat.h"
 #include "demoshop/Catalogue.h"
 #include "demoshop/Routes.h"
+#include "platform/text/TextFormat.h"
 
 using namespace Pelmora;
-using namespace Pelmora::Runner;
+using namespace Pelmora::Demo;
 
 namespace {
 

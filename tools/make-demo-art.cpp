@@ -212,7 +212,7 @@ struct Job {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace Pelmora::Runner;
+  using namespace Pelmora::Demo;
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
     std::fprintf(stderr, "usage: make-demo-art [CATALOGUE]\n");
     return 2;

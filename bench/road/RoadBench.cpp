@@ -29,6 +29,7 @@
 
 #include "app/screens/Screens.h"
 #include "bench/support/BenchPictures.h"
+#include "demoshop/DemoShop.h"
 #include "favourites/Favourites.h"
 #include "host/DesktopHost.h"
 #include "host/Visitor.h"
@@ -37,7 +38,6 @@
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Widgets.h"
-#include "demoshop/DemoShop.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/RawServer.h"
 #include "tests/support/TempFolder.h"
@@ -255,7 +255,7 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
   return size * count;
 }
 
-bool Floor(const std::string& shop, const Runner::DemoShopAccount& account, const Artwork& artwork) {
+bool Floor(const std::string& shop, const Demo::DemoShopAccount& account, const Artwork& artwork) {
   CURL* curl = curl_easy_init();
   std::string body;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
@@ -397,7 +397,7 @@ class Launcher {
 };
 
 ChildRun Open(Launcher& launcher, const std::string& pelmora, const std::string& shop,
-              const Runner::DemoShopAccount& account, const Artwork& artwork, const std::filesystem::path& dataDir) {
+              const Demo::DemoShopAccount& account, const Artwork& artwork, const std::filesystem::path& dataDir) {
   // Every run is a first visit: an HTTP cache of its own, empty, so no run is answered
   // "not modified" from an earlier one (and the user's own cache is left alone).
   const std::filesystem::path cache = dataDir.parent_path() / "cache-open";
@@ -424,7 +424,7 @@ struct FrameTimes {
 class Visitor {
  public:
   // The app as `pelmora open` runs it, in this process.
-  static std::unique_ptr<Visitor> Start(const std::string& shop, const Runner::DemoShopAccount& account,
+  static std::unique_ptr<Visitor> Start(const std::string& shop, const Demo::DemoShopAccount& account,
                                         const std::filesystem::path& dataDir) {
     setenv("PELMORA_SHOP_USER", account.user.c_str(), 1);
     setenv("PELMORA_SHOP_PASSWORD", account.password.c_str(), 1);
@@ -504,9 +504,9 @@ int Main(int argc, char** argv) {
   Launcher launcher;  // first, while this process is small
   Testing::TempFolder folder;
   std::cerr << "Generating the shop's pictures...\n";
-  Runner::DemoShopOptions shopOptions;
+  Demo::DemoShopOptions shopOptions;
   shopOptions.catalogue = MakeShop(folder.Path() / "shop");
-  Runner::DemoShop shop(shopOptions);
+  Demo::DemoShop shop(shopOptions);
   if (!shop.Start()) {
     std::cerr << "pelmora_road: the shop did not start: " << shop.Error() << "\n";
     return 1;

@@ -1,6 +1,6 @@
 #include "demoshop/Answers.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 
 namespace {
 
@@ -38,4 +38,4 @@ ShopAnswer HtmlAnswer(int status, std::string html) {
   return ShopAnswer{status, "text/html; charset=UTF-8", std::move(html), {}};
 }
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 
 using ShopJson = nlohmann::ordered_json;
 
@@ -39,4 +39,4 @@ ShopAnswer JsonAnswer(int status, std::string body);
 ShopAnswer ErrorAnswer(int status, const std::string& code, const std::string& message, ShopJson params = nullptr);
 ShopAnswer HtmlAnswer(int status, std::string html);
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

@@ -9,7 +9,7 @@
 
 #include "host/Assets.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 namespace {
 
 using nlohmann::json;
@@ -247,4 +247,4 @@ DemoShopAccount DemoShopAccountFromEnvironment(DemoShopAccount fromCatalogue) {
   return fromCatalogue;
 }
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

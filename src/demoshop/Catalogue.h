@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 
 // The account that the demo shop's REST API accepts through Basic authorization. The password
 // is a secret: it never goes into a log line, an error text or printed output.
@@ -69,4 +69,4 @@ std::filesystem::path DefaultDemoShopCatalogue();
 // PELMORA_DEMO_SHOP_PASSWORD when that variable is set and not empty.
 DemoShopAccount DemoShopAccountFromEnvironment(DemoShopAccount fromCatalogue);
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

@@ -13,10 +13,10 @@
 #include <thread>
 #include <utility>
 
-#include "platform/text/TextFormat.h"
 #include "demoshop/Routes.h"
+#include "platform/text/TextFormat.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 namespace {
 
 std::string ContentType(const std::string& picture) { return picture.ends_with(".png") ? "image/png" : "image/jpeg"; }
@@ -155,4 +155,4 @@ std::string DemoShop::BaseUrl() const { return impl_->BaseUrl(); }
 const DemoShopAccount& DemoShop::Account() const { return impl_->account; }
 const DemoShopCatalogue& DemoShop::Catalogue() const { return impl_->catalogue; }
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

@@ -7,7 +7,7 @@
 
 #include "demoshop/Catalogue.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 
 // One request as the demo shop answered it. It carries no headers, so no account can leak
 // through it.
@@ -71,4 +71,4 @@ class DemoShop {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

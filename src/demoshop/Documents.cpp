@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/text/TextFormat.h"
 #include "demoshop/Pages.h"
+#include "platform/text/TextFormat.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 namespace {
 
 constexpr const char* kHeightAttribute = "Hoogte (cm)";
@@ -197,4 +197,4 @@ std::map<long, ProductDocuments> BuildProductDocuments(const DemoShopCatalogue& 
   return products;
 }
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

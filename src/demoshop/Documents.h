@@ -7,7 +7,7 @@
 #include "demoshop/Answers.h"
 #include "demoshop/Catalogue.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 
 inline constexpr const char* kShopApi = "/wp-json/wc/v3";
 
@@ -30,4 +30,4 @@ struct ProductDocuments {
 std::map<long, ProductDocuments> BuildProductDocuments(const DemoShopCatalogue& catalogue, const ShopPictures& pictures,
                                                        const std::string& base);
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

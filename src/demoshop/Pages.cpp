@@ -1,6 +1,6 @@
 #include "demoshop/Pages.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 
 std::string Html(std::string_view text) {
   std::string out;
@@ -137,4 +137,4 @@ SitePages BuildSitePages(const DemoShopCatalogue& catalogue, const std::string& 
   return pages;
 }
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

@@ -6,7 +6,7 @@
 
 #include "demoshop/Catalogue.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 
 // The shop's website: a catalogue page whose links to artworks are AR links, and one page per
 // product with an AR link for each size.
@@ -26,4 +26,4 @@ std::string ArLink(const DemoShopArtwork& artwork, const DemoShopSize& size, boo
 // Text escaped for HTML, in content and in attribute values.
 std::string Html(std::string_view text);
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

@@ -11,7 +11,7 @@
 #include "platform/desktop/zxing/ZXingModule.h"
 #include "platform/text/TextFormat.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 namespace {
 
 constexpr long kDefaultPerPage = 10;
@@ -240,4 +240,4 @@ ShopAnswer ShopRoutes::NoRoute(const ShopRequest& request) const {
   return HtmlAnswer(404, NotFoundPage());
 }
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

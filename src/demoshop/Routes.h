@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/Regex.h"
 #include "demoshop/Answers.h"
 #include "demoshop/Catalogue.h"
 #include "demoshop/Documents.h"
 #include "demoshop/Pages.h"
 #include "demoshop/WordpressDocuments.h"
+#include "platform/text/Regex.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 
 // What the shop answers, apart from any connection: the REST API behind the account, the
 // pictures and the site's pages. Everything is written once, when the base address is known;
@@ -67,4 +67,4 @@ class ShopRoutes {
   std::vector<Route> routes_;
 };
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

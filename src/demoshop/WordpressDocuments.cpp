@@ -2,7 +2,7 @@
 
 #include "demoshop/Pages.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 namespace {
 
 using Json = ShopJson;
@@ -110,4 +110,4 @@ WordpressDocuments BuildWordpressDocuments(const DemoShopCatalogue& catalogue, c
   return docs;
 }
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

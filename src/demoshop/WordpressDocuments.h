@@ -6,7 +6,7 @@
 #include "demoshop/Catalogue.h"
 #include "demoshop/Documents.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 
 inline constexpr const char* kWordpressApi = "/wp-json/wp/v2";
 
@@ -20,4 +20,4 @@ struct WordpressDocuments {
 WordpressDocuments BuildWordpressDocuments(const DemoShopCatalogue& catalogue, const ShopPictures& pictures,
                                            const std::string& base);
 
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

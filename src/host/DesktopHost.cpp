@@ -6,6 +6,7 @@
 
 #include "app/ProcessState.h"
 #include "app/screens/Screens.h"
+#include "demoshop/DemoShop.h"
 #include "favourites/Favourites.h"
 #include "host/Assets.h"
 #include "host/Settings.h"
@@ -24,12 +25,11 @@
 #include "platform/desktop/xdg/XdgSystemBrowser.h"
 #include "platform/services/Toast.h"
 #include "platform/text/TextFormat.h"
-#include "demoshop/DemoShop.h"
 
 namespace Pelmora::Host {
 
+using Demo::DemoShop;
 using Platform::Unexpected;
-using Runner::DemoShop;
 
 namespace Desktop = Platform::Desktop;
 

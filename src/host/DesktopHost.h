@@ -27,7 +27,7 @@ class LazyWebViewFactory;
 }  // namespace Desktop
 }  // namespace Pelmora::Platform
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 class DemoShop;
 }
 
@@ -99,7 +99,7 @@ class DesktopHost {
   enum class Pages { InOwnWindows, InAppWindow };
   void ShowPages(Pages where);
   // The embedded demo shop when it serves this run; null with a shop of one's own.
-  Runner::DemoShop* EmbeddedShop() { return demoShop_.get(); }
+  Demo::DemoShop* EmbeddedShop() { return demoShop_.get(); }
 
  private:
   DesktopHost();
@@ -107,7 +107,7 @@ class DesktopHost {
 
   class ConsoleLog;
   std::unique_ptr<ConsoleLog> console_;
-  std::unique_ptr<Runner::DemoShop> demoShop_;
+  std::unique_ptr<Demo::DemoShop> demoShop_;
   ScreenConfig config_;
   std::shared_ptr<Platform::Desktop::SimulatedRoom> room_;
   std::shared_ptr<Platform::RecordingToast> toast_;

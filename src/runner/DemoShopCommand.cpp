@@ -11,10 +11,12 @@
 #include <string>
 #include <utility>
 
-#include "runner/Arguments.h"
 #include "demoshop/DemoShop.h"
+#include "runner/Arguments.h"
 
 namespace Pelmora::Runner {
+
+using namespace Demo;
 namespace {
 
 constexpr const char* kIntroduction =

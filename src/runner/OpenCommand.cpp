@@ -2,11 +2,13 @@
 
 #include <ostream>
 
+#include "demoshop/Catalogue.h"
 #include "runner/SharedOptions.h"
 #include "runner/WindowCommand.h"
-#include "demoshop/Catalogue.h"
 
 namespace Pelmora::Runner {
+
+using namespace Demo;
 
 namespace {
 

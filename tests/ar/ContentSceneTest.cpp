@@ -3,18 +3,18 @@
 #include <cmath>
 
 #include "TestSupport.h"
+#include "app/screens/Screens.h"
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
 #include "content/ContentDisplay.h"
 #include "content/DynamicContent.h"
+#include "demoshop/DemoShop.h"
 #include "favourites/Favourites.h"
 #include "links/BrowserController.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/services/Toast.h"
-#include "app/screens/Screens.h"
-#include "demoshop/DemoShop.h"
 #include "support/Loopback.h"
 #include "support/TempFolder.h"
 
@@ -89,7 +89,7 @@ class ContentSceneTest : public Testing::AppTest {
     Touch(TouchPhase::Ended, at);
   }
 
-  Runner::DemoShop shop;
+  Demo::DemoShop shop;
   std::shared_ptr<Platform::Desktop::SimulatedRoom> room = Platform::Desktop::SimulatedRoom::Default();
   Testing::TempFolder data;
 };

@@ -24,12 +24,12 @@
 #include <thread>
 #include <vector>
 
+#include "demoshop/DemoShop.h"
 #include "platform/text/TextFormat.h"
 #include "runner/DemoShopCommand.h"
-#include "demoshop/DemoShop.h"
 #include "support/RealData.h"
 
-namespace Pelmora::Runner {
+namespace Pelmora::Demo {
 namespace {
 
 using nlohmann::json;
@@ -750,7 +750,7 @@ TEST(DemoShopCommand, WrongOptionsAndUnusableShopsEndAtOnce) {
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     std::ostringstream out, err;
-    EXPECT_EQ(RunDemoShopCommand(static_cast<int>(argv.size()), argv.data(), out, err), status) << words.back();
+    EXPECT_EQ(Runner::RunDemoShopCommand(static_cast<int>(argv.size()), argv.data(), out, err), status) << words.back();
   }
 }
 
@@ -768,7 +768,8 @@ TEST(DemoShopCommand, ServesUntilTerminated) {
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   std::ostringstream out, err;
-  std::thread command([&] { status = RunDemoShopCommand(static_cast<int>(argv.size()), argv.data(), out, err); });
+  std::thread command(
+      [&] { status = Runner::RunDemoShopCommand(static_cast<int>(argv.size()), argv.data(), out, err); });
 
   // The signal handlers are in place before the port answers.
   auto client = ClientFor(port);
@@ -785,4 +786,4 @@ TEST(DemoShopCommand, ServesUntilTerminated) {
 }
 
 }  // namespace
-}  // namespace Pelmora::Runner
+}  // namespace Pelmora::Demo

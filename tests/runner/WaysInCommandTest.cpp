@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "demoshop/DemoShop.h"
 #include "platform/desktop/gstreamer/GstCamera.h"
 #include "platform/desktop/gtk/EnsureGtk.h"
 #include "platform/desktop/zxing/ZXingQRDecoder.h"
 #include "runner/Subprocess.h"
-#include "demoshop/DemoShop.h"
 #include "support/QRPictures.h"
 #include "support/TempFolder.h"
 #include "support/VideoFile.h"
@@ -155,7 +155,7 @@ namespace {
 // The catalogue page prints each artwork's code beside its AR link, and the code holds that link.
 TEST(DemoShopQRCodeTest, EachAROfferCarriesAPrintableCodeOfItsLink) {
   if (!Platform::Desktop::EnsureGStreamer()) GTEST_SKIP() << "no GStreamer";
-  Runner::DemoShop shop;
+  Demo::DemoShop shop;
   ASSERT_TRUE(shop.Start()) << shop.Error();
   httplib::Client client("127.0.0.1", shop.Port());
   const auto page = client.Get("/");

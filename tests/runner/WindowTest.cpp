@@ -17,6 +17,7 @@
 #include "app/screens/Screens.h"
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
+#include "demoshop/DemoShop.h"
 #include "favourites/Dialog.h"
 #include "favourites/Favourites.h"
 #include "host/DesktopHost.h"
@@ -28,7 +29,6 @@
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/services/WebView.h"
-#include "demoshop/DemoShop.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
 
@@ -525,12 +525,13 @@ TEST_F(WindowTest, TheScreenshotLeavesOutTheDialogAndTheNoticeThatTheWindowShows
 class WindowLoaderTest : public WindowTest {
  protected:
   void Prepare(HostOptions& options) override {
-    shop = std::make_unique<DemoShop>(DemoShopOptions{DefaultDemoShopCatalogue(), 0, [this](const DemoShopRequest& r) {
-                                                        if (!r.target.starts_with("/images/")) return;
-                                                        std::unique_lock lock(mutex);
-                                                        held = true;
-                                                        released.wait(lock, [this] { return letGo; });
-                                                      }});
+    shop = std::make_unique<Demo::DemoShop>(
+        Demo::DemoShopOptions{Demo::DefaultDemoShopCatalogue(), 0, [this](const Demo::DemoShopRequest& r) {
+                                if (!r.target.starts_with("/images/")) return;
+                                std::unique_lock lock(mutex);
+                                held = true;
+                                released.wait(lock, [this] { return letGo; });
+                              }});
     ASSERT_TRUE(shop->Start()) << shop->Error();
     options.shop = shop->BaseUrl();
     setenv("PELMORA_SHOP_USER", shop->Account().user.c_str(), 1);
@@ -555,7 +556,7 @@ class WindowLoaderTest : public WindowTest {
     return held;
   }
 
-  std::unique_ptr<DemoShop> shop;
+  std::unique_ptr<Demo::DemoShop> shop;
   std::mutex mutex;
   std::condition_variable released;
   bool held = false, letGo = false;
