@@ -7,12 +7,22 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 namespace Pelmora::Testing {
+
+// A binary array property as it is stored: its type code, the count it claims, its encoding
+// (1: zlib) and its stored bytes, which need not hold the count.
+struct FbxArray {
+  char type = 'd';
+  std::uint32_t items = 0;
+  std::uint32_t encoding = 0;
+  std::string stored;
+};
 
 struct FbxScene {
   std::vector<std::int64_t> models;
@@ -21,6 +31,10 @@ struct FbxScene {
   // How many models, from the first, carry every offset, pivot and extra transform that
   // Assimp builds a node of its own for.
   int pivotedModels = 0;
+  // What the text form's vertex array claims to hold, and the binary form's vertex array in
+  // place of the triangle's.
+  std::string vertexCount = "9";
+  std::optional<FbxArray> vertices;
 
   // `count` models in a line below the root, the last holding the triangle.
   static FbxScene Chain(int count) {
@@ -66,7 +80,9 @@ inline std::string AsciiFbx(const FbxScene& scene) {
       "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
       "Objects:  {\n"
       "\tGeometry: 1000, \"Geometry::Tri\", \"Mesh\" {\n"
-      "\t\tVertices: *9 {\n\t\t\ta: 0,0,0,1,0,0,0,1,0\n\t\t}\n"
+      "\t\tVertices: *" +
+      scene.vertexCount +
+      " {\n\t\t\ta: 0,0,0,1,0,0,0,1,0\n\t\t}\n"
       "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n"
       "\t\tGeometryVersion: 124\n\t}\n";
   std::string pivots = "\t\tProperties70:  {\n";
@@ -89,8 +105,8 @@ inline std::string AsciiFbx(const FbxScene& scene) {
 
 // One record of the binary form, with its properties and the records nested in it.
 struct FbxRecord {
-  using Property =
-      std::variant<std::int32_t, std::int64_t, double, std::string, std::vector<double>, std::vector<std::int32_t>>;
+  using Property = std::variant<std::int32_t, std::int64_t, double, std::string, std::vector<double>,
+                                std::vector<std::int32_t>, FbxArray>;
   std::string name;
   std::vector<Property> properties;
   std::vector<FbxRecord> children;
@@ -161,6 +177,10 @@ class BinaryFbxWriter {
       out_ += 'i';
       Put(ints->size(), 4), Put(0, 4), Put(ints->size() * 4, 4);
       for (const std::int32_t value : *ints) Put(static_cast<std::uint32_t>(value), 4);
+    } else if (const auto* array = std::get_if<FbxArray>(&property)) {
+      out_ += array->type;
+      Put(array->items, 4), Put(array->encoding, 4), Put(array->stored.size(), 4);
+      out_ += array->stored;
     }
   }
 
@@ -176,7 +196,10 @@ inline std::string BinaryFbx(const FbxScene& scene, std::uint32_t version) {
   FbxRecord objects{"Objects", {}, {}};
   objects.children.push_back({"Geometry",
                               {FbxScene::kGeometry, std::string("Tri\0\1Geometry", 13), std::string("Mesh")},
-                              {{"Vertices", {std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0}}, {}},
+                              {{"Vertices",
+                                {scene.vertices ? FbxRecord::Property(*scene.vertices)
+                                                : FbxRecord::Property(std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0})},
+                                {}},
                                {"PolygonVertexIndex", {std::vector<std::int32_t>{0, 1, -3}}, {}},
                                {"GeometryVersion", {std::int32_t{124}}, {}}}});
   FbxRecord pivots{"Properties70", {}, {}};

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -194,6 +195,29 @@ std::string NestingProblem(const FbxLimits& limits) {
   return "its records nest more than " + std::to_string(limits.recordNesting) + " levels deep";
 }
 
+// The reader sizes an array from the count the file gives, before it reads a value of it, so
+// a count the file cannot hold would have it ask for terabytes.
+std::string ArrayProblem(std::size_t fileSize) {
+  return "its arrays claim more values than its " + std::to_string(fileSize) + " bytes can hold";
+}
+
+// The most bytes that a deflate stream inflates to per byte of it: a match of 258 bytes takes
+// two bits at best. The zlib wrapper's six bytes only make the true ratio smaller.
+constexpr std::uint64_t kMostInflatedPerByte = 1032;
+
+// Whether the count of a text array ("*N", the digits read the way the reader reads them)
+// claims more values than the text holds: each value takes at least one character.
+bool ClaimsMoreThanFits(std::string_view token, std::size_t textSize) {
+  if (token.size() < 2 || token[0] != '*' || token[1] < '0' || token[1] > '9') return false;
+  std::uint64_t count = 0;
+  for (const char c : token.substr(1)) {
+    if (c < '0' || c > '9') break;
+    if (count > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return true;
+    count = count * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return count > textSize;
+}
+
 // The text form, tokenized and grouped into elements by the reader's rules: a key ends in a
 // colon, data tokens are split by white space and commas, ";" starts a comment, quotes hold
 // anything, braces open and close an element's scope. What the reader would refuse is passed
@@ -209,11 +233,12 @@ std::optional<std::string> ScanText(std::string_view text, const FbxLimits& limi
   };
   enum class Kind { Data, Key };
   std::size_t begin = std::string_view::npos, end = 0;
-  bool pending = false, comment = false, quoted = false;
+  bool pending = false, comment = false, quoted = false, tooLong = false;
   const auto endToken = [&](Kind kind) {
     if (begin == std::string_view::npos) return;
     const std::string_view token = text.substr(begin, end + 1 - begin);
     begin = std::string_view::npos;
+    if (kind == Kind::Data && ClaimsMoreThanFits(token, text.size())) tooLong = true;
     if (kind == Kind::Key) {
       endElement();
       key = token;
@@ -224,6 +249,7 @@ std::optional<std::string> ScanText(std::string_view text, const FbxLimits& limi
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; };
 
   for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+    if (tooLong) return ArrayProblem(text.size());
     const char c = text[i];
     if (c == '\r' || c == '\n' || c == '\f') comment = false;
     if (comment) continue;
@@ -277,6 +303,7 @@ std::optional<std::string> ScanText(std::string_view text, const FbxLimits& limi
     }
   }
   if (!quoted) endToken(Kind::Data);
+  if (tooLong) return ArrayProblem(text.size());
   endElement();
   return std::nullopt;
 }
@@ -380,6 +407,9 @@ std::optional<std::string> ScanBinary(std::string_view bytes, const FbxLimits& l
           // The reader multiplies in 32 bits.
           if (*encoding == 0 && static_cast<std::uint32_t>(*items * stride) != *stored) return damaged;
           if (*encoding > 1) return damaged;
+          // Measured without wrapping, as the reader also reserves room for every item.
+          if (*items * stride > *stored * (*encoding == 1 ? kMostInflatedPerByte : 1))
+            return ArrayProblem(bytes.size());
           size = stored;
           break;
         }

@@ -1,16 +1,32 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/assimp/AssimpModelImporter.h"
+#include "platform/desktop/assimp/FbxStructure.h"
 #include "support/FbxFiles.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
 
+using Testing::FbxArray;
 using Testing::FbxScene;
+
+// `count` doubles, all `value`, as a zlib stream packed as tightly as zlib can.
+std::string DeflatedDoubles(std::size_t count, double value) {
+  const std::vector<double> values(count, value);
+  uLongf size = compressBound(count * sizeof(double));
+  std::string out(size, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(values.data()),
+                      count * sizeof(double), Z_BEST_COMPRESSION),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
 
 struct Form {
   const char* name;
@@ -88,6 +104,55 @@ TEST(FbxStructure, AFileBeyondTheLimitsIsRefusedWithTheReason) {
       EXPECT_NE(result.error().find("Could not read the fbx model: its "), std::string::npos) << result.error();
       EXPECT_NE(result.error().find(c.error), std::string::npos) << result.error();
     }
+}
+
+// The reader sizes an array from the count it is given before reading a value, so a count that
+// the file cannot hold is refused before it is asked for; counts that it can hold still read.
+TEST(FbxStructure, AnArrayCountTheFileCannotHoldIsRefused) {
+  FbxScene huge = FbxScene::Chain(1);
+  huge.vertexCount = "999999999999";
+  FbxScene overflowing = FbxScene::Chain(1);
+  overflowing.vertexCount = "99999999999999999999999";
+  FbxScene compressed = FbxScene::Chain(1);
+  compressed.vertices = FbxArray{'d', 9, 1, DeflatedDoubles(9, 0.5)};
+  // Zeros pack as tightly as deflate packs anything: about a thousand to one.
+  const std::string zeros = DeflatedDoubles(1 << 20, 0);
+  FbxScene tight = FbxScene::Chain(1);
+  tight.vertices = FbxArray{'d', 1 << 20, 1, zeros};
+  FbxScene inflated = FbxScene::Chain(1);
+  inflated.vertices = FbxArray{'d', 0xffffffff, 1, zeros};
+  // 8 * (2^29 + 9) is 72 in 32 bits: the stored length the reader checks it against.
+  FbxScene wrapping = FbxScene::Chain(1);
+  wrapping.vertices = FbxArray{'d', (1u << 29) + 9, 0, std::string(72, '\0')};
+  struct Case {
+    const char* name;
+    std::string file;
+    bool refused;
+  } cases[] = {
+      {"text, a trillion vertices", Testing::AsciiFbx(huge), true},
+      {"text, a count past 64 bits", Testing::AsciiFbx(overflowing), true},
+      {"binary, compressed", Testing::BinaryFbx(compressed, 7500), false},
+      {"binary, compressed as tightly as deflate goes", Testing::BinaryFbx(tight, 7500), false},
+      {"binary, compressed past what deflate can give", Testing::BinaryFbx(inflated, 7500), true},
+      {"binary, a count that wraps in 32 bits", Testing::BinaryFbx(wrapping, 7400), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto problem = FbxStructureProblem(c.file);
+    EXPECT_EQ(problem.has_value(), c.refused) << problem.value_or("");
+    if (problem) {
+      EXPECT_EQ(*problem, "its arrays claim more values than its " + std::to_string(c.file.size()) + " bytes can hold");
+    }
+  }
+  // What passes reads whole; what is refused gives the import's usual error.
+  const ModelResult read = AssimpModelImporter::Read(cases[2].file, "fbx");
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->parts.back().meshes.size(), 1u);
+  EXPECT_EQ(read->parts.back().meshes[0]->indices.size(), 3u);
+  const ModelResult refused = AssimpModelImporter::Read(cases[0].file, "fbx");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("Could not read the fbx model: its arrays claim"), std::string::npos)
+      << refused.error();
 }
 
 }  // namespace
