@@ -23,7 +23,8 @@ class Content {
   Platform::Vector3 dimensions;  // metres: x width, y height, z depth; (0, 0, 0) when not given
   float price = 0;
 
-  // Every markup tag ("<" up to the nearest ">" on the same line) removed; absent gives "".
+  // Every markup tag ("<" up to the nearest ">" on the same line) removed, and the text of
+  // script and style elements with them (to the end when left open); absent gives "".
   static std::string StripTags(const std::optional<std::string>& text);
   // The file extension of `src` without the dot, letter case kept; "" when there is none.
   std::string GetExtension() const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "app/Utils.h"
 #include "content/Content.h"
@@ -15,6 +16,25 @@ TEST(ContentRecord, StripTagsRemovesTagsOnOneLineOnly) {
   EXPECT_EQ(Content::StripTags(std::string("a <span\nclass=x> b")), "a <span\nclass=x> b");
   EXPECT_EQ(Content::StripTags(std::string("plain text")), "plain text");
   EXPECT_EQ(Content::StripTags(std::nullopt), "");
+}
+
+TEST(ContentRecord, StripTagsDropsTheTextOfScriptsAndStyles) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<script>alert(1)</script><b>Bold</b>", "Bold"},
+      {"A <SCRIPT type=\"text/javascript\">alert(1)</ScRiPt>title", "A title"},
+      {"<style media=\"all\">p { color: red }</style>Red", "Red"},
+      {"Open <script>alert(1) <b>and</b>\nmore", "Open "},
+      {"a<script>x</script>b<style>y</style>c<script>z</script >d", "abcd"},
+      {"<script>\nlines\n</script>kept", "kept"},
+      {"<script>if (a < b) x = '</p>';</script>ok", "ok"},
+      // Not such elements: their text stays.
+      {"<scripts>kept</scripts>", "kept"},
+      {"<styled>kept</styled>", "kept"},
+      {"<p>script and style</p>", "script and style"},
+      {"<script\nsrc=x>kept", "<script\nsrc=x>kept"},
+      {"a < script > b", "a  b"},
+  };
+  for (const auto& [text, stripped] : cases) EXPECT_EQ(Content::StripTags(std::string(text)), stripped) << text;
 }
 
 TEST(ContentRecord, StripTagsOnAMebibyteOfMarkupReturns) {
