@@ -2,6 +2,7 @@
 
 #include "app/Utils.h"
 #include "platform/core/Log.h"
+#include "platform/text/LinkQuery.h"
 #include "platform/text/Regex.h"
 
 namespace Pelmora {
@@ -76,7 +77,8 @@ void BrowserController::LoadURL(const std::string& address) {
 }
 
 bool BrowserController::IsARUrl(const std::string& address) const {
-  return Platform::Regex(arUrlPattern).IsMatch(address);
+  // A user name before the host would otherwise hide an AR host from the pattern.
+  return Platform::Regex(arUrlPattern).IsMatch(Platform::WithoutUserinfo(address));
 }
 
 void BrowserController::UpdateButtonStates() {

@@ -150,5 +150,17 @@ TEST(BrowserControllerPatternTest, TheDefaultPatternMarksARLinks) {
   for (const auto& [url, ar] : cases) EXPECT_EQ(browser.IsARUrl(url), ar) << url;
 }
 
+// A user name and password before the host are dropped first: the link is judged by its host.
+TEST(BrowserControllerPatternTest, ALinkIsJudgedByItsHostWhateverUserinfoComesBefore) {
+  const BrowserController browser;
+  const std::pair<const char*, bool> cases[] = {
+      {"https://user:pw@ar.shop.example/?id=1", true}, {"https://user@ar.shop.example/?id=1", true},
+      {"https://a@b:pw@ar.shop.example/", true},       {"https://@ar.shop.example/", true},
+      {"https://ar.user@shop.example/", false},        {"https://user:pw@shop.example/ar.html", false},
+      {"http://user:pw@ar.shop.example/", false},
+  };
+  for (const auto& [url, ar] : cases) EXPECT_EQ(browser.IsARUrl(url), ar) << url;
+}
+
 }  // namespace
 }  // namespace Pelmora

@@ -1,5 +1,6 @@
 #include "platform/text/LinkQuery.h"
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_map>
 
@@ -47,7 +48,10 @@ std::vector<std::pair<std::string, std::string>> ParseFormQuery(std::string_view
   return pieces;
 }
 
-std::optional<std::string_view> QueryOfAbsoluteUrl(std::string_view url) {
+namespace {
+
+// Where the scheme's colon is, when the text starts with a scheme.
+std::optional<std::size_t> SchemeEnd(std::string_view url) {
   const std::size_t colon = url.find(':');
   if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
     return std::nullopt;
@@ -55,6 +59,23 @@ std::optional<std::string_view> QueryOfAbsoluteUrl(std::string_view url) {
     const char c = url[i];
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
   }
+  return colon;
+}
+
+}  // namespace
+
+std::string WithoutUserinfo(std::string_view link) {
+  const auto colon = SchemeEnd(link);
+  if (!colon || link.substr(*colon + 1, 2) != "//") return std::string(link);
+  const std::size_t host = *colon + 3;
+  const std::size_t authorityEnd = std::min(link.find_first_of("/?#", host), link.size());
+  const std::size_t at = link.substr(host, authorityEnd - host).rfind('@');
+  if (at == std::string_view::npos) return std::string(link);
+  return std::string(link.substr(0, host)) + std::string(link.substr(host + at + 1));
+}
+
+std::optional<std::string_view> QueryOfAbsoluteUrl(std::string_view url) {
+  if (!SchemeEnd(url)) return std::nullopt;
   const std::size_t fragment = url.find('#');
   const std::string_view beforeFragment = url.substr(0, fragment);
   const std::size_t question = beforeFragment.find('?');

@@ -27,4 +27,8 @@ std::vector<std::pair<std::string, std::string>> ParseFormQuery(std::string_view
 // before any "#"; none for text that is no absolute URL.
 std::optional<std::string_view> QueryOfAbsoluteUrl(std::string_view url);
 
+// The link without the user name and password before its host ("https://u:p@host/" gives
+// "https://host/"), so that a link is judged by the host it goes to; other text unchanged.
+std::string WithoutUserinfo(std::string_view link);
+
 }  // namespace Pelmora::Platform

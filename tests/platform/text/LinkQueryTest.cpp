@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/text/LinkQuery.h"
 
@@ -38,6 +39,21 @@ TEST(LinkQuery, QueryRulesOfFormEncodedLinks) {
 
 // Links come from pages and printed codes, so a long one must not take long: one that is
 // nearly all names, each new, and then each repeated.
+TEST(LinkQuery, UserinfoBeforeTheHostIsDropped) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://user:pw@ar.shop.example/?id=1", "https://ar.shop.example/?id=1"},
+      {"https://user@ar.shop.example", "https://ar.shop.example"},
+      {"https://a@b@ar.shop.example:443/x", "https://ar.shop.example:443/x"},
+      {"https://ar.shop.example/?mail=a@b", "https://ar.shop.example/?mail=a@b"},
+      {"https://ar.shop.example/#a@b", "https://ar.shop.example/#a@b"},
+      {"https://ar.shop.example/a@b", "https://ar.shop.example/a@b"},
+      {"mailto:user@ar.example", "mailto:user@ar.example"},
+      {"user@ar.example", "user@ar.example"},
+      {"", ""},
+  };
+  for (const auto& [link, bare] : cases) EXPECT_EQ(WithoutUserinfo(link), bare) << link;
+}
+
 TEST(LinkQuery, LongLinkWithThousandsOfNamesParses) {
   std::string link = "x:?0";  // some 12,700 names in 65,000 bytes
   int names = 1;
