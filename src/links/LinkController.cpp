@@ -57,8 +57,11 @@ void LinkController::HandleLink(const Platform::QueryParameters& parameters) {
     LinkError(Dict::Error::INVALID_URL);
     return;
   }
-  const float heightMetres = Platform::ParseFloat(height) / 100;
-  const float widthMetres = Platform::ParseFloat(width) / 100;
+  auto metres = [](const std::optional<std::string>& size) {
+    return size ? Platform::ParseLinkSize(*size).value_or(0.0f) / 100 : 0.0f;
+  };
+  const float heightMetres = metres(height);
+  const float widthMetres = metres(width);
   if (appController) appController->GoToContent(id, variationID, heightMetres, widthMetres);
 }
 

@@ -162,7 +162,7 @@ int RunQRCodeCommand(int argc, char** argv, std::ostream& out, std::ostream& err
       "usage: pelmora qr [--out FILE] [--] LINK\n"
       "\n"
       "Writes a printable QR code (PNG) for a content link, after reading the link as the app\n"
-      "would: it needs an id, and a height or width must be a number of centimetres.\n"
+      "would: it needs an id, and a height or width must be a number of centimetres, up to 2000.\n"
       "\n"
       "options:\n" +
       table.Help();
@@ -178,9 +178,9 @@ int RunQRCodeCommand(int argc, char** argv, std::ostream& out, std::ostream& err
   }
   for (const char* size : {"height", "width"}) {
     const auto value = parameters.find(size);
-    if (value != parameters.end() && !Platform::TryParseFloat(value->second)) {
-      err << "pelmora: the " << size << " " << value->second
-          << " is no number; the app would read it as no size at all.\n";
+    if (value != parameters.end() && !Platform::ParseLinkSize(value->second)) {
+      err << "pelmora: the " << size << " " << value->second << " is no number of centimetres above 0 and up to "
+          << Platform::FormatFloat(Platform::kMaxLinkSizeCentimetres) << "; the app would read it as no size at all.\n";
       return 1;
     }
   }

@@ -192,6 +192,23 @@ TEST_F(PelmoraCommandTest, ATimeoutThatEndsTheWaitIsGivenAsTheReason) {
       << run.out;
 }
 
+// A size no wall can take would be placed infinitely wide; a printed code must never carry one.
+TEST_F(PelmoraCommandTest, QRCodeRefusesASizeNoRoomCanHold) {
+  for (const char* width : {"1e39", "inf", "nan", "0", "-5", "2001"}) {
+    const fs::path file = temp.Path() / "code.png";
+    const Outcome o =
+        Pelmora({"qr", "https://ar.demo.example/?id=1201&width=" + std::string(width), "--out", file.string()});
+    EXPECT_EQ(o.status, 1) << width;
+    EXPECT_NE(o.err.find("pelmora: the width " + std::string(width) + " is no number of centimetres"),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(file)) << width;
+  }
+  const Outcome largest =
+      Pelmora({"qr", "https://ar.demo.example/?id=1201&width=2000", "--out", (temp.Path() / "ok.png").string()});
+  EXPECT_EQ(largest.status, 0) << largest.err;
+}
+
 TEST_F(PelmoraCommandTest, UsageErrorsHelpAndVersion) {
   // Without a display `pelmora` alone prints the usage; with one it would open the window.
   struct NoDisplay {

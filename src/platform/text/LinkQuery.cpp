@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <unordered_map>
 
 #include "platform/text/HtmlEntities.h"
@@ -81,6 +82,12 @@ std::optional<std::string_view> QueryOfAbsoluteUrl(std::string_view url) {
   const std::size_t question = beforeFragment.find('?');
   if (question == std::string_view::npos) return std::string_view();
   return beforeFragment.substr(question + 1);
+}
+
+std::optional<float> ParseLinkSize(std::string_view text) {
+  const auto value = TryParseFloat(text);
+  if (!value || !std::isfinite(*value) || *value <= 0 || *value > kMaxLinkSizeCentimetres) return std::nullopt;
+  return value;
 }
 
 }  // namespace Pelmora::Platform

@@ -31,4 +31,12 @@ std::optional<std::string_view> QueryOfAbsoluteUrl(std::string_view url);
 // "https://host/"), so that a link is judged by the host it goes to; other text unchanged.
 std::string WithoutUserinfo(std::string_view link);
 
+// The largest height or width a link may give, in centimetres: 20 m, more than any wall.
+inline constexpr float kMaxLinkSizeCentimetres = 2000.0f;
+
+// A link's height or width in centimetres, read in the current culture: a finite number
+// above zero and at most kMaxLinkSizeCentimetres. Anything else (no number, zero, negative,
+// overflowing to infinity, too large) gives none, which the app takes as no size at all.
+std::optional<float> ParseLinkSize(std::string_view text);
+
 }  // namespace Pelmora::Platform

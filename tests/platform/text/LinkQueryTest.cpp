@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -35,6 +36,19 @@ TEST(LinkQuery, QueryRulesOfFormEncodedLinks) {
       {"https://ar.shop.example/?%49D=1&id=2", {{"ID", "1,2"}}},  // folded after decoding
   };
   for (const auto& c : cases) EXPECT_EQ(ParseLinkQuery(c.url), c.expected) << c.url;
+}
+
+// A size no room can hold must not reach the drawing: it is read as no size at all.
+TEST(LinkQuery, SizesAreFinitePositiveAndAtMostTwentyMetres) {
+  struct Case {
+    const char* text;
+    std::optional<float> centimetres;
+  } cases[] = {
+      {"70", 70.0f}, {"0.5", 0.5f}, {" 2000 ", 2000.0f}, {"2e3", 2000.0f}, {"2000.01", {}}, {"2001", {}},
+      {"1e39", {}},  {"-1e39", {}}, {"inf", {}},         {"nan", {}},      {"0", {}},       {"-0", {}},
+      {"-5", {}},    {"1e-50", {}}, {"wide", {}},        {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseLinkSize(c.text), c.centimetres) << c.text;
 }
 
 // Links come from pages and printed codes, so a long one must not take long: one that is

@@ -79,6 +79,13 @@ bool Usable(const std::shared_ptr<const Texture>& t) {
          t->rgba.size() >= static_cast<std::size_t>(t->width) * static_cast<std::size_t>(t->height) * 4;
 }
 
+// `value` rounded into [lo, hi] before it becomes an int: a picture corner far outside the view
+// (a huge size, a near-parallel wall) projects to values no int holds, or to none at all.
+int ToIntWithin(double value, int lo, int hi) {
+  if (std::isnan(value)) return lo;
+  return static_cast<int>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
+}
+
 // A value linear in a pixel's column and row.
 struct Linear {
   double base = 0, perColumn = 0, perRow = 0;
@@ -99,11 +106,15 @@ struct Interval {
       if (b < 0) hi = lo - 1;
       return;
     }
-    const double root = std::clamp(-b / m, static_cast<double>(lo) - 1, static_cast<double>(hi) + 1);
+    const double root = -b / m;
+    if (std::isnan(root)) {
+      hi = lo - 1;
+      return;
+    }
     if (m > 0)
-      lo = std::max(lo, static_cast<int>(std::ceil(root)));
+      lo = std::max(lo, ToIntWithin(std::ceil(root), lo - 1, hi + 1));
     else
-      hi = std::min(hi, static_cast<int>(std::floor(root)));
+      hi = std::min(hi, ToIntWithin(std::floor(root), lo - 1, hi + 1));
   }
 };
 
@@ -384,8 +395,8 @@ float Band(float p, float length, float soft) {
         top = std::min(top, p->y), bottom = std::max(bottom, p->y);
     }
   if (!behind) {
-    first = std::max(first, static_cast<int>(std::floor(static_cast<float>(image.height) - bottom)) - 1);
-    last = std::min(last, static_cast<int>(std::ceil(static_cast<float>(image.height) - top)) + 1);
+    first = std::max(first, ToIntWithin(std::floor(static_cast<double>(image.height) - bottom), -1, image.height) - 1);
+    last = std::min(last, ToIntWithin(std::ceil(static_cast<double>(image.height) - top), -1, image.height) + 1);
   }
 
   const Vector3 centre = topLeft + (across + down) * 0.5f;

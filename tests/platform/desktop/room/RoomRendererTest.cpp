@@ -138,6 +138,33 @@ TEST_F(RoomRendererTest, TheArtworkCastsASoftShadowOutsideItsOwnPixelsWhichStayE
   for (int offset : {2, 30}) EXPECT_TRUE(ShadeOf(PixelAt(image, 540, below + offset), kWall, 3));
 }
 
+// A picture far larger than the view (a size no link may give, but one a store or a drag can
+// still hold) projects its corners beyond any int: it still covers the screen, no row lost.
+TEST(RoomView, APictureWhoseCornersLieFarOutsideTheViewCoversIt) {
+  auto room = Platform::Desktop::SimulatedRoom::Default();
+  const Platform::Vector3 centre{0, 1.6f, 2.5f};
+  for (const float half : {5e6f, 1e8f, 1e9f}) {
+    auto corner = [&](float x, float y) { return centre + Platform::Vector3{x * half, y * half, 0}; };
+    const Platform::SceneSnapshot snapshot{
+        room->CameraPose(),
+        room->VerticalFieldOfView(),
+        {270, 480},
+        {{{corner(1, 1), corner(-1, 1), corner(-1, -1), corner(1, -1)}, SolidTexture(40, 30, kVivid)}}};
+    Platform::Desktop::ArgbImage image;
+    Platform::Desktop::DrawRoomView(*room, snapshot, image);
+    ASSERT_EQ(image.width, 270);
+    ASSERT_EQ(image.height, 480);
+    int vivid = 0;
+    for (int row = 0; row < image.height; ++row)
+      for (int column = 0; column < image.width; ++column) {
+        const std::uint32_t p = image.At(column, row);
+        vivid += Rgb{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                     static_cast<int>(p & 0xff)} == kVivid;
+      }
+    EXPECT_EQ(vivid, 270 * 480) << half;
+  }
+}
+
 // A view kept from frame to frame draws what a fresh one draws, whatever changed in between.
 struct ChangeCase {
   const char* name;
