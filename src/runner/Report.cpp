@@ -6,6 +6,7 @@
 
 #include "host/DesktopHost.h"
 #include "host/VisibleScreen.h"
+#include "platform/text/Printable.h"
 
 namespace Pelmora::Runner {
 
@@ -22,7 +23,7 @@ std::string OneLine(const std::string& text) {
     blank = false;
     line += c;
   }
-  return line;
+  return Platform::Printable(line);
 }
 
 Platform::ScopedConnection PrintScenes(Platform::Engine& engine, std::ostream& out) {
@@ -36,7 +37,7 @@ Platform::ScopedConnection PrintScenes(Platform::Engine& engine, std::ostream& o
 
 int Report::Write(std::ostream& out) const {
   const Host::VisibleScreen screen(host_.GetEngine());
-  out << "scene: " << screen.SceneName() << "\n";
+  out << "scene: " << OneLine(screen.SceneName()) << "\n";
   const auto errors = screen.Errors();
   for (const auto& text : errors) out << "error: " << OneLine(text) << "\n";
   for (const auto& text : screen.Warnings()) out << "warning: " << OneLine(text) << "\n";
@@ -51,12 +52,12 @@ int Report::Write(std::ostream& out) const {
                   placed->width);
     out << line << "\n";
   } else if (notPlacedReason_) {
-    out << "artwork: not placed (" << *notPlacedReason_ << ")\n";
+    out << "artwork: not placed (" << OneLine(*notPlacedReason_) << ")\n";
   } else {
     out << "artwork: not placed\n";
   }
   for (const auto& path : screenshots_) out << "screenshot: " << path << "\n";
-  for (const auto& notice : host_.Notices()) out << "notice: " << notice << "\n";
+  for (const auto& notice : host_.Notices()) out << "notice: " << OneLine(notice) << "\n";
   out.flush();
   return placed && errors.empty() ? 0 : 1;
 }

@@ -40,7 +40,8 @@ class Report {
 Platform::ScopedConnection PrintScenes(Platform::Engine& engine, std::ostream& out);
 
 // A text that runs over several lines (a description with paragraphs) as one line, its runs
-// of blanks joined into single blanks.
+// of blanks joined into single blanks, and any other control character shown escaped
+// (Platform::Printable), since the text comes from outside and goes to a terminal.
 std::string OneLine(const std::string& text);
 
 }  // namespace Pelmora::Runner

@@ -79,6 +79,18 @@ TEST_F(WaysInCommandTest, ScanningACodeGivesTheReportOfOpeningItsLink) {
   EXPECT_EQ(RunPelmora(Command({"scan"})).status, 2);
 }
 
+// A printed code is anyone's text: the report shows its control characters, so it cannot
+// clear or rewrite the terminal it is read on.
+TEST_F(WaysInCommandTest, AScannedCodesControlCharactersAreShownNotObeyed) {
+  if (!Platform::Desktop::EnsureGStreamer()) GTEST_SKIP() << "no GStreamer";
+  const auto code = folder.Path() / "code.png";
+  if (!QrencodePng("\x1b[2Jwiped\x07 Tovenhal", code)) GTEST_SKIP() << "qrencode is needed";
+  const Outcome scanned = RunPelmora(Command({"scan", code.string()}));
+  EXPECT_NE(scanned.out.find("qr: \\x1b[2Jwiped\\x07 Tovenhal\n"), std::string::npos) << scanned.out;
+  for (const std::string& written : {scanned.out, scanned.err})
+    for (const char c : written) EXPECT_FALSE(c == '\x1b' || c == '\x07') << written;
+}
+
 TEST_F(WaysInCommandTest, ScanningInTheWindowShowsThePreviewAndOpensTheArtwork) {
   if (const auto display = Platform::Desktop::EnsureGtk(); !display)
     GTEST_SKIP() << "the window needs a display: " << display.error();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/text/Printable.h"
+
 namespace Pelmora::Platform {
 namespace {
 struct SinkList {
@@ -57,8 +59,10 @@ void Log::RemoveSink(int id) {
 Log::Sink Log::ConsoleSink(std::FILE* stream, LogLevel minimum) {
   return [stream, minimum](LogLevel level, std::string_view line) {
     if (level < minimum) return;
+    // Log lines carry outside text (links, titles, servers' answers); the terminal must not obey it.
+    const std::string shown = Printable(line);
     std::fprintf(stream, "[%.*s] %.*s\n", static_cast<int>(LogLevelName(level).size()), LogLevelName(level).data(),
-                 static_cast<int>(line.size()), line.data());
+                 static_cast<int>(shown.size()), shown.data());
     std::fflush(stream);
   };
 }

@@ -24,7 +24,8 @@ class Log {
 
   static int AddSink(Sink sink);
   static void RemoveSink(int id);
-  // Prints "[info] ...", "[warning] ..." and "[error] ..." lines at or above `minimum`.
+  // Prints "[info] ...", "[warning] ..." and "[error] ..." lines at or above `minimum`, their
+  // control characters shown escaped (Printable).
   static Sink ConsoleSink(std::FILE* stream, LogLevel minimum);
 };
 
