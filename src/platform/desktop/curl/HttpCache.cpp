@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <utility>
@@ -25,6 +26,10 @@ std::string KeyOf(std::string_view method, std::string_view url) {
 
 // The key itself is kept in the file and compared on reading, so two keys of one name never mix.
 std::string FileNameOf(const std::string& key) { return Fnv1aHex(key) + std::string(kSuffix); }
+
+// An entry is a regular file of ours: a FIFO at its name would stall a read, and another
+// user's file could say anything.
+bool IsOwnEntry(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
 
 bool SafeLine(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
@@ -119,10 +124,18 @@ std::optional<StoredAnswer> HttpCache::Open(std::string_view method, std::string
     }
   }
   if (!answer.memory_) {
-    answer.fd_ = ::open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (answer.fd_ < 0) return std::nullopt;
+    const auto path = PathOf(name);
+    answer.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat info {};
+    if (answer.fd_ < 0) {
+      if (errno == ELOOP && ::lstat(path.c_str(), &info) == 0) DropIfOurs(name, info);  // a link
+      return std::nullopt;
+    }
     if (::fstat(answer.fd_, &info) != 0) return std::nullopt;
+    if (!IsOwnEntry(info)) {
+      DropIfOurs(name, info);
+      return std::nullopt;
+    }
     // The head is a few hundred bytes: read until it is whole, never the body.
     std::string text;
     std::optional<std::pair<CachedAnswer, std::size_t>> head;
@@ -178,6 +191,16 @@ void HttpCache::Store(std::string_view method, std::string_view url, const Cache
   Enqueue([this, name, pending, now] { Write(name, pending, now); });
 }
 
+void HttpCache::DropIfOurs(const std::string& name, const struct stat& seen) {
+  // Only the file that was looked at: another run may have put an entry in its place meanwhile.
+  struct stat now {};
+  const auto path = PathOf(name);
+  if (::lstat(path.c_str(), &now) == 0 && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino &&
+      now.st_uid == ::geteuid())
+    ::unlink(path.c_str());
+  Enqueue([this, name] { Forget(name); });
+}
+
 void HttpCache::Flush() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return queued_ == 0; });
@@ -209,8 +232,13 @@ void HttpCache::Scan() {
   std::error_code ec;
   for (const auto& file : std::filesystem::directory_iterator(options_.folder, ec)) {
     const std::string name = file.path().filename().string();
-    if (!name.ends_with(kSuffix) || !file.is_regular_file(ec)) continue;
-    Entry entry{file.file_size(ec), file.last_write_time(ec)};
+    struct stat info {};
+    if (!name.ends_with(kSuffix) || ::lstat(file.path().c_str(), &info) != 0) continue;
+    if (!IsOwnEntry(info)) {
+      if (info.st_uid == ::geteuid()) std::filesystem::remove(file.path(), ec);
+      continue;
+    }
+    Entry entry{static_cast<std::uintmax_t>(info.st_size), file.last_write_time(ec)};
     if (ec) continue;
     total += entry.bytes;
     found[name] = entry;
@@ -233,6 +261,16 @@ void HttpCache::Touch(const std::string& name, std::filesystem::file_time_type n
     total_ += entry.bytes;
   }
   entry.lastUse = now;
+}
+
+void HttpCache::Forget(const std::string& name) {
+  struct stat info {};
+  if (::lstat(PathOf(name).c_str(), &info) == 0) return;  // written again since
+  std::lock_guard lock(mutex_);
+  if (auto it = entries_.find(name); it != entries_.end()) {
+    total_ -= it->second.bytes;
+    entries_.erase(it);
+  }
 }
 
 void HttpCache::Write(const std::string& name, const std::shared_ptr<Pending>& pending,

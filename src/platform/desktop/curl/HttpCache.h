@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -104,9 +106,13 @@ class HttpCache {
   };
   std::filesystem::path PathOf(const std::string& name) const { return options_.folder / name; }
   void Enqueue(std::function<void()> job);
+  // Removes the file at the entry's name if it is still the one `seen` describes and ours, and
+  // takes it out of the index.
+  void DropIfOurs(const std::string& name, const struct stat& seen);
   // On the writer thread:
   void Scan();
   void Touch(const std::string& name, std::filesystem::file_time_type now);
+  void Forget(const std::string& name);  // the entry's file is gone
   void Write(const std::string& name, const std::shared_ptr<Pending>& pending,
              std::filesystem::file_time_type storedAt);
   void Evict();

@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <future>
 #include <random>
 #include <sstream>
 
@@ -114,6 +118,54 @@ TEST(HttpCache, ServesAnAnswerFromMemoryUntilWrittenAndAnOpenedOneFromItsOwnVers
   // Nothing but whole entries is left in the folder: no temporary file outlives its write.
   for (const auto& file : std::filesystem::directory_iterator(temp.Path()))
     EXPECT_EQ(file.path().extension(), ".entry") << file.path();
+}
+
+// The one entry's file in `folder`.
+std::filesystem::path EntryIn(const std::filesystem::path& folder) {
+  for (const auto& file : std::filesystem::directory_iterator(folder))
+    if (file.path().extension() == ".entry") return file.path();
+  return {};
+}
+
+constexpr uid_t kOtherUser = 65534;
+
+TEST(HttpCache, IgnoresWhatIsNoRegularFileOfOursAtAnEntrysName) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path& entry, const std::filesystem::path& copy)> plant;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"a FIFO of ours", [](const auto& entry, const auto&) { ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0); }, true},
+      {"a link to a whole entry",
+       [](const auto& entry, const auto& copy) { std::filesystem::create_symlink(copy, entry); }, true},
+      {"another user's FIFO",
+       [](const auto& entry, const auto&) {
+         ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
+         ASSERT_EQ(lchown(entry.c_str(), kOtherUser, kOtherUser), 0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    const auto folder = temp.Path() / "cache";
+    HttpCache({folder}).Store("GET", "u", Answer("stored"));
+    const auto entry = EntryIn(folder), copy = temp.Path() / "copy";
+    std::filesystem::rename(entry, copy);
+    c.plant(entry, copy);
+
+    HttpCache cache({folder});
+    auto found = std::async(std::launch::async, [&] { return cache.Find("GET", "u"); });
+    if (found.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+      ADD_FAILURE() << "the entry's open never returned";
+      ::close(::open(entry.c_str(), O_WRONLY | O_NONBLOCK));  // lets it go
+    }
+    EXPECT_FALSE(found.get());
+    cache.Flush();
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(entry)), !c.dropped);
+    EXPECT_EQ(cache.TotalBytes(), 0u);
+  }
 }
 
 class Requester : public Component {};
