@@ -7,17 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <utility>
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/desktop/AtomicFile.h"
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
 
-constexpr std::string_view kMagic = "pelmora-http-cache 1";
+// 2: the body's length and checksum follow the status line.
+constexpr std::string_view kMagic = "pelmora-http-cache 2";
 constexpr std::string_view kSuffix = ".entry";
 
 std::string KeyOf(std::string_view method, std::string_view url) {
@@ -31,21 +34,63 @@ std::string FileNameOf(const std::string& key) { return Fnv1aHex(key) + std::str
 // user's file could say anything.
 bool IsOwnEntry(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
 
+// Whoever can write to the folder can plant entries: one of ours is made private again, another
+// user's is not used at all.
+bool UsableFolder(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  if (info.st_uid == ::geteuid() && ::chmod(folder.c_str(), 0700) == 0) return true;
+  Log::Warning("The cache folder " + folder.string() +
+               " can be written by other users and is not ours to close; nothing is cached.");
+  return false;
+}
+
 bool SafeLine(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
-// The entry's file up to its body: magic, key, status, headers and a blank line.
-std::string SerializeHead(const std::string& key, const CachedAnswer& answer) {
+// FNV-1a, 64 bits, over a body read in pieces: cheap enough to run over every body opened, and
+// a cut or a changed byte is all it has to catch, not an attacker.
+class Fnv1a {
+ public:
+  void Add(std::string_view bytes) {
+    for (unsigned char c : bytes) hash_ = (hash_ ^ c) * 1099511628211ull;
+  }
+  std::uint64_t Value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 14695981039346656037ull;
+};
+
+std::uint64_t ChecksumOf(std::string_view body) {
+  Fnv1a sum;
+  sum.Add(body);
+  return sum.Value();
+}
+
+// The entry's file up to its body: magic, key, status, the body's length and checksum, headers
+// and a blank line. The checksum is written in full width, so the head's length does not hang on it.
+std::string SerializeHead(const std::string& key, const CachedAnswer& answer, std::size_t bodyBytes,
+                          std::uint64_t checksum) {
+  char sum[17];
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(checksum));
   std::string out;
   out.append(kMagic).append("\n").append(key).append("\n");
   out.append(std::to_string(answer.responseCode)).append("\n").append(answer.statusLine).append("\n");
+  out.append(std::to_string(bodyBytes)).append(" ").append(sum).append("\n");
   for (const auto& [name, value] : answer.headers)
     if (SafeLine(name) && SafeLine(value)) out.append(name).append(": ").append(value).append("\n");
   out.append("\n");
   return out;
 }
 
-// The answer's head and where its body starts; none when `text` holds no whole head for `key`.
-std::optional<std::pair<CachedAnswer, std::size_t>> ParseHead(std::string_view text, const std::string& key) {
+struct ParsedHead {
+  CachedAnswer answer;
+  std::size_t bodyAt = 0;  // where the body starts
+  std::uintmax_t bodyBytes = 0;
+  std::uint64_t checksum = 0;
+};
+
+// None when `text` holds no whole head for `key`.
+std::optional<ParsedHead> ParseHead(std::string_view text, const std::string& key) {
   std::size_t at = 0;
   auto line = [&]() -> std::optional<std::string> {
     const std::size_t end = text.find('\n', at);
@@ -54,12 +99,18 @@ std::optional<std::pair<CachedAnswer, std::size_t>> ParseHead(std::string_view t
     at = end + 1;
     return taken;
   };
-  const auto magic = line(), storedKey = line(), code = line(), status = line();
-  if (!status || *magic != kMagic || *storedKey != key) return std::nullopt;
-  CachedAnswer answer;
+  const auto magic = line(), storedKey = line(), code = line(), status = line(), body = line();
+  if (!body || *magic != kMagic || *storedKey != key) return std::nullopt;
+  ParsedHead parsed;
+  CachedAnswer& answer = parsed.answer;
   const auto [end, ec] = std::from_chars(code->data(), code->data() + code->size(), answer.responseCode);
   if (ec != std::errc() || end != code->data() + code->size()) return std::nullopt;
   answer.statusLine = *status;
+  const char* const bodyEnd = body->data() + body->size();
+  const auto [lengthEnd, lengthEc] = std::from_chars(body->data(), bodyEnd, parsed.bodyBytes);
+  if (lengthEc != std::errc() || lengthEnd == bodyEnd || *lengthEnd != ' ') return std::nullopt;
+  const auto [sumEnd, sumEc] = std::from_chars(lengthEnd + 1, bodyEnd, parsed.checksum, 16);
+  if (sumEc != std::errc() || sumEnd != bodyEnd) return std::nullopt;
   for (;;) {
     const auto header = line();
     if (!header) return std::nullopt;
@@ -68,7 +119,8 @@ std::optional<std::pair<CachedAnswer, std::size_t>> ParseHead(std::string_view t
     if (colon == std::string::npos) return std::nullopt;
     answer.headers.emplace_back(header->substr(0, colon), header->substr(colon + 2));
   }
-  return std::pair{std::move(answer), at};
+  parsed.bodyAt = at;
+  return parsed;
 }
 
 }  // namespace
@@ -103,7 +155,21 @@ std::optional<std::string> StoredAnswer::Body() const {
   return body;
 }
 
-HttpCache::HttpCache(HttpCacheOptions options) : options_(std::move(options)) {
+std::optional<std::uint64_t> StoredAnswer::BodyChecksum() const {
+  Fnv1a sum;
+  char chunk[65536];
+  for (std::uintmax_t done = 0; done < size_;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof chunk, size_ - done));
+    const ssize_t n = ::pread(fd_, chunk, want, static_cast<off_t>(offset_ + done));
+    if (n <= 0) return std::nullopt;
+    sum.Add({chunk, static_cast<std::size_t>(n)});
+    done += static_cast<std::size_t>(n);
+  }
+  return sum.Value();
+}
+
+HttpCache::HttpCache(HttpCacheOptions options) : options_(std::move(options)), usable_(UsableFolder(options_.folder)) {
+  if (!usable_) return;
   // A folder of many entries takes a while to list: the first job, so no start waits for it,
   // and every write or use after it finds the index whole.
   Enqueue([this] { Scan(); });
@@ -114,6 +180,7 @@ HttpCache::~HttpCache() { Flush(); }
 std::optional<StoredAnswer> HttpCache::Open(std::string_view method, std::string_view url) {
   const std::string key = KeyOf(method, url);
   const std::string name = FileNameOf(key);
+  if (!usable_) return std::nullopt;
   const auto now = std::filesystem::file_time_type::clock::now();
   StoredAnswer answer;
   {
@@ -138,7 +205,7 @@ std::optional<StoredAnswer> HttpCache::Open(std::string_view method, std::string
     }
     // The head is a few hundred bytes: read until it is whole, never the body.
     std::string text;
-    std::optional<std::pair<CachedAnswer, std::size_t>> head;
+    std::optional<ParsedHead> head;
     while (!head && text.size() < static_cast<std::size_t>(info.st_size)) {
       char chunk[16384];
       const ssize_t n = ::pread(answer.fd_, chunk, sizeof chunk, static_cast<off_t>(text.size()));
@@ -147,9 +214,16 @@ std::optional<StoredAnswer> HttpCache::Open(std::string_view method, std::string
       head = ParseHead(text, key);
     }
     if (!head) return std::nullopt;
-    answer.head = std::move(head->first);
-    answer.offset_ = head->second;
-    answer.size_ = static_cast<std::uintmax_t>(info.st_size) - head->second;
+    answer.head = std::move(head->answer);
+    answer.offset_ = head->bodyAt;
+    answer.size_ = static_cast<std::uintmax_t>(info.st_size) - head->bodyAt;
+    // Checked before the server is asked about it: a damaged body it calls current would
+    // otherwise be served for good. The file is never changed in place, only replaced, so the
+    // body read later is the one checked here.
+    if (answer.size_ != head->bodyBytes || answer.BodyChecksum() != head->checksum) {
+      DropIfOurs(name, info);
+      return std::nullopt;
+    }
   }
   // After the write of an answer still in memory, which the queue's order keeps.
   Enqueue([this, name, now] { Touch(name, now); });
@@ -173,14 +247,16 @@ void HttpCache::Store(std::string_view method, std::string_view url, CachedAnswe
 
 void HttpCache::Store(std::string_view method, std::string_view url, const CachedAnswer& head,
                       std::shared_ptr<const std::string> body) {
-  if (head.responseCode != 200 || !body) return;
+  if (!usable_ || head.responseCode != 200 || !body) return;
   if (const auto control = FindHeader(head.headers, "Cache-Control");
       control && ToLowerAscii(*control).find("no-store") != std::string::npos)
     return;
   const std::string key = KeyOf(method, url);
-  auto pending = std::make_shared<Pending>(Pending{head, SerializeHead(key, head), std::move(body)});
+  // The checksum is reckoned on the writer thread; its width does not change the size.
+  const std::size_t bytes = SerializeHead(key, head, body->size(), 0).size() + body->size();
+  if (bytes > options_.maxBytes) return;
+  auto pending = std::make_shared<Pending>(Pending{head, key, std::move(body)});
   pending->head.body.clear();
-  if (pending->headText.size() + pending->body->size() > options_.maxBytes) return;
 
   const std::string name = FileNameOf(key);
   {
@@ -284,8 +360,9 @@ void HttpCache::Write(const std::string& name, const std::shared_ptr<Pending>& p
   std::error_code ec;
   if (std::filesystem::create_directories(options_.folder, ec))
     std::filesystem::permissions(options_.folder, std::filesystem::perms::owner_all, ec);
-  const bool kept =
-      WriteFileAtomically(PathOf(name), {pending->headText, *pending->body}, {.ownerOnly = true}).has_value();
+  const std::string headText =
+      SerializeHead(pending->key, pending->head, pending->body->size(), ChecksumOf(*pending->body));
+  const bool kept = WriteFileAtomically(PathOf(name), {headText, *pending->body}, {.ownerOnly = true}).has_value();
   // Set, not left to the file system: its own stamps come from a coarser clock than the ones
   // Touch sets, and the order of use must hold between the two.
   if (kept) std::filesystem::last_write_time(PathOf(name), storedAt, ec);
@@ -294,7 +371,7 @@ void HttpCache::Write(const std::string& name, const std::shared_ptr<Pending>& p
   if (auto it = pending_.find(name); it != pending_.end() && it->second == pending) pending_.erase(it);
   if (!kept) return;
   if (auto it = entries_.find(name); it != entries_.end()) total_ -= it->second.bytes;
-  const std::uintmax_t bytes = pending->headText.size() + pending->body->size();
+  const std::uintmax_t bytes = headText.size() + pending->body->size();
   entries_[name] = Entry{bytes, storedAt};
   total_ += bytes;
   Evict();

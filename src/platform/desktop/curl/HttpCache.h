@@ -32,9 +32,10 @@ struct CachedAnswer {
   std::string body;
 };
 
-// A stored answer's status and headers (`head`, with an empty body), its body read only when
-// asked for: a request that the server answers afresh never reads it. The body comes from the
-// entry as it was when the answer was found, even if another run replaces the entry meanwhile.
+// A stored answer's status and headers (`head`, with an empty body), its body checked against
+// its stored length and checksum when found but kept only when asked for: a request that the
+// server answers afresh never holds it. The body comes from the entry as it was when the answer
+// was found, even if another run replaces the entry meanwhile.
 class StoredAnswer {
  public:
   StoredAnswer() = default;
@@ -48,7 +49,8 @@ class StoredAnswer {
 
  private:
   friend class HttpCache;
-  int fd_ = -1;  // the entry's file, with the body from `offset_` to its end
+  std::optional<std::uint64_t> BodyChecksum() const;  // of the body in the file
+  int fd_ = -1;                                       // the entry's file, with the body from `offset_` to its end
   std::uintmax_t offset_ = 0, size_ = 0;
   std::shared_ptr<const std::string> memory_;  // the body of an entry not yet on disk
 };
@@ -57,7 +59,9 @@ class StoredAnswer {
 // headers are kept, never a request header, so the authorization value reaches neither the key
 // nor the disk. The folder and its files are readable by their owner only. Entries are written
 // whole to a temporary file and renamed, so another process never reads half an entry, and
-// the time of last use is the file's modification time, so the order survives a restart.
+// the time of last use is the file's modification time, so the order survives a restart. An
+// entry that is not a regular file of ours is never read; a folder that others can write to is
+// made private when ours and refused (nothing cached, one warning) when not.
 //
 // Answers are written on a thread of the cache's own, so whoever stores one does not wait for
 // the disk; until it is written, the answer is served from memory. The folder's index (sizes
@@ -73,7 +77,8 @@ class HttpCache {
   HttpCache(const HttpCache&) = delete;
   HttpCache& operator=(const HttpCache&) = delete;
 
-  // The stored answer, marked as just used; none when there is none or it cannot be read.
+  // The stored answer, marked as just used; none when there is none, it cannot be read, or its
+  // body is not the one written (then the entry is dropped).
   std::optional<StoredAnswer> Open(std::string_view method, std::string_view url);
   // Open with the body read.
   std::optional<CachedAnswer> Find(std::string_view method, std::string_view url);
@@ -101,7 +106,7 @@ class HttpCache {
   // An answer kept but not yet on disk.
   struct Pending {
     CachedAnswer head;
-    std::string headText;  // the entry's file up to the body
+    std::string key;
     std::shared_ptr<const std::string> body;
   };
   std::filesystem::path PathOf(const std::string& name) const { return options_.folder / name; }
@@ -118,6 +123,7 @@ class HttpCache {
   void Evict();
 
   const HttpCacheOptions options_;
+  const bool usable_;  // false for a folder others may write to that we cannot make private
   std::mutex mutex_;
   std::condition_variable idle_;
   std::size_t queued_ = 0;                                   // jobs not yet done

@@ -168,6 +168,37 @@ TEST(HttpCache, IgnoresWhatIsNoRegularFileOfOursAtAnEntrysName) {
   }
 }
 
+TEST(HttpCache, TrustsNoFolderOrEntryOthersCouldHaveWritten) {
+  struct Case {
+    const char* what;
+    uid_t folderOwner, entryOwner;
+    bool served, cached;
+  };
+  for (const Case c :
+       {Case{"ours, open to all", 0, 0, true, true}, Case{"ours, entry of another", 0, kOtherUser, false, true},
+        Case{"another's, open to all", kOtherUser, 0, false, false}}) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    const auto folder = temp.Path() / "cache";
+    HttpCache({folder}).Store("GET", "u", Answer("stored"));
+    ASSERT_EQ(chown(EntryIn(folder).c_str(), c.entryOwner, c.entryOwner), 0);
+    ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    LogCapture log;
+    {
+      HttpCache cache({folder});
+      EXPECT_EQ(cache.Find("GET", "u").has_value(), c.served);
+      cache.Store("GET", "v", Answer("new"));
+      cache.Flush();
+      EXPECT_EQ(cache.Find("GET", "v").has_value(), c.cached);
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.cached ? 0700u : 0777u);
+    EXPECT_EQ(log.Texts(LogLevel::Warning).size(), c.cached ? 0u : 1u);
+  }
+}
+
 class Requester : public Component {};
 
 Task<> FetchTask(std::shared_ptr<HttpRequest> request, HttpClient& client,
@@ -283,6 +314,36 @@ TEST_F(CachingClientTest, AnswerSeenBeforeIsRevalidatedWithItsValidators) {
   EXPECT_EQ(again.text, "answer of product");
   EXPECT_EQ(again.Header("ETag"), "\"v1\"");
   EXPECT_TRUE(log.Texts(LogLevel::Warning).empty());
+}
+
+TEST_F(CachingClientTest, DamagedBodyIsDroppedAndFetchedAfreshNotRevalidated) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path& entry)> damage;
+  };
+  const Case cases[] = {
+      {"cut short",
+       [](const auto& entry) { std::filesystem::resize_file(entry, std::filesystem::file_size(entry) - 3); }},
+      {"a byte changed",
+       [](const auto& entry) {
+         std::fstream file(entry, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(-1, std::ios::end);
+         file.put('X');
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpCache({temp.Path()}).Store("GET", shop.Url("/product"), Answer("answer of product", {{"ETag", "\"v1\""}}));
+    c.damage(EntryIn(temp.Path()));
+    const HttpResponse response = Fetch("/product");
+    EXPECT_EQ(LastSeen().count("If-None-Match"), 0u);
+    EXPECT_FALSE(response.Failed()) << response.error;
+    EXPECT_EQ(response.text, "answer of product");
+    // The fresh answer replaced the damaged one.
+    FailWith(503);
+    EXPECT_EQ(Fetch("/product").text, "answer of product");
+    FailWith(0);
+  }
 }
 
 TEST_F(CachingClientTest, LongTextAnswerReachesTheCallerAndTheCacheWhole) {
