@@ -1,6 +1,7 @@
 #include "platform/desktop/curl/HttpCache.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -43,6 +45,18 @@ bool UsableFolder(const std::filesystem::path& folder) {
   Log::Warning("The cache folder " + folder.string() +
                " can be written by other users and is not ours to close; nothing is cached.");
   return false;
+}
+
+// A temporary entry left by a writer that died (killed mid-write): its pid, which the temporary
+// name holds, no longer runs, or it has not been written to for a minute.
+bool StaleTemporary(const std::string& name, const struct stat& info) {
+  const std::size_t at = name.find(std::string(kSuffix) + ".tmp");
+  if (at == std::string::npos) return false;
+  const char* digits = name.data() + at + kSuffix.size() + 4;
+  pid_t pid = 0;
+  const auto [end, ec] = std::from_chars(digits, name.data() + name.size(), pid);
+  const bool gone = ec != std::errc() || pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH);
+  return gone || info.st_mtime < ::time(nullptr) - 60;
 }
 
 bool SafeLine(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
@@ -309,7 +323,16 @@ void HttpCache::Scan() {
   for (const auto& file : std::filesystem::directory_iterator(options_.folder, ec)) {
     const std::string name = file.path().filename().string();
     struct stat info {};
-    if (!name.ends_with(kSuffix) || ::lstat(file.path().c_str(), &info) != 0) continue;
+    if (::lstat(file.path().c_str(), &info) != 0) continue;
+    if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && StaleTemporary(name, info)) {
+      // Counted in the bound when it cannot go, so Evict tries again before anything else.
+      if (!std::filesystem::remove(file.path(), ec)) {
+        total += static_cast<std::uintmax_t>(info.st_size);
+        found[name] = Entry{static_cast<std::uintmax_t>(info.st_size), std::filesystem::file_time_type::min()};
+      }
+      continue;
+    }
+    if (!name.ends_with(kSuffix)) continue;
     if (!IsOwnEntry(info)) {
       if (info.st_uid == ::geteuid()) std::filesystem::remove(file.path(), ec);
       continue;

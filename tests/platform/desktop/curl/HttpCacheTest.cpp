@@ -199,6 +199,28 @@ TEST(HttpCache, TrustsNoFolderOrEntryOthersCouldHaveWritten) {
   }
 }
 
+TEST(HttpCache, RemovesTemporaryFilesOfWritersThatDiedAtStart) {
+  TempFolder temp;
+  const std::string big(4000, 't'), self = std::to_string(getpid());
+  const auto plant = [&](const std::string& name, bool old) {
+    std::ofstream(temp.Path() / name) << big;
+    if (old)
+      std::filesystem::last_write_time(temp.Path() / name,
+                                       std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+  };
+  plant("a.entry.tmp2147483646-1", false);    // no such process
+  plant("b.entry.tmp" + self + "-1", true);   // a live pid, but long still
+  plant("c.entry.tmp" + self + "-2", false);  // a writer at work
+  HttpCache cache({temp.Path(), 3000});
+  cache.Store("GET", "u", Answer("kept"));
+  cache.Flush();
+  EXPECT_FALSE(std::filesystem::exists(temp.Path() / "a.entry.tmp2147483646-1"));
+  EXPECT_FALSE(std::filesystem::exists(temp.Path() / ("b.entry.tmp" + self + "-1")));
+  EXPECT_TRUE(std::filesystem::exists(temp.Path() / ("c.entry.tmp" + self + "-2")));
+  EXPECT_TRUE(cache.Find("GET", "u"));
+  EXPECT_LE(cache.TotalBytes(), 3000u);
+}
+
 class Requester : public Component {};
 
 Task<> FetchTask(std::shared_ptr<HttpRequest> request, HttpClient& client,
