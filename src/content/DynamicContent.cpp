@@ -40,6 +40,8 @@ void DynamicContent::Reset() {
   pictureRatio_ = 0;
   pictureSize_ = {};
   fullPicture_.reset();  // an earlier picture's texture still on its way is not wanted any more
+  model_ = nullptr;      // an earlier model's import is not this load's
+  mediaMissing_ = false;
 }
 
 void DynamicContent::LoadDynamicContent(const OptionalText& id, const OptionalText& variationID,
@@ -176,6 +178,7 @@ Platform::Task<> DynamicContent::_loadContent(ContentPtr record) {
     Load3DContent(record->src.value_or(""), extension);
   } else {
     ThrowError("Unknown extension '" + extension + "'.", Dict::Error::CONTENT_ERROR);
+    mediaMissing_ = true;  // the load still ends as loaded, with nothing to show
   }
   if (mediaFailed_) co_return;
 
@@ -266,7 +269,18 @@ void DynamicContent::Load3DContent(const std::string& url, const std::string& ex
   downloader.url = url;
   downloader.extension = extension;
   downloader.target = &holder;
+  model_ = &downloader;
+  // The media step does not wait for the model, but a model that cannot be imported is still
+  // told to the visitor.
+  Platform::Handle<DynamicContent> self(this);
+  downloader.finished = [self, model = model_] {
+    if (!self || !model || self->model_ != model || model->Error().empty()) return;
+    self->mediaMissing_ = true;
+    self->ThrowError("3D content not shown: " + model->url, Dict::Error::MODEL_NOT_IMPORTED);
+  };
   downloader.Download();
 }
+
+bool DynamicContent::ImportsModel() const { return model_ && !model_->Finished(); }
 
 }  // namespace Pelmora

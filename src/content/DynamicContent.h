@@ -13,6 +13,7 @@
 #include "platform/core/Weak.h"
 #include "platform/scene/Component.h"
 #include "platform/services/Http.h"
+#include "platform/services/ModelImporter.h"
 #include "platform/services/Texture.h"
 #include "platform/text/JsonMapper.h"
 
@@ -55,6 +56,10 @@ class DynamicContent : public Platform::Component {
   bool IsLoaded() const { return loaded; }
   // A preview is on the canvas and the picture's full texture is still to come.
   bool AwaitsFullPicture() const { return fullPicture_ != nullptr; }
+  // This load's 3D model is still being imported.
+  bool ImportsModel() const;
+  // This load has no media to show: its extension is unknown, or its model failed to import.
+  bool MediaMissing() const { return mediaMissing_; }
 
   void Remap(const Platform::RemapTable& table) override {
     dynamicCanvas.Remap(table);
@@ -125,6 +130,9 @@ class DynamicContent : public Platform::Component {
   std::pair<int, int> pictureSize_;  // the picture's texture size, also while a preview stands in for it
   // The picture request whose full texture is still to come after its preview.
   std::shared_ptr<Platform::HttpRequest> fullPicture_;
+  // This load's model, while the importer builds it.
+  Platform::Handle<Platform::ModelDownloader> model_;
+  bool mediaMissing_ = false;
 };
 
 }  // namespace Pelmora

@@ -34,14 +34,18 @@ std::vector<std::string> VisibleScreen::Warnings() const { return Panels(Message
 
 bool VisibleScreen::ContentArrived() const {
   auto* ar = Find<ARController>();
-  return ar && ar->GetContent() && !ar->Loading();
+  if (!ar || !ar->GetContent() || ar->Loading()) return false;
+  // A model is imported after the load itself has ended, and a load may end with no media at
+  // all: only what shows has arrived.
+  const DynamicContent* loader = ar->dynamicContent.get();
+  return !loader || (!loader->ImportsModel() && !loader->MediaMissing());
 }
 
 bool VisibleScreen::LoadEnded() const {
   if (ContentArrived()) return true;
   if (!ErrorShown()) return false;
   auto* ar = Find<ARController>();
-  return !ar || !ar->dynamicContent || ar->dynamicContent->RunningTasks() == 0;
+  return !ar || !ar->dynamicContent || (ar->dynamicContent->RunningTasks() == 0 && !ar->dynamicContent->ImportsModel());
 }
 
 bool VisibleScreen::AwaitsFullPicture() const {

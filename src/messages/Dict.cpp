@@ -31,6 +31,8 @@ void Dict::InitDictionary() {
   Define(Error::CONTENT_WITHOUT_IMAGE, Language::EN, "Content has no image.");
   Define(Error::CONTENT_NOT_FOUND, Language::NL, "Object niet gevonden.");
   Define(Error::CONTENT_NOT_FOUND, Language::EN, "Content not found.");
+  Define(Error::MODEL_NOT_IMPORTED, Language::NL, "Het 3D-model kon niet worden geladen.");
+  Define(Error::MODEL_NOT_IMPORTED, Language::EN, "The 3D model could not be loaded.");
   Define(Message::SCREENSHOT_SAVED_ANDROID, Language::NL, "Screenshot opgeslagen in eigen Gallerij.");
   Define(Message::SCREENSHOT_SAVED_ANDROID, Language::EN, "Screenshot saved in own Gallery.");
   Define(Message::SCREENSHOT_SAVED_IOS, Language::NL, "Screenshot opgeslagen in eigen Filmrol.");

@@ -24,6 +24,7 @@ class Dict {
     static inline const std::string CONTENT_WITHOUT_IMAGE = "Error:ContentWithoutImage";
     static inline const std::string CONTENT_NOT_FOUND = "Error:ContentNotFound";
     static inline const std::string CONTENT_ERROR = "Error:ContentError";
+    static inline const std::string MODEL_NOT_IMPORTED = "Error:ModelNotImported";
   };
   struct Message {
     static inline const std::string SCREENSHOT_SAVED_ANDROID = "ScreenshotSavedAndroid";

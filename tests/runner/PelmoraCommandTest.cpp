@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "messages/Dict.h"
 #include "platform/text/TextFormat.h"
 #include "runner/Subprocess.h"
+#include "support/FbxFiles.h"
 #include "support/Loopback.h"
 #include "support/PictureFiles.h"
 #include "support/PngFile.h"
@@ -378,6 +380,61 @@ TEST_F(PelmoraCommandTest, WordpressLoadersReadASitesMediaWithoutTheShopsAccount
       << post.out;
   EXPECT_NE(post.err.find("HTTP Request: http://127.0.0.1:"), std::string::npos);
   EXPECT_NE(post.err.find("/wp-json/wp/v2/posts/1\n"), std::string::npos);
+}
+
+TEST_F(PelmoraCommandTest, AModelThatFailsToImportShowsAnErrorInTheVisitorsLanguageAndIsNotPlaced) {
+  Testing::FbxScene loop = Testing::FbxScene::Chain(4);
+  loop.links.push_back({Testing::FbxScene::kFirstModel, Testing::FbxScene::kFirstModel + 3});  // under its grandchild
+  Testing::FbxScene nested = Testing::FbxScene::Chain(1);
+  nested.extraNesting = 200;
+  std::string damaged = Testing::BinaryFbx(Testing::FbxScene::Chain(3), 7400);
+  damaged.resize(damaged.size() / 2);
+  const std::map<std::string, std::string> models = {
+      {"/models/loop.fbx", Testing::AsciiFbx(loop)},
+      {"/models/indices.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"},
+      {"/models/damaged.fbx", damaged},
+      {"/models/nested.fbx", Testing::BinaryFbx(nested, 7500)},
+  };
+  Testing::LoopbackServer site;
+  for (const auto& [path, body] : models)
+    site.server.Get(path, [body](const httplib::Request&, httplib::Response& res) {
+      res.set_content(body, "application/octet-stream");
+    });
+  std::map<std::string, std::string> sources;  // media id: its source_url, a path on the site or an address
+  for (const auto& [path, body] : models) sources[std::to_string(40 + sources.size())] = path;
+  const std::map<std::string, std::string> refused = {
+      {"60", "file://" + (temp.Path() / "cube.obj").string()},
+      {"61", "data:text/plain,v 0 0 0"},
+      {"62", "/models/noextension"},
+  };
+  sources.insert(refused.begin(), refused.end());
+  for (const auto& [id, source] : sources)
+    site.server.Get("/wp-json/wp/v2/media/" + id, [&site, source](const httplib::Request&, httplib::Response& res) {
+      const std::string address = source.starts_with("/") ? site.Url(source) : source;
+      res.set_content(R"({"id": 1, "title": {"rendered": "Model"}, "source_url": ")" + address + "\"}",
+                      "application/json");
+    });
+  site.Start();
+  std::ofstream(temp.Path() / "cube.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+  for (const auto& [id, source] : sources) {
+    SCOPED_TRACE(id + ": " + source);
+    const bool model = !refused.contains(id);
+    // Dutch for every other one, so both languages of the message are seen.
+    const Language language = std::stoi(id) % 2 == 0 ? Language::EN : Language::NL;
+    const auto run = Pelmora({"open", "https://ar.site.example/?id=" + id + "&width=50", "--loader", "wordpress-media",
+                              "--site", site.Url(""), "--language", language == Language::EN ? "EN" : "NL"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("artwork: not placed\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("artwork: placed"), std::string::npos) << run.out;
+    if (model || id == "60") {
+      EXPECT_NE(run.out.find("error: " + Dict::GetHumanReadable(Dict::Error::MODEL_NOT_IMPORTED, language) + "\n"),
+                std::string::npos)
+          << run.out;
+    } else {
+      EXPECT_NE(run.out.find("error: "), std::string::npos) << run.out;
+    }
+  }
 }
 
 TEST_F(PelmoraCommandTest, ArtworkSeenBeforeOpensWithTheShopStopped) {

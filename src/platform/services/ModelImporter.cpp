@@ -10,6 +10,7 @@ void ModelDownloader::Download() {
     error_ = "No 3D model importer available.";
     Log::Error(error_);
     finished_ = true;
+    if (auto call = std::move(finished)) call();
     return;
   }
   Handle<ModelDownloader> self(this);
@@ -19,9 +20,11 @@ void ModelDownloader::Download() {
     if (!result) {
       self->error_ = std::move(result).error();
       Log::Error("Could not import 3D model: " + self->error_);
-      return;
+    } else {
+      self->Build(*result);
     }
-    self->Build(*result);
+    // Moved out first: the call may destroy this downloader with its object.
+    if (auto finished = std::move(self->finished)) finished();
   });
 }
 

@@ -59,6 +59,8 @@ class ModelDownloader : public Component {
   std::string url;
   std::string extension;
   Handle<Object> target;
+  // Called on the main thread once the import ended, built or failed (see Error()).
+  std::function<void()> finished;
 
   // Starts the download; called once the settings are given.
   void Download();
