@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/screens/Screens.h"
 #include "host/Display.h"
@@ -112,6 +114,12 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
   visitor.TapButton(SceneObjects::kQRButton);
   auto scanned = screen.WatchCodes([&out](const std::string& text) { out << "qr: " << OneLine(text) << "\n"; });
   bool previewed = false;
+  // A file that cannot be read is told as it is passed over; the camera goes on with the next.
+  std::size_t told = 0;
+  const auto tellSkipped = [&] {
+    const std::vector<std::string> skipped = source.Skipped();
+    for (; told < skipped.size(); ++told) err << "pelmora: " << OneLine(skipped[told]) << "\n";
+  };
   const Host::RunEnd ended = visitor.RunUntil(
       [&] {
         if (screen.SceneName() == settings.contentScene) return true;
@@ -121,6 +129,7 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
                host->ScannerIdle() && host->GetEngine().Queue().Empty();
       },
       [&](const Host::FrameTime&) {
+        tellSkipped();
         if (previewed) return;
         const auto preview = screen.CameraPreview();
         if (!preview) return;
@@ -130,7 +139,10 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
         out << "preview: " << preview->width << "x" << preview->height << ", ratio " << ratio << "\n";
       });
   scanned.Disconnect();
-  if (source.State() == Platform::CameraState::Failed) err << "pelmora: the camera failed: " << source.Error() << "\n";
+  tellSkipped();
+  // A camera of files fails only on its last file, which the line above has told already.
+  if (source.State() == Platform::CameraState::Failed && (told == 0 || source.Skipped().back() != source.Error()))
+    err << "pelmora: the camera failed: " << source.Error() << "\n";
   if (screen.SceneName() == settings.contentScene)
     return RunVisitOn(
         *host, options, [](Host::Visitor&) {}, out, err);

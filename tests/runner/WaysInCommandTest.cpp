@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -77,6 +79,53 @@ TEST_F(WaysInCommandTest, ScanningACodeGivesTheReportOfOpeningItsLink) {
   EXPECT_EQ(plain.status, 1);
   EXPECT_NE(plain.out.find("qr: Welkom bij Tovenhal\nscene: QR\n"), std::string::npos) << plain.out;
   EXPECT_EQ(RunPelmora(Command({"scan"})).status, 2);
+}
+
+// A file the camera cannot read is told and passed over: the codes in the files after it are
+// still read.
+TEST_F(WaysInCommandTest, ScanningTellsOfAFileItCannotReadAndGoesOnWithTheNext) {
+  if (!Platform::Desktop::EnsureGStreamer()) GTEST_SKIP() << "no GStreamer";
+  const auto text = folder.Path() / "text.png", link = folder.Path() / "link.png";
+  if (!QrencodePng("Welkom bij Tovenhal", text) || !QrencodePng(kLink, link)) GTEST_SKIP() << "qrencode is needed";
+  const auto random = folder.Path() / "random.png", empty = folder.Path() / "empty.png",
+             video = folder.Path() / "broken.avi";
+  {
+    std::ofstream out(random, std::ios::binary);
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 4096; ++i) out.put(static_cast<char>((state = state * 1103515245u + 12345u) >> 24));
+  }
+  std::ofstream(empty, std::ios::binary).flush();
+  // A video's container head with nothing of a video after it.
+  std::ofstream(video, std::ios::binary) << std::string(
+                                                "RIFF\x10\x27\x00\x00"
+                                                "AVI LIST",
+                                                16)
+                                         << std::string(600, '\x7f');
+  const std::vector<std::filesystem::path> bad = {random, empty, video};
+
+  const Outcome scanned =
+      RunPelmora(Command({"scan", random.string(), empty.string(), video.string(), text.string(), link.string()}));
+  EXPECT_EQ(scanned.status, 0) << scanned.err;
+  for (const auto& file : bad)
+    EXPECT_NE(scanned.err.find("pelmora: " + file.string() + ": "), std::string::npos) << scanned.err;
+  EXPECT_EQ(scanned.err.find("the camera failed"), std::string::npos) << scanned.err;
+  EXPECT_NE(scanned.out.find("qr: Welkom bij Tovenhal\nqr: " + std::string(kLink) + "\n"), std::string::npos)
+      << scanned.out;
+  EXPECT_NE(scanned.out.find("artwork: placed at"), std::string::npos) << scanned.out;
+
+  // Bad files after the last code, and nothing but bad files: each is told once, nothing placed.
+  const Outcome after = RunPelmora(Command({"scan", text.string(), random.string()}));
+  EXPECT_EQ(after.status, 1);
+  EXPECT_NE(after.out.find("qr: Welkom bij Tovenhal\n"), std::string::npos) << after.out;
+  EXPECT_NE(after.err.find("pelmora: " + random.string() + ": "), std::string::npos) << after.err;
+  const Outcome none = RunPelmora(Command({"scan", random.string(), empty.string()}));
+  EXPECT_EQ(none.status, 1);
+  for (const auto& file : {random, empty}) {
+    const std::string line = "pelmora: " + file.string() + ": ";
+    const auto at = none.err.find(line);
+    EXPECT_NE(at, std::string::npos) << none.err;
+    EXPECT_EQ(none.err.find(line, at + 1), std::string::npos) << none.err;
+  }
 }
 
 // A printed code is anyone's text: the report shows its control characters, so it cannot

@@ -66,6 +66,9 @@ class CameraSource {
   virtual CameraState State() const = 0;
   // Why the source failed; empty otherwise.
   virtual std::string Error() const = 0;
+  // The files passed over since Start because they could not be read, each as "FILE: why", in
+  // order; a source of files goes on with the next one.
+  virtual std::vector<std::string> Skipped() const { return {}; }
 };
 
 // The same picture with one grey byte a pixel (Rec. 601 luma), for a feed taken as RGBA.

@@ -27,6 +27,7 @@ class SharedCamera::Reader final : public CameraSource {
   }
   CameraState State() const override { return running_ ? feed_->source_->State() : CameraState::Idle; }
   std::string Error() const override { return feed_->source_->Error(); }
+  std::vector<std::string> Skipped() const override { return feed_->source_->Skipped(); }
 
  private:
   std::shared_ptr<SharedCamera> feed_;

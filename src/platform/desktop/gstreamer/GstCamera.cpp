@@ -45,6 +45,7 @@ void GstCamera::Start() {
   fileIndex_ = 0;
   frames_ = 0;
   error_.clear();
+  skipped_.clear();
   if (const auto started = EnsureGStreamer(); !started) return Fail(started.error());
   if (!options_.device && options_.files.empty()) return Fail("No camera device or file given.");
   state_ = CameraState::Running;
@@ -79,7 +80,9 @@ bool GstCamera::Open() {
   GstPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "sink"));
   pipeline_ = std::make_unique<Pipeline>(Pipeline{std::move(pipeline), std::move(sink)});
   if (gst_element_set_state(pipeline_->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    if (!ReadErrors()) Fail("The camera does not start: " + (device ? *options_.device : options_.files[fileIndex_]));
+    if (ReadErrors()) return state_ == CameraState::Running && pipeline_ != nullptr;
+    if (!device) return SkipFile("it cannot be played.");
+    Fail("The camera does not start: " + *options_.device);
     return false;
   }
   return true;
@@ -99,9 +102,33 @@ bool GstCamera::ReadErrors() {
   const GstPtr<GstBus> bus(gst_element_get_bus(pipeline_->pipeline.get()));
   const auto text = PopErrorText(bus.get());
   if (!text) return false;
-  const std::string where = options_.device ? *options_.device : options_.files[fileIndex_];
-  Fail(where + ": " + *text);
+  if (options_.device) {
+    Fail(*options_.device + ": " + *text);
+  } else {
+    SkipFile(*text);
+  }
   return true;
+}
+
+bool GstCamera::SkipFile(const std::string& why) {
+  const std::string& file = options_.files[fileIndex_];
+  skipped_.push_back(file + ": " + why);
+  // Only a camera that never gave a picture has failed; otherwise the files after it are read.
+  if (frames_ == 0 && fileIndex_ + 1 >= options_.files.size()) {
+    Fail(file + ": " + why);
+    return false;
+  }
+  Log::Warning("Camera: passed over " + skipped_.back());
+  return NextFile();
+}
+
+bool GstCamera::NextFile() {
+  Close();
+  if (++fileIndex_ >= options_.files.size()) {
+    state_ = CameraState::Ended;
+    return false;
+  }
+  return Open();
 }
 
 std::optional<CameraFrame> GstCamera::TakeFrame() {
@@ -115,12 +142,7 @@ std::optional<CameraFrame> GstCamera::TakeFrame() {
     }
     if (options_.device || !gst_app_sink_is_eos(sink)) return std::nullopt;
     // This file has ended: on to the next, within the same call, so no frame is lost waiting.
-    Close();
-    if (++fileIndex_ >= options_.files.size()) {
-      state_ = CameraState::Ended;
-      return std::nullopt;
-    }
-    if (!Open()) return std::nullopt;
+    if (!NextFile()) return std::nullopt;
   }
   return std::nullopt;
 }

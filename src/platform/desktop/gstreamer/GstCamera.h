@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/gstreamer/EnsureGStreamer.h"
 #include "platform/services/Camera.h"
@@ -26,6 +27,7 @@ class GstCamera final : public CameraSource {
   std::optional<CameraFrame> TakeFrame() override;
   CameraState State() const override { return state_; }
   std::string Error() const override { return error_; }
+  std::vector<std::string> Skipped() const override { return skipped_; }
 
   const CameraOptions& Options() const { return options_; }
   // Which file plays now (counts from 0); the number of files once every one has ended.
@@ -37,10 +39,15 @@ class GstCamera final : public CameraSource {
   void Fail(std::string error);
   // Reads the pipeline's error messages; true when one came.
   bool ReadErrors();
+  // Passes over the file that plays now for `why`; true when a later file opened.
+  bool SkipFile(const std::string& why);
+  // Closes this file and opens the next; false when none is left or it cannot be opened.
+  bool NextFile();
 
   CameraOptions options_;
   CameraState state_ = CameraState::Idle;
   std::string error_;
+  std::vector<std::string> skipped_;
   std::size_t fileIndex_ = 0;
   std::uint64_t frames_ = 0;
   struct Pipeline;  // its GStreamer elements: this header is read where GStreamer's are not

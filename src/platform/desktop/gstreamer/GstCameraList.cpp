@@ -55,6 +55,7 @@ class PreferredCameraSource final : public CameraSource {
     return tap_ ? tap_->State() : error_.empty() ? CameraState::Idle : CameraState::Failed;
   }
   std::string Error() const override { return tap_ ? tap_->Error() : error_; }
+  std::vector<std::string> Skipped() const override { return tap_ ? tap_->Skipped() : std::vector<std::string>{}; }
 
  private:
   std::shared_ptr<GstCameraList> list_;
