@@ -4,6 +4,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
 #include <cstdint>
 #include <unordered_map>
@@ -71,6 +72,26 @@ void ConvertNodes(const aiNode& root, const std::vector<std::shared_ptr<const Me
   }
 }
 
+// The downloaded bytes as the one file there is. A model names side files (an OBJ's `mtllib`, an
+// FBX's textures) by any path it likes; none of them is opened, so a shop's file cannot make
+// the app read what lies on this machine. The model imports without them.
+class OwnBytesOnly final : public Assimp::IOSystem {
+ public:
+  OwnBytesOnly(std::string_view bytes, std::string name) : bytes_(bytes), name_(std::move(name)) {}
+
+  bool Exists(const char* file) const override { return file && name_ == file; }
+  char getOsSeparator() const override { return '/'; }
+  Assimp::IOStream* Open(const char* file, const char* mode) override {
+    if (!Exists(file) || !mode || mode[0] != 'r') return nullptr;
+    return new Assimp::MemoryIOStream(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size());
+  }
+  void Close(Assimp::IOStream* stream) override { delete stream; }
+
+ private:
+  std::string_view bytes_;
+  std::string name_;
+};
+
 ModelResult Failure(std::string error) { return Unexpected(std::move(error)); }
 
 constexpr std::size_t kImportStackBytes = 32u << 20;
@@ -83,11 +104,14 @@ ModelResult AssimpModelImporter::Read(std::string_view bytes, const std::string&
   if (!EqualsIgnoreCase(extension, "obj"))
     if (const auto problem = FbxStructureProblem(bytes))
       return Failure("Could not read the " + extension + " model: " + *problem + ".");
+  // The stand-in name Assimp gives a file read from memory, so the root keeps no name.
+  const std::string name = std::string(AI_MEMORYIO_MAGIC_FILENAME) + "." + extension;
   Assimp::Importer importer;
+  importer.SetIOHandler(new OwnBytesOnly(bytes, name));  // the importer owns it
   // OBJ and FBX are right-handed; the host's scene is left-handed with y up and z forward.
   const unsigned flags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_SortByPType |
                          aiProcess_ValidateDataStructure | aiProcess_MakeLeftHanded | aiProcess_FlipWindingOrder;
-  const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), flags, extension.c_str());
+  const aiScene* scene = importer.ReadFile(name, flags);
   if (!scene) return Failure("Could not read the " + extension + " model: " + importer.GetErrorString());
   if (!scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || scene->mNumMeshes == 0)
     return Failure("The " + extension + " model holds no meshes.");

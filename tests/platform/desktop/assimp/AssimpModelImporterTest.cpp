@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/core/Log.h"
 #include "platform/desktop/assimp/AssimpModelImporter.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
@@ -7,6 +10,7 @@
 #include "platform/scene/Object.h"
 #include "support/FbxFiles.h"
 #include "support/Loopback.h"
+#include "support/TempFolder.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -40,6 +44,9 @@ class AssimpModelImporterTest : public ::testing::Test {
       scene.pivotedModels = 900;
       res.set_content(AsciiFbx(scene), "application/octet-stream");
     });
+    loopback.server.Get("/naming.obj", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(namingObj, "text/plain");
+    });
     loopback.server.Get("/held.obj", [this](const httplib::Request&, httplib::Response& res) {
       hold.Arrive();
       res.set_content(kCubeObj, "text/plain");
@@ -65,6 +72,7 @@ class AssimpModelImporterTest : public ::testing::Test {
   }
 
   LoopbackServer loopback;
+  std::string namingObj;  // what /naming.obj serves
   Gate hold;
   LogCapture log;
   Engine engine;
@@ -114,6 +122,31 @@ TEST_F(AssimpModelImporterTest, FailedImportReportsItsErrorAndBuildsNothing) {
     EXPECT_NE(downloader.Error().find(c.error), std::string::npos) << downloader.Error();
     EXPECT_TRUE(log.Contains("Could not import 3D model: " + downloader.Error()));
     EXPECT_TRUE(target->Children().empty());
+  }
+}
+
+// A file of this machine named as the model's material library: read, its line would fail to
+// parse and come back in the import's error, and from there reach the log.
+TEST_F(AssimpModelImporterTest, FilesTheModelNamesAreNeverOpenedAndTheModelImportsWithout) {
+  const Testing::TempFolder folder;
+  const std::filesystem::path secret = folder.Path() / "secret.mtl";
+  constexpr const char* kMarker = "pelmora-secret-marker";
+  std::ofstream(secret) << "newmtl stolen\nNs " << kMarker << "\n";
+  const std::string paths[] = {secret.string(),
+                               std::filesystem::relative(secret, std::filesystem::current_path()).string()};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    namingObj = "mtllib " + path + "\nusemtl stolen\n" + kCubeObj;
+    const ModelDownloader& downloader = Download("/naming.obj", "obj");
+    EXPECT_EQ(downloader.Error(), "");
+    EXPECT_FALSE(log.Contains(kMarker));
+    ASSERT_EQ(target->Children().size(), 1u);
+    const Object* cube = target->Children()[0]->FindChild("Cube");
+    ASSERT_NE(cube, nullptr);
+    ASSERT_NE(cube->GetComponent<MeshFilter>(), nullptr);
+    EXPECT_EQ(cube->GetComponent<MeshFilter>()->mesh->vertices.size(), 8u);
+    for (const auto& child : target->Children()) engine.Destroy(*child);
+    engine.RunFrames(1);
   }
 }
 
