@@ -25,6 +25,25 @@ inline void WritePngInto(png_structp png, std::vector<std::uint8_t>& out) {
       nullptr);
 }
 
+// A picture of one colour in any size, written a row at a time: one bit a pixel of a one-colour
+// palette, so even 20000 x 20000 pixels make a file of kilobytes, cheaply.
+inline std::vector<std::uint8_t> OneColourPng(int width, int height, const std::array<std::uint8_t, 3>& colour) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  WritePngInto(png, out);
+  png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color palette{colour[0], colour[1], colour[2]};
+  png_set_PLTE(png, info, &palette, 1);
+  png_write_info(png, info);
+  const std::vector<std::uint8_t> row((std::size_t(width) + 7) / 8);
+  for (int y = 0; y < height; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 // Reads a PNG file back as RGB, rows top to bottom; none when it is no readable PNG.
 inline std::optional<Platform::Desktop::RgbImage> ReadPng(const std::filesystem::path& file) {
   png_image png{};

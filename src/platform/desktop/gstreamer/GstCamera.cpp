@@ -4,12 +4,16 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/desktop/gstreamer/Gstreamer.h"
+#include "platform/desktop/image/TextureDecoder.h"
 
 namespace Pelmora::Platform::Desktop {
 
@@ -27,6 +31,25 @@ std::optional<CameraFrame> CopyFrame(GstSample* sample, PixelFormat format) {
   frame.pixels = std::move(read->pixels);
   frame.time = read->time.value_or(0);
   return frame;
+}
+
+// A picture file through the texture decoder, under the pixel limit of every picture the app
+// decodes and reduced to its largest texture, as downloads are: GStreamer's decoders would
+// hold the whole picture at full size, several times over. None when the file is no picture
+// (or cannot be read), for GStreamer to take and to report on.
+std::optional<Result<CameraFrame>> ReadPicture(const std::string& path, PixelFormat format) {
+  std::ifstream in(path, std::ios::binary);
+  std::array<std::uint8_t, 8> head{};
+  if (!in.read(reinterpret_cast<char*>(head.data()), head.size()) || !IsPicture(head)) return std::nullopt;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  std::vector<std::uint8_t> bytes(size);
+  if (!in.seekg(0) || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) return std::nullopt;
+  auto texture = DecodeTexture(bytes);
+  if (!texture) return Result<CameraFrame>(Unexpected(std::move(texture).error()));
+  CameraFrame frame{(*texture)->width, (*texture)->height, PixelFormat::Rgba, (*texture)->rgba};
+  return format == PixelFormat::Grey ? ToGrey(frame) : std::move(frame);
 }
 
 }  // namespace
@@ -59,6 +82,16 @@ void GstCamera::Stop() {
 
 bool GstCamera::Open() {
   const bool device = options_.device.has_value();
+  if (!device)
+    if (auto picture = ReadPicture(options_.files[fileIndex_], options_.format)) {
+      if (!*picture) {
+        Fail(options_.files[fileIndex_] + ": " + picture->error());
+        return false;
+      }
+      picture_ = std::move(**picture);
+      showsPicture_ = true;
+      return true;
+    }
   const bool live = device || options_.realTime;
   // Names are set as properties, not written into the description, so no quoting is needed.
   std::string description =
@@ -88,7 +121,11 @@ bool GstCamera::Open() {
   return true;
 }
 
-void GstCamera::Close() { pipeline_.reset(); }
+void GstCamera::Close() {
+  pipeline_.reset();
+  picture_.reset();
+  showsPicture_ = false;
+}
 
 void GstCamera::Fail(std::string error) {
   Close();
@@ -132,15 +169,22 @@ bool GstCamera::NextFile() {
 }
 
 std::optional<CameraFrame> GstCamera::TakeFrame() {
-  while (state_ == CameraState::Running && pipeline_ && pipeline_->sink) {
-    if (ReadErrors()) return std::nullopt;
-    GstAppSink* sink = GST_APP_SINK(pipeline_->sink.get());
-    if (const GstPtr<GstSample> sample{gst_app_sink_try_pull_sample(sink, 0)}) {
-      auto frame = CopyFrame(sample.get(), options_.format);
-      if (frame) frame->number = ++frames_;
-      return frame;
+  while (state_ == CameraState::Running && (showsPicture_ || (pipeline_ && pipeline_->sink))) {
+    if (showsPicture_) {
+      if (auto frame = std::exchange(picture_, std::nullopt)) {
+        frame->number = ++frames_;
+        return frame;
+      }
+    } else {
+      if (ReadErrors()) return std::nullopt;
+      GstAppSink* sink = GST_APP_SINK(pipeline_->sink.get());
+      if (const GstPtr<GstSample> sample{gst_app_sink_try_pull_sample(sink, 0)}) {
+        auto frame = CopyFrame(sample.get(), options_.format);
+        if (frame) frame->number = ++frames_;
+        return frame;
+      }
+      if (options_.device || !gst_app_sink_is_eos(sink)) return std::nullopt;
     }
-    if (options_.device || !gst_app_sink_is_eos(sink)) return std::nullopt;
     // This file has ended: on to the next, within the same call, so no frame is lost waiting.
     if (!NextFile()) return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace Pelmora::Platform::Desktop {
 // A camera feed on GStreamer: `v4l2src` for a named device, `filesrc ! decodebin` for each
 // file in turn, converted to the asked pixel format and handed out by an appsink that is only
 // ever asked without waiting. A device keeps one newest picture and drops the rest; a file
-// (unless played in real time) waits until each frame is taken.
+// (unless played in real time) waits until each frame is taken. A JPEG, PNG or GIF file is read
+// by the texture decoder instead, within its pixel limit and texture size, as one frame.
 class GstCamera final : public CameraSource {
  public:
   explicit GstCamera(CameraOptions options);
@@ -52,6 +54,10 @@ class GstCamera final : public CameraSource {
   std::uint64_t frames_ = 0;
   struct Pipeline;  // its GStreamer elements: this header is read where GStreamer's are not
   std::unique_ptr<Pipeline> pipeline_;
+
+  // A picture file is decoded by the project's decoder, not GStreamer, and is its one frame.
+  bool showsPicture_ = false;
+  std::optional<CameraFrame> picture_;  // until taken
 };
 
 }  // namespace Pelmora::Platform::Desktop

@@ -217,11 +217,18 @@ TextureDecodeResult DecodeJpegPreview(std::span<const std::uint8_t> bytes, const
   return std::move(*texture);
 }
 
+namespace {
+bool IsPng(Bytes bytes) { return StartsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}); }
+bool IsGif(Bytes bytes) { return StartsWith(bytes, {'G', 'I', 'F', '8'}); }
+}  // namespace
+
+bool IsPicture(std::span<const std::uint8_t> head) { return IsJpeg(head) || IsPng(head) || IsGif(head); }
+
 TextureDecodeResult DecodeTexture(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
   if (bytes.empty()) return DecodeFailure("The picture is empty.");
   if (IsJpeg(bytes)) return DecodeJpeg(bytes, options);
-  if (StartsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return DecodePng(bytes, options);
-  if (StartsWith(bytes, {'G', 'I', 'F', '8'})) return DecodeGif(bytes, options);
+  if (IsPng(bytes)) return DecodePng(bytes, options);
+  if (IsGif(bytes)) return DecodeGif(bytes, options);
   return DecodeFailure("Unsupported picture format: not a JPEG, PNG or GIF file.");
 }
 

@@ -27,6 +27,9 @@ using TextureDecodeResult = Result<std::shared_ptr<const Texture>>;
 // thread.
 TextureDecodeResult DecodeTexture(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options = {});
 
+// Whether bytes begin as a file DecodeTexture reads (their first 8 bytes tell).
+bool IsPicture(std::span<const std::uint8_t> head);
+
 // The size a width x height picture gets under `maxSide`: unchanged when it fits (or when
 // maxSide is zero or less), else the longest side becomes maxSide and the other follows,
 // rounded, at least 1.

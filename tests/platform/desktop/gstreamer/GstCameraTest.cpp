@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/desktop/gstreamer/GstCamera.h"
+#include "platform/desktop/image/TextureDecoder.h"
 #include "support/PictureFiles.h"
+#include "support/PngFile.h"
 #include "support/TempFolder.h"
 #include "support/VideoFile.h"
 
@@ -106,6 +109,46 @@ TEST_F(GstCameraTest, WhatCannotBeOpenedFailsWithTheReason) {
     EXPECT_TRUE(frames.empty()) << c.what;
     EXPECT_EQ(camera.State(), CameraState::Failed) << c.what;
     EXPECT_NE(camera.Error().find(c.inError), std::string::npos) << c.what << ": " << camera.Error();
+  }
+}
+
+// A picture file is held to the pixel limit and the texture size of downloaded pictures: a
+// large one comes out reduced, proportions kept, and one far past the limit is refused, where
+// GStreamer would have decoded either whole (1.6 GB of pixels for 20000 x 20000).
+TEST_F(GstCameraTest, APictureFileIsReducedToTheLargestTextureOrRefusedPastThePixelLimit) {
+  const TextureDecodeOptions limits;
+  const std::array<std::uint8_t, 3> colour{30, 200, 40};
+  struct Case {
+    int width, height;
+    bool refused;
+  } cases[] = {{10000, 5000, false}, {5000, 10000, false}, {20000, 20000, true}};
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+    SCOPED_TRACE(name);
+    const auto picture = folder.Path() / (name + ".png");
+    WriteBytes(picture, Testing::OneColourPng(c.width, c.height, colour));
+    for (PixelFormat format : {PixelFormat::Rgba, PixelFormat::Grey}) {
+      GstCamera camera(CameraOptions::Files({picture.string()}, format));
+      camera.Start();
+      const auto frames = Testing::TakeAllFrames(camera);
+      if (c.refused) {
+        EXPECT_TRUE(frames.empty());
+        EXPECT_EQ(camera.State(), CameraState::Failed);
+        EXPECT_NE(camera.Error().find("exceeds the limit"), std::string::npos) << camera.Error();
+        EXPECT_NE(camera.Error().find(name + ".png"), std::string::npos) << camera.Error();
+        continue;
+      }
+      ASSERT_EQ(camera.State(), CameraState::Ended) << camera.Error();
+      ASSERT_EQ(frames.size(), 1u);
+      const PixelSize fit = FitWithin(c.width, c.height, limits.maxSide);
+      EXPECT_EQ(std::max(fit.width, fit.height), limits.maxSide);
+      EXPECT_EQ(frames[0].width, fit.width);
+      EXPECT_EQ(frames[0].height, fit.height);
+      EXPECT_EQ(frames[0].pixels.size(), std::size_t(fit.width) * fit.height * (format == PixelFormat::Grey ? 1 : 4));
+      const CameraFrame pixel{1, 1, PixelFormat::Rgba, {colour[0], colour[1], colour[2], 255}};
+      const auto expected = format == PixelFormat::Grey ? ToGrey(pixel).pixels : pixel.pixels;
+      for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(frames[0].pixels[i], expected[i], 1);
+    }
   }
 }
 
