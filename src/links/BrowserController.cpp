@@ -77,8 +77,9 @@ void BrowserController::LoadURL(const std::string& address) {
 }
 
 bool BrowserController::IsARUrl(const std::string& address) const {
-  // A user name before the host would otherwise hide an AR host from the pattern.
-  return Platform::Regex(arUrlPattern).IsMatch(Platform::WithoutUserinfo(address));
+  // From the start only: an AR address carried in another page's query, or in a data: or
+  // file: address, is not an AR link. A user name before the host would hide an AR host.
+  return Platform::Regex(arUrlPattern).MatchesAtStart(Platform::WithoutUserinfo(address));
 }
 
 void BrowserController::UpdateButtonStates() {

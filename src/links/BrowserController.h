@@ -27,7 +27,8 @@ class BrowserController : public Platform::Component {
   std::optional<std::string> url;
   bool overrideGlobals = false;
   bool keepGlobalState = true;
-  // "https:\/\/ar." as written: escaped slashes, and a final wildcard.
+  // "https:\/\/ar." as written: escaped slashes, and a final wildcard. Matched from the
+  // start of the address.
   std::string arUrlPattern = "https:\\/\\/ar.";
   std::string userAgentSuffix = "PELMORA";
 

@@ -12,6 +12,9 @@ namespace {
 
 using Platform::Button;
 
+// The test site's AR addresses, matched from the start as the default pattern is.
+constexpr const char* kTestPattern = "http:\\/\\/127\\.0\\.0\\.1:[0-9]+\\/ar\\/";
+
 struct BrowserControllerTest : Testing::AppTest {
   BrowserControllerTest() {
     engine.Catalogue().Add("Start", [](Platform::Scene& scene) {
@@ -32,7 +35,7 @@ struct BrowserControllerTest : Testing::AppTest {
       browser.backButton = &root.AddChild("BackButton").AddComponent<Button>();
       browser.forwardButton = &root.AddChild("ForwardButton").AddComponent<Button>();
       // The test site's AR links are on the loopback server, so that a request would show.
-      browser.arUrlPattern = "/ar/";
+      browser.arUrlPattern = kTestPattern;
       browser.keepGlobalState = keepGlobalState;
     });
     engine.Catalogue().Add("Content", [](Platform::Scene& scene) { Testing::BuildAppScene(scene); });
@@ -140,14 +143,39 @@ TEST(BrowserControllerPatternTest, TheDefaultPatternMarksARLinks) {
   const BrowserController browser;
   EXPECT_EQ(browser.arUrlPattern.size(), 13u);
   const std::pair<const char*, bool> cases[] = {
-      {"https://ar.shop.example/?id=1", true},
-      {"https://art.shop.example/", true},  // the final "." is a wildcard
-      {"http://ar.shop.example/?id=1", false},
-      {"HTTPS://AR.shop.example/?id=1", false},
-      {"https://shop.example/go?to=https://ar.shop.example/?id=1", true},
+      {"https://ar.shop.example/?id=1", true}, {"https://art.shop.example/", true},  // the final "." is a wildcard
+      {"http://ar.shop.example/?id=1", false}, {"HTTPS://AR.shop.example/?id=1", false},
       {"https://shop.example/ar/", false},
   };
   for (const auto& [url, ar] : cases) EXPECT_EQ(browser.IsARUrl(url), ar) << url;
+}
+
+// Only an address that begins with the pattern is an AR link: one carried inside another
+// address would have that other page's query asked of the shop.
+TEST(BrowserControllerPatternTest, OnlyAnAddressThatBeginsWithThePatternIsAnARLink) {
+  const BrowserController browser;
+  const std::pair<const char*, bool> cases[] = {
+      {"https://shop.example/go?to=https://ar.shop.example/?id=1", false},
+      {"data:text/html,https://ar.x/?id=1202", false},
+      {"file:///etc/passwd?https://ar.x/", false},
+      {"http://other/share?u=https://ar.x/&id=1202", false},
+      {"javascript:'https://ar.x/?id=1202'", false},
+      {" https://ar.x/?id=1202", false},
+      {"https://other.example/#https://ar.x/?id=1202", false},
+      {"https://user:pw@other.example/?u=https://ar.x/", false},
+      {"https://ar.x/?id=1202", true},
+      {"https://user:pw@ar.x/?id=1202", true},
+  };
+  for (const auto& [url, ar] : cases) EXPECT_EQ(browser.IsARUrl(url), ar) << url;
+}
+
+TEST_F(BrowserControllerTest, AnARAddressInsideAnotherLinksQueryIsAnOrdinaryPage) {
+  OpenBrowserOn("/");
+  ASSERT_TRUE(Shows("/"));
+  Click("Shared page");
+  ASSERT_TRUE(Shows(Testing::WebPages::kSharedPath));
+  EXPECT_EQ(ARController::loadID, std::nullopt);
+  EXPECT_FALSE(log.Contains("Loading AR URL: "));
 }
 
 // A user name and password before the host are dropped first: the link is judged by its host.

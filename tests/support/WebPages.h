@@ -12,13 +12,18 @@ namespace Pelmora::Testing {
 
 class WebPages {
  public:
+  // A page of the site whose query carries an AR address of the site, not at its start.
+  static constexpr const char* kSharedPath = "/shared?u=http://127.0.0.1:1/ar/?id=9";
+
   // `/` links to `/second` and to `/ar/?id=7` (an address the tests catch as an AR link);
   // `/close` closes its window from a script.
   WebPages() {
     Page("/",
          "<a href=\"/second\">Second page</a> <a id=\"ar\" href=\"/ar/?id=7&height=50&width=70\">See it on your "
-         "wall</a>");
+         "wall</a> <a href=\"" +
+             std::string(kSharedPath) + "\">Shared page</a>");
     Page("/second", "<p>The second page</p><a href=\"/\">Home</a>");
+    Page("/shared", "<p>A page that carries an AR address in its query</p>");
     Page("/close", "<button onclick=\"window.close()\">Close</button><script>window.close()</script>");
     Page("/ar/", "<p>Never to be seen</p>");
     server.server.set_logger([this](const httplib::Request& request, const httplib::Response&) {

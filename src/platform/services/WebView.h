@@ -43,8 +43,9 @@ class WebView {
   virtual bool Loading() const = 0;
 
   // Links the page is about to follow whose address matches `pattern` (a regular expression,
-  // searched anywhere, in the address without its user name and password) are taken from the page when clicked, before
-  // the engine even opens a connection to their host, and raised as page starts; the page does not follow them itself.
+  // matched from the start of the address without its user name and password) are taken from the page when clicked,
+  // before the engine even opens a connection to their host, and raised as page starts; the page does not follow them
+  // itself.
   virtual void CatchLinks(const std::string& pattern) = 0;
 
   // Clicks, with a click event in the page, the first link whose visible text is `text`;

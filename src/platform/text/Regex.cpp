@@ -47,4 +47,9 @@ std::optional<std::vector<std::string>> Regex::Search(std::string_view text) con
   return result;
 }
 
+bool Regex::MatchesAtStart(std::string_view text) const {
+  return Valid() &&
+         impl_->re.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::ANCHOR_START, nullptr, 0);
+}
+
 }  // namespace Pelmora::Platform

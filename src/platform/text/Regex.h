@@ -24,6 +24,8 @@ class Regex {
   // group gives empty text); none when there is no match.
   std::optional<std::vector<std::string>> Search(std::string_view text) const;
   bool IsMatch(std::string_view text) const { return Search(text).has_value(); }
+  // Whether a match begins at the first character of the text (it need not reach its end).
+  bool MatchesAtStart(std::string_view text) const;
 
  private:
   struct Impl;

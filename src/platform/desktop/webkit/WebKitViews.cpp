@@ -40,14 +40,16 @@ std::string UserScript(const std::string& caught) {
          "  let caught = null;\n"
          "  try { caught = " +
          pattern + " ? new RegExp(" + pattern +
-         ") : null; } catch (e) { caught = null; }\n"
+         ", 'y') : null; } catch (e) { caught = null; }\n"
+         // Sticky from index 0: the address must begin with a match, not merely carry one.
+         "  const atStart = (text) => { caught.lastIndex = 0; return caught.test(text); };\n"
          // Judged by the host it goes to, without a user name and password before it.
          "  const bare = (href) => { try { const u = new URL(href); u.username = ''; u.password = '';"
          " return u.href; } catch (e) { return href; } };\n"
          "  document.addEventListener('click', (event) => {\n"
          "    if (!caught || event.button !== 0) return;\n"
          "    const link = event.target instanceof Element ? event.target.closest('a[href]') : null;\n"
-         "    if (!link || typeof link.href !== 'string' || !caught.test(bare(link.href))) return;\n"
+         "    if (!link || typeof link.href !== 'string' || !atStart(bare(link.href))) return;\n"
          "    event.preventDefault();\n"
          "    event.stopImmediatePropagation();\n"
          "    channel.postMessage('link:' + link.href);\n"

@@ -20,7 +20,7 @@ class WebKitViewTest : public ::testing::Test {
     view = factory->Create();
     started = view->OnPageStarted.Subscribe([this](WebView& v, const std::string& url) {
       starts.push_back(url);
-      if (url.find("/ar/") != std::string::npos) v.Stop();
+      if (url.starts_with(site.Url("/ar/"))) v.Stop();
     });
     finished = view->OnPageFinished.Subscribe([this](WebView&, const std::string& url) { pages.push_back(url); });
   }
@@ -39,7 +39,7 @@ class WebKitViewTest : public ::testing::Test {
 
 TEST_F(WebKitViewTest, PagesCarryTheAgentAndCaughtLinksNeverReachTheServer) {
   view->SetUserAgent(view->UserAgent() + " PELMORA");
-  view->CatchLinks("/ar/");
+  view->CatchLinks("http:\\/\\/127\\.0\\.0\\.1:[0-9]+\\/ar\\/");
   view->Load(site.Url("/"));
   ASSERT_TRUE(LoadedPages(1));
   EXPECT_EQ(starts, std::vector<std::string>{site.Url("/")});
