@@ -1,7 +1,10 @@
 #include "links/BrowserController.h"
 
 #include "app/Utils.h"
+#include "messages/Dict.h"
 #include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/services/Toast.h"
 #include "platform/text/LinkQuery.h"
 #include "platform/text/Regex.h"
 
@@ -22,6 +25,11 @@ void BrowserController::OnStart() {
     close_ = view->OnShouldClose.Subscribe([this](Platform::WebView& v, bool& close) { close = OnWebViewClose(v); });
     started_ = view->OnPageStarted.Subscribe(
         [this](Platform::WebView& v, const std::string& address) { OnPageStarted(v, address); });
+    // The view has refused it and logged why; the visitor is told that nothing was saved.
+    download_ = view->OnDownloadRefused.Subscribe([this](Platform::WebView&, const std::string&) {
+      if (auto& toast = GetEngine().GetServices().toast)
+        toast->Show(Dict::GetHumanReadable(Dict::Message::DOWNLOAD_REFUSED), true);
+    });
     // Clicked AR links are taken from the page before the engine even connects to their host.
     view->CatchLinks(arUrlPattern);
     view->SetSpinnerWhileLoading(true);
@@ -35,6 +43,7 @@ void BrowserController::OnStart() {
 void BrowserController::OnDestroy() {
   started_.Disconnect();
   close_.Disconnect();
+  download_.Disconnect();
   back_.Disconnect();
   forward_.Disconnect();
 }

@@ -61,6 +61,7 @@ class BrowserController : public Platform::Component {
 
   Platform::ScopedConnection started_;
   Platform::ScopedConnection close_;
+  Platform::ScopedConnection download_;
   Platform::ScopedConnection back_;
   Platform::ScopedConnection forward_;
 };

@@ -39,6 +39,8 @@ void Dict::InitDictionary() {
   Define(Message::SCREENSHOT_SAVED_IOS, Language::EN, "Screenshot saved in own Camera Roll.");
   Define(Message::SCREENSHOT_NOT_SAVED, Language::NL, "Screenshot niet opgeslagen.");
   Define(Message::SCREENSHOT_NOT_SAVED, Language::EN, "Screenshot not saved.");
+  Define(Message::DOWNLOAD_REFUSED, Language::NL, "Downloaden kan niet in de app.");
+  Define(Message::DOWNLOAD_REFUSED, Language::EN, "Downloads are not possible in the app.");
 }
 
 void Dict::Define(const std::string& code, Language language, std::string message) {

@@ -30,6 +30,7 @@ class Dict {
     static inline const std::string SCREENSHOT_SAVED_ANDROID = "ScreenshotSavedAndroid";
     static inline const std::string SCREENSHOT_SAVED_IOS = "ScreenshotSavedIOS";
     static inline const std::string SCREENSHOT_NOT_SAVED = "ScreenshotNotSaved";
+    static inline const std::string DOWNLOAD_REFUSED = "DownloadRefused";
   };
 
   // The language that Default stands for.

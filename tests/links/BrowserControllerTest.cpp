@@ -3,7 +3,9 @@
 #include "TestSupport.h"
 #include "ar/ARController.h"
 #include "links/BrowserController.h"
+#include "messages/Dict.h"
 #include "platform/desktop/webkit/WebKitViews.h"
+#include "platform/services/Toast.h"
 #include "support/RealTime.h"
 #include "support/WebPages.h"
 
@@ -46,6 +48,7 @@ struct BrowserControllerTest : Testing::AppTest {
     auto views = Platform::Desktop::WebKitViewFactory::Open(engine.OnBeforeFrame);
     ASSERT_TRUE(views) << views.error();
     engine.GetServices().webViews = std::move(*views);
+    engine.GetServices().toast = toast;
   }
 
   BrowserController* Browser() { return engine.CurrentScene()->FindComponent<BrowserController>(); }
@@ -70,6 +73,7 @@ struct BrowserControllerTest : Testing::AppTest {
 
   Testing::WebPages site;
   bool keepGlobalState = true;
+  std::shared_ptr<Platform::RecordingToast> toast = std::make_shared<Platform::RecordingToast>();
 };
 
 TEST_F(BrowserControllerTest, AnARLinkOnAPageIsNeverRequestedAndOpensTheArtwork) {
@@ -129,6 +133,24 @@ TEST_F(BrowserControllerTest, WithoutKeepingStateBrowsingLeavesTheAddressAlone) 
   ASSERT_TRUE(Shows("/second"));
   EXPECT_EQ(BrowserController::Url, site.Url("/"));
   EXPECT_FALSE(log.Contains("Global url: "));
+}
+
+TEST_F(BrowserControllerTest, ARefusedDownloadIsToldToTheVisitorInTheirLanguage) {
+  for (const auto language : {Language::NL, Language::EN}) {
+    // The app's language, as the first scene fixes it for the process.
+    AppController::Language = language;
+    Dict::CurrentLanguage = language;
+    toast->notices.clear();
+    OpenBrowserOn("/downloads");
+    ASSERT_TRUE(Shows("/downloads"));
+    Click("Save the script");
+    ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return !toast->notices.empty(); }));
+    EXPECT_EQ(toast->notices,
+              std::vector<std::string>{Dict::GetHumanReadable(Dict::Message::DOWNLOAD_REFUSED, language)});
+    EXPECT_TRUE(log.Contains("Download refused: " + site.Url("/evil.sh")));
+  }
+  EXPECT_NE(Dict::GetHumanReadable(Dict::Message::DOWNLOAD_REFUSED, Language::NL),
+            Dict::GetHumanReadable(Dict::Message::DOWNLOAD_REFUSED, Language::EN));
 }
 
 TEST_F(BrowserControllerTest, ThePagesCloseRequestGoesBackInsteadOfClosing) {

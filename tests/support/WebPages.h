@@ -16,7 +16,8 @@ class WebPages {
   static constexpr const char* kSharedPath = "/shared?u=http://127.0.0.1:1/ar/?id=9";
 
   // `/` links to `/second` and to `/ar/?id=7` (an address the tests catch as an AR link);
-  // `/close` closes its window from a script.
+  // `/close` closes its window from a script; `/downloads` links to a script to save and to
+  // a body no page view can show.
   WebPages() {
     Page("/",
          "<a href=\"/second\">Second page</a> <a id=\"ar\" href=\"/ar/?id=7&height=50&width=70\">See it on your "
@@ -26,6 +27,16 @@ class WebPages {
     Page("/shared", "<p>A page that carries an AR address in its query</p>");
     Page("/close", "<button onclick=\"window.close()\">Close</button><script>window.close()</script>");
     Page("/ar/", "<p>Never to be seen</p>");
+    Page("/downloads",
+         "<a download=\"evil.sh\" href=\"/evil.sh\">Save the script</a> <a href=\"/blob\">Open the blob</a>");
+    // 20 MB, as a page would offer to save on the visitor's machine.
+    server.server.Get("/evil.sh", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(std::string(20 << 20, '#'), "application/x-sh");
+    });
+    // A body the view cannot show, which the engine would otherwise save.
+    server.server.Get("/blob", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(std::string(1 << 20, '\0'), "application/octet-stream");
+    });
     server.server.set_logger([this](const httplib::Request& request, const httplib::Response&) {
       std::lock_guard lock(mutex_);
       paths_.push_back(request.path + (request.params.empty() ? "" : "?…"));

@@ -62,6 +62,9 @@ class WebView {
   Event<WebView&, const std::string&> OnPageFinished;
   // The page asks to close (its window.close()); a subscriber that answers false keeps it.
   Event<WebView&, bool&> OnShouldClose;
+  // The page started a download (a link with a download attribute, or a page the view cannot
+  // show), with its address. The view refuses every one and logs it: nothing is written.
+  Event<WebView&, const std::string&> OnDownloadRefused;
 };
 
 // The host's browser engine: makes the web views of the scenes.

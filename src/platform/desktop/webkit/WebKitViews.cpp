@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/core/Log.h"
 #include "platform/desktop/AtomicFile.h"
 #include "platform/desktop/gtk/EnsureGtk.h"
 #include "platform/desktop/gtk/MainContextPump.h"
@@ -91,6 +92,7 @@ WebKitView::WebKitView(bool ownWindow) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "close", G_CALLBACK(OnClose), this);
+  g_signal_connect(webkit_web_view_get_network_session(view_), "download-started", G_CALLBACK(OnDownloadStarted), this);
 
   visible_ = true;
   if (!ownWindow) return;
@@ -107,6 +109,7 @@ WebKitView::~WebKitView() {
   g_signal_handlers_disconnect_by_data(content, this);
   webkit_user_content_manager_unregister_script_message_handler(content, "pelmora", nullptr);
   g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_network_session(view_), this);
   webkit_web_view_stop_loading(view_);
   if (window_)
     gtk_window_destroy(GTK_WINDOW(window_));
@@ -254,6 +257,15 @@ bool WebKitView::RaiseStarted(const std::string& url) {
 
 int WebKitView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, int type, void* data) {
   auto* self = static_cast<WebKitView*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // A response the view cannot show would otherwise be saved as a download.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    self->RefuseDownload(uri ? uri : "");
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   WebKitNavigationAction* action =
@@ -302,6 +314,28 @@ void WebKitView::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, voi
   // Let through: followed as the page would have, without raising it a second time.
   self->raised_ = url;
   webkit_web_view_load_uri(self->view_, url.c_str());
+}
+
+void WebKitView::OnDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, void* data) {
+  auto* self = static_cast<WebKitView*>(data);
+  // The session is shared by every view; each refuses the downloads of its own page.
+  if (webkit_download_get_web_view(download) != self->view_) return;
+  // Should the engine still ask where to save it, it gets no destination.
+  g_signal_connect(download, "decide-destination",
+                   G_CALLBACK(+[](WebKitDownload* d, const char*, gpointer) -> gboolean {
+                     webkit_download_cancel(d);
+                     return TRUE;
+                   }),
+                   nullptr);
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  const std::string url = uri ? uri : "";
+  webkit_download_cancel(download);
+  self->RefuseDownload(url);
+}
+
+void WebKitView::RefuseDownload(const std::string& url) {
+  Log::Warning("Download refused: " + url);
+  OnDownloadRefused.Raise(*this, url);
 }
 
 Result<std::shared_ptr<WebKitViewFactory>> WebKitViewFactory::Open(Event<>& beforeFrame, bool ownWindows) {

@@ -12,6 +12,8 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _JSCValue JSCValue;
+typedef struct _WebKitDownload WebKitDownload;
+typedef struct _WebKitNetworkSession WebKitNetworkSession;
 
 namespace Pelmora::Platform::Desktop {
 
@@ -22,6 +24,7 @@ class MainContextPump;
 // navigation policy decisions, so a navigation stopped in a page-started subscriber sends no
 // request; caught links are taken from the page by a capture-phase click listener in a
 // document-start user script, which also turns the page's window.close() into a close request.
+// Downloads are refused: a page outside our control must not write files on the machine.
 class WebKitView final : public WebView {
  public:
   explicit WebKitView(bool ownWindow = true);
@@ -59,6 +62,8 @@ class WebKitView final : public WebView {
   static void OnLoadChanged(WebKitWebView*, int event, void* self);
   static void OnClose(WebKitWebView*, void* self);
   static void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, void* self);
+  static void OnDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, void* self);
+  void RefuseDownload(const std::string& url);
   // True when a subscriber stopped the navigation.
   bool RaiseStarted(const std::string& url);
   void RequestClose();

@@ -1,5 +1,10 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/core/Log.h"
 #include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/scene/Engine.h"
 #include "support/PngFile.h"
@@ -119,6 +124,47 @@ TEST_F(WebKitViewTest, ASnapshotIsAPngOfTheView) {
   ASSERT_TRUE(image);
   EXPECT_GT(image->width, 100);
   EXPECT_GT(image->height, 100);
+}
+
+// The engine's download folder moved into a folder of the test before GTK starts, so that a
+// download let through would land where the test looks, not in the real home.
+class WebKitViewDownloadTest : public WebKitViewTest {
+ protected:
+  WebKitViewDownloadTest() {
+    std::filesystem::create_directories(folder.Path() / "config");
+    std::filesystem::create_directories(downloads);
+    std::ofstream(folder.Path() / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
+    setenv("XDG_CONFIG_HOME", (folder.Path() / "config").c_str(), 1);
+  }
+
+  Testing::TempFolder folder;
+  std::filesystem::path downloads = folder.Path() / "Downloads";
+  LogCapture log;
+};
+
+TEST_F(WebKitViewDownloadTest, DownloadsAreRefusedLoggedAndNeverWritten) {
+  std::vector<std::string> refused;
+  auto download = view->OnDownloadRefused.Subscribe([&](WebView&, const std::string& url) { refused.push_back(url); });
+  view->Load(site.Url("/downloads"));
+  ASSERT_TRUE(LoadedPages(1));
+  const std::pair<const char*, const char*> links[] = {{"Save the script", "/evil.sh"}, {"Open the blob", "/blob"}};
+  for (const auto& [text, path] : links) {
+    view->ClickLink(text, [](bool found) { EXPECT_TRUE(found); });
+    // Until it is refused, or a download let through shows on the disk.
+    Testing::RunFramesUntil(engine, [&] { return !refused.empty() || !std::filesystem::is_empty(downloads); });
+    EXPECT_EQ(refused, std::vector<std::string>{site.Url(path)});
+    EXPECT_TRUE(log.Contains("Download refused: " + site.Url(path))) << text;
+    refused.clear();
+  }
+  // Time for a download that was let through to reach the disk.
+  engine.RunFrames(30);
+  const std::filesystem::path folders[] = {downloads, g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD),
+                                           g_get_home_dir()};
+  for (const auto& where : folders)
+    for (const char* name : {"evil.sh", "blob", "evil.sh.wkdownload", "blob.wkdownload"})
+      EXPECT_FALSE(std::filesystem::exists(where / name)) << (where / name);
+  EXPECT_TRUE(std::filesystem::is_empty(downloads));
+  EXPECT_EQ(view->Url(), site.Url("/downloads"));
 }
 
 }  // namespace
