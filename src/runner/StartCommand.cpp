@@ -71,7 +71,7 @@ int RunStartCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
     else
       going = visitor.Tap(std::get<Platform::Vector2>(action));
   }
-  if (going) going = visitor.WaitFor([&] { return reachedStart; }) && visitor.Settle();
+  if (going && visitor.WaitFor([&] { return reachedStart; })) visitor.Settle();
   if (!reachedStart) {
     if (engine.QuitRequested())
       err << "pelmora: the app exited before the start scene was reached\n";

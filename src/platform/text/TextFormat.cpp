@@ -361,11 +361,9 @@ std::optional<std::string> Base64Decode(std::string_view text) {
 }
 
 std::string Fnv1aHex(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
+  Fnv1a sum;
+  sum.Add(bytes);
+  std::uint64_t hash = sum.Value();
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text(16, '0');
   for (int i = 15; i >= 0; --i, hash >>= 4) text[i] = kHex[hash & 0xF];

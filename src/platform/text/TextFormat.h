@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,18 @@ std::string ValidUtf8Kept(std::string text);
 std::string EncodeLatin1(std::string_view utf8);
 // Standard Base64 with padding.
 std::string Base64Encode(std::string_view bytes);
+// The 64-bit FNV-1a hash of bytes given in pieces: cheap, and stable from run to run; it catches a
+// cut or a changed byte, not an attacker.
+class Fnv1a {
+ public:
+  void Add(std::string_view bytes) {
+    for (unsigned char c : bytes) hash_ = (hash_ ^ c) * 1099511628211ull;
+  }
+  std::uint64_t Value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 14695981039346656037ull;
+};
 // 16 lower-case hexadecimal digits of the bytes' 64-bit FNV-1a hash: a short name for a text
 // that is the same in every run (a file name, an entity tag), not a secure digest.
 std::string Fnv1aHex(std::string_view bytes);

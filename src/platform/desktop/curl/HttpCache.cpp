@@ -61,19 +61,8 @@ bool StaleTemporary(const std::string& name, const struct stat& info) {
 
 bool SafeLine(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
-// FNV-1a, 64 bits, over a body read in pieces: cheap enough to run over every body opened, and
-// a cut or a changed byte is all it has to catch, not an attacker.
-class Fnv1a {
- public:
-  void Add(std::string_view bytes) {
-    for (unsigned char c : bytes) hash_ = (hash_ ^ c) * 1099511628211ull;
-  }
-  std::uint64_t Value() const { return hash_; }
-
- private:
-  std::uint64_t hash_ = 14695981039346656037ull;
-};
-
+// FNV-1a over a body is cheap enough to run over every body opened, and a cut or a changed
+// byte is all it has to catch.
 std::uint64_t ChecksumOf(std::string_view body) {
   Fnv1a sum;
   sum.Add(body);
