@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include "ar/ARController.h"
+#include "favourites/Dialog.h"
 #include "links/BrowserController.h"
 #include "messages/MessagePanels.h"
 #include "platform/core/Log.h"
@@ -40,7 +41,16 @@ void AppController::OnStart() {
 }
 
 void AppController::OnFrame() {
-  if (GetEngine().GetInput().GetKeyDown(Platform::Key::Back)) Back();
+  if (!GetEngine().GetInput().GetKeyDown(Platform::Key::Back)) return;
+  // A question on screen takes the back key as its No, as a phone's back button closes a
+  // dialog before it leaves the screen.
+  if (const Platform::Scene* scene = GetEngine().CurrentScene())
+    for (Dialog* dialog : scene->FindComponents<Dialog>(false))
+      if (dialog->IsActiveAndEnabled()) {
+        dialog->RespondNo();
+        return;
+      }
+  Back();
 }
 
 std::optional<std::string> AppController::GetWebPage() const { return GetGlobalOrLocal(WebPage, webPage); }

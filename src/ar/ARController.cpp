@@ -80,7 +80,9 @@ void ARController::ContentLoaded(const ContentPtr& loaded) {
 }
 
 void ARController::ContentError(const std::string& error) {
-  // The loader stays: later load requests in this scene are ignored until a load completes.
+  // Later load requests in this scene are still ignored until a load completes, but the
+  // loader goes: nothing is loading any more, and it would stay under the error for good.
+  if (arUIController) arUIController->ShowLoader(false);
   if (appController) appController->SetError(error, false);
 }
 
@@ -116,7 +118,10 @@ void ARController::HandleTouch() {
       Log::Info("AR placement");
       contentPlacedDuringTouch = true;
       touchesWithoutPlacement = 0;
-      MoveARObject(hits.front().pose.position);
+      // Whole on the wall: a tap near the ceiling hangs the artwork below it, not through it.
+      const Platform::Vector2 size =
+          content ? Platform::Vector2{content->dimensions.x, content->dimensions.y} : Platform::Vector2{};
+      MoveARObject(arRaycastManager->KeepOnSurface(hits.front(), size));
       if (arUIController) arUIController->ShowInstructions(false);
       contentPlaced = true;
       Warn(std::nullopt);

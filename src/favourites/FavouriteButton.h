@@ -6,7 +6,7 @@
 namespace Pelmora {
 
 // A ToggleButton bound to one content: switching on adds it to the favourites, switching off
-// removes it. Without content it switches and notifies but leaves the store alone.
+// removes it. Without content its buttons take no taps.
 class FavouriteButton : public ToggleButton {
  public:
   PELMORA_CLONEABLE(FavouriteButton)
@@ -23,6 +23,7 @@ class FavouriteButton : public ToggleButton {
 
  private:
   void AddFavourite();
+  void EnableForContent();
   Platform::ScopedConnection storeON_;
   Platform::ScopedConnection storeOFF_;
   void RemoveFavourite();

@@ -57,9 +57,10 @@ int Report::Write(std::ostream& out) const {
     out << "artwork: not placed\n";
   }
   for (const auto& path : screenshots_) out << "screenshot: " << path << "\n";
+  if (screenshotMissing_) out << "screenshot: not saved\n";
   for (const auto& notice : host_.Notices()) out << "notice: " << OneLine(notice) << "\n";
   out.flush();
-  return placed && errors.empty() ? 0 : 1;
+  return placed && errors.empty() && !screenshotMissing_ ? 0 : 1;
 }
 
 }  // namespace Pelmora::Runner

@@ -22,17 +22,20 @@ class Report {
   explicit Report(Host::DesktopHost& host) : host_(host) {}
 
   void AddScreenshot(std::string path) { screenshots_.push_back(std::move(path)); }
+  // A screenshot was asked for and none was saved: the run failed.
+  void ScreenshotNotSaved() { screenshotMissing_ = true; }
   // Why nothing was placed when the panels do not tell (the run gave up waiting).
   void NotPlacedBecause(std::string reason) { notPlacedReason_ = std::move(reason); }
 
-  // Writes the report; gives the exit status: 0 with the artwork placed and no error shown,
-  // 1 otherwise.
+  // Writes the report; gives the exit status: 0 with the artwork placed, no error shown and
+  // every screenshot asked for saved, 1 otherwise.
   int Write(std::ostream& out) const;
 
  private:
   Host::DesktopHost& host_;
   std::vector<std::string> screenshots_;
   std::optional<std::string> notPlacedReason_;
+  bool screenshotMissing_ = false;
 };
 
 // Prints `scene: NAME` on `out` after each frame that shows another scene than the frame before,

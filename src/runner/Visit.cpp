@@ -31,8 +31,11 @@ class Visit {
     if (screen.ContentArrived()) {
       visitor_.Tap(options_.tap);
       if (options_.favourite) visitor_.MarkFavourite();
-      if (options_.screenshot)
-        for (const auto& path : visitor_.TakeScreenshot()) report_.AddScreenshot(path.string());
+      if (options_.screenshot) {
+        const auto saved = visitor_.TakeScreenshot();
+        for (const auto& path : saved) report_.AddScreenshot(path.string());
+        if (saved.empty()) report_.ScreenshotNotSaved();
+      }
     } else if (ended == Host::RunEnd::TimedOut) {
       std::ostringstream why;
       why << "the load had not ended when --timeout " << options_.timeoutSeconds << " s ran out";

@@ -14,6 +14,7 @@ using Platform::Log;
 void Screenshotter::Remap(const Platform::RemapTable& table) {
   for (auto& object : hide) object.Remap(table);
   capturer.Remap(table);
+  inputShield.Remap(table);
 }
 
 void Screenshotter::OnStart() {
@@ -48,6 +49,7 @@ void Screenshotter::HideUI() {
       it->second = object->ActiveSelf();
     object->SetActive(false);
   }
+  if (inputShield) inputShield->SetActive(true);
 }
 
 void Screenshotter::OnScreenshotCaptured() {
@@ -68,6 +70,7 @@ void Screenshotter::UnHideUI() {
     auto it = std::find_if(hideStatus.begin(), hideStatus.end(), [&](const auto& e) { return e.first == object; });
     if (it != hideStatus.end()) object->SetActive(it->second);
   }
+  if (inputShield) inputShield->SetActive(false);
 }
 
 }  // namespace Pelmora

@@ -18,6 +18,9 @@ class Screenshotter : public Platform::Component {
 
   std::vector<Platform::Handle<Platform::Object>> hide;
   Platform::Handle<Platform::ScreenshotCapturer> capturer;
+  // Shown only while a capture runs, over the whole screen and drawing nothing: with the
+  // overlays hidden, a second click on the shutter would otherwise land on the wall.
+  Platform::Handle<Platform::Object> inputShield;
 
   // A press while the capturer is busy is ignored: recording the overlays again would find
   // them hidden and keep them hidden for good. The capturer, not this component, knows when a

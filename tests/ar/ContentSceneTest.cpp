@@ -245,10 +245,13 @@ TEST_F(ContentSceneTest, TouchOnAnOverlayButtonDoesNotPlace) {
   EXPECT_FALSE(Ar().ContentPlaced());
 }
 
-TEST_F(ContentSceneTest, ContentErrorShowsTheErrorAndKeepsTheLoader) {
+TEST_F(ContentSceneTest, ContentErrorShowsTheErrorAndHidesTheLoader) {
   ASSERT_NO_FATAL_FAILURE(OpenExpectingError("999", Language::NL));
   EXPECT_EQ(Testing::PanelText(engine, kError), "Object niet gevonden.");
-  EXPECT_TRUE(Shown("Loader"));
+  EXPECT_FALSE(Shown("Loader"));
+  // Still loading as far as new requests go: this scene loads nothing else.
+  Ar().LoadContent(std::string("1201"), std::nullopt);
+  EXPECT_FALSE(Shown("Loader"));
   EXPECT_FALSE(AppController::Error.has_value());
   // The visitor can still place the empty display.
   Testing::Panel(engine, kError)->SetActive(false);

@@ -141,15 +141,19 @@ TEST_F(FavouriteToggleTest, WithoutTemplatesOneTapSwitchesAndNotifiesAtOnce) {
   EXPECT_EQ(store->entries.at("favourites"), "[]");
 }
 
-TEST_F(FavouriteToggleTest, WithoutContentTheToggleSwitchesButLeavesTheStoreAlone) {
+TEST_F(FavouriteToggleTest, WithoutContentTheToggleTakesNoTapUntilAnArtworkComes) {
   Load();
   engine.Step();
   Tap(kStateOFF);
-  Tap(kStateON);
   EXPECT_EQ(Shown(), "off");
-  EXPECT_EQ(listener->heard, (Strings{"off", "on", "off"}));
+  EXPECT_EQ(listener->heard, (Strings{"off"}));
   EXPECT_EQ(store->saves, 0);
   EXPECT_FALSE(Logged("Adding Favourite") || Logged("Removing Favourite"));
+
+  toggle->SetContent(Record("812"));
+  Tap(kStateOFF);
+  EXPECT_EQ(Shown(), "on");
+  EXPECT_EQ(store->saves, 1);
 }
 
 // An answer given by tapping the dialog's own button, during a frame or between frames.

@@ -128,6 +128,16 @@ TEST_F(PelmoraCommandTest, ArtworkHangsOnAPhotoOfTheVisitorsWall) {
   EXPECT_FALSE(Testing::Near(Testing::PixelAt(*image, 540, 960), wallGreen, 12));
 }
 
+TEST_F(PelmoraCommandTest, AScreenshotThatCouldNotBeSavedFailsTheRun) {
+  // Its folder is a file: nothing can be written there.
+  const fs::path blocker = temp.Path() / "not-a-folder";
+  std::ofstream(blocker) << "x";
+  const auto run = Pelmora({"demo", "--screenshot", (blocker / "shot.png").string()});
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("screenshot: not saved\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("artwork: placed at"), std::string::npos) << run.out;
+}
+
 TEST_F(PelmoraCommandTest, SeparatelyStartedDemoShopGivesTheSameReport) {
   Testing::Subprocess shop({PELMORA_BINARY, "demo-shop", "--port", "0"},
                            {"PELMORA_DEMO_SHOP_PASSWORD=" + std::string(kSecret)});

@@ -290,6 +290,17 @@ class WindowTest : public ::testing::Test {
   }
   // What the next Xdo or Click waits for.
   void Until(std::function<bool()> done) { until = std::move(done); }
+  // A click that may change nothing: it is done once the app has seen the button let go.
+  void ClickAndRelease(int x, int y, const std::string& click = "click 1") {
+    bool released = false;
+    auto seen = Engine().OnAfterFrame.Subscribe([&] {
+      const auto& input = Engine().GetInput();
+      if (input.TouchCount() == 1 && input.GetTouch(0).phase == Platform::TouchPhase::Ended) released = true;
+    });
+    Until([&] { return released; });
+    Xdo("mousemove --window WID " + std::to_string(x) + " " + std::to_string(y) + " " + click);
+    Frames(3);
+  }
 
   // The finger is where the pointer is at (x, y) of the window: the screen at half size.
   bool FingerAt(int x, int y) {
@@ -599,6 +610,97 @@ TEST_F(WindowLoaderTest, TheScreenshotLeavesOutTheLoaderThatTheWindowShowsWhileT
 
   LetGo();
   EXPECT_TRUE(StepUntil([&] { return Host::VisibleScreen(Engine()).ContentArrived(); }));
+}
+
+// Each demo artwork's description leaves room for the price line under it: taking the price
+// away changes what the panel shows.
+TEST_F(WindowTest, TheInfoPanelShowsItsFiveLinesForEveryDemoArtwork) {
+  for (const char* id : {"1201", "1202", "1203", "1204", "1205", "1206"}) {
+    SCOPED_TRACE(id);
+    // Links arrive at the start scene.
+    Engine().LoadScene(host->Config().settings.startScene);
+    ASSERT_TRUE(StepUntil([&] { return InScene(host->Config().settings.startScene); }));
+    Platform::DeepLinkReceiver::Activate(std::string("https://ar.demo.pelmora.example/?id=") + id);
+    ASSERT_TRUE(StepUntil([&] {
+      auto* ar = Host::VisibleScreen(Engine()).Find<ARController>();
+      return ar && ar->GetContent() && ar->GetContent()->id == id;
+    }));
+    Frames(2);
+    auto* info = Host::VisibleScreen(Engine()).Find<InfoPanel>();
+    ASSERT_TRUE(info && info->price && info->GetObject().ActiveInHierarchy());
+    const ArgbImage withPrice = window->Frame();
+    info->price->text.clear();
+    Frames(1);
+    // The panel: 40..1040 x 260..700 of the screen, at half size in the window.
+    int differing = 0;
+    for (int y = 610; y < 830; ++y)
+      for (int x = 20; x < 520; ++x) differing += withPrice.At(x, y) != window->Frame().At(x, y);
+    EXPECT_GT(differing, 100) << "the price line is not in the panel";
+  }
+}
+
+// A question on screen takes Escape as its No, as a phone's back button closes a dialog first.
+TEST_F(WindowTest, EscapeWithTheFavouriteQuestionOpenAnswersNoAndStaysOnTheArtwork) {
+  ASSERT_NO_FATAL_FAILURE(ShowArtwork());
+  Until([&] { return ShownDialog() != nullptr; });
+  Click(475, 895);
+  Until([&] { return ShownDialog() == nullptr; });
+  Xdo("key --window WID Escape");
+  Frames(2);
+  EXPECT_TRUE(InScene(host->Config().settings.contentScene));
+  EXPECT_FALSE(Favourites::IsFavourite(*Ar().GetContent()));
+  // Without a question, Escape is back as before.
+  Until([&] { return InScene(host->Config().settings.startScene); });
+  Xdo("key --window WID Escape");
+}
+
+// The overlays are hidden while the picture is taken; the second click of a double click on
+// the shutter must not reach the wall behind and pick the artwork up.
+TEST_F(WindowTest, ADoubleClickOnTheShutterLeavesTheArtworkWhereItWas) {
+  ASSERT_NO_FATAL_FAILURE(ShowArtwork());
+  Until([&] { return Placed(); });
+  Click(270, 480);
+  const Platform::Vector3 before = Artwork().Position();
+  auto* capturer = WatchedCapturer();
+  ASSERT_TRUE(capturer);
+  Until([&] { return capturer->CapturesEnded() >= 1 && Engine().GetInput().TouchCount() == 0; });
+  Xdo("mousemove --window WID 270 890 click --repeat 2 --delay 60 1");
+  Frames(10);
+  EXPECT_TRUE(Placed());
+  EXPECT_EQ(Artwork().Position(), before);
+  EXPECT_GT(ArtworkAlongRow(window->Frame(), 480).Width(), 200);
+}
+
+// The wall ends at the ceiling 2.7 m up: a click just under it hangs the 1 m high artwork
+// whole below it, and clicks on the ceiling miss, the third one warning the visitor.
+TEST_F(WindowTest, TheArtworkHangsBelowTheCeilingAndClicksOnTheCeilingMiss) {
+  ASSERT_NO_FATAL_FAILURE(ShowArtwork());
+  Until([&] { return Placed(); });
+  Click(270, 130);  // the wall at 2.65 m
+  EXPECT_NEAR(Artwork().Position().y, 2.2f, 0.01f);
+
+  // A short click picks it up again; then the ceiling, seen between the bar and the wall.
+  Until([&] { return !Placed(); });
+  Click(270, 480);
+  for (int miss = 1; miss <= 3; ++miss) {
+    ClickAndRelease(270, 95);
+    EXPECT_FALSE(Placed()) << miss;
+    EXPECT_EQ(Host::VisibleScreen(Engine()).Warnings().size(), miss == 3 ? 1u : 0u) << miss;
+  }
+}
+
+// The favourite toggle takes a click only once the artwork has come: while the picture is held
+// back no question is asked and nothing is stored.
+TEST_F(WindowLoaderTest, TheHeartTakesNoClickBeforeTheArtworkHasCome) {
+  Platform::DeepLinkReceiver::Activate("https://ar.demo.pelmora.example/?id=1201&height=100&width=70");
+  ASSERT_TRUE(StepUntil([&] { return Held() && Host::VisibleScreen(Engine()).Find<ARController>(); }));
+  Frames(2);
+  ClickAndRelease(475, 895);
+  EXPECT_EQ(ShownDialog(), nullptr);
+  LetGo();
+  ASSERT_TRUE(StepUntil([&] { return Host::VisibleScreen(Engine()).ContentArrived(); }));
+  Until([&] { return ShownDialog() != nullptr; });
+  Click(475, 895);
 }
 
 }  // namespace

@@ -297,6 +297,7 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   info.title = &AddLabel(infoObject, "Title");
   info.dimensions = &AddLabel(infoObject, "Dimensions");
   info.description = &AddLabel(infoObject, "Description");
+  info.description->yieldsLines = true;  // the price line below it always shows
   info.price = &AddLabel(infoObject, "Price");
 
   auto& ui = canvas.AddComponent<ARUIController>();
@@ -348,6 +349,10 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   for (Object* overlay : {&topBar, &instructions, &infoObject, &messages.GetObject(), &favourite.GetObject(),
                           &infoButton.GetObject(), &shutter.GetObject()})
     screenshotter.hide.emplace_back(overlay);
+  auto& shield = canvas.AddChild(SceneObjects::kInputShield);
+  shield.SetActive(false);
+  shield.AddComponent<Platform::UiElement>().screenRect = Layout::kFullScreen;
+  screenshotter.inputShield = &shield;
 }
 
 }  // namespace

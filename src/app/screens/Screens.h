@@ -31,6 +31,7 @@ inline constexpr const char* kQRDecoder = "QRDecoder";
 inline constexpr const char* kQRPreview = "Preview";
 inline constexpr const char* kLoader = "Loader";
 inline constexpr const char* kInstructions = "Instructions";
+inline constexpr const char* kInputShield = "InputShield";  // over the screen while a screenshot is taken
 inline constexpr const char* kTopBar = "TopBar";
 inline constexpr const char* kHint = "Hint";
 inline constexpr const char* kText = "Text";

@@ -15,4 +15,9 @@ bool ARRaycastManager::Raycast(Vector2 screenPoint, std::vector<ARRaycastHit>& h
   return GetEngine().GetServices().ar->Raycast(screenPoint, hits, types);
 }
 
+Vector3 ARRaycastManager::KeepOnSurface(const ARRaycastHit& hit, Vector2 size) const {
+  if (!HasEngine() || !GetEngine().GetServices().ar) return hit.pose.position;
+  return GetEngine().GetServices().ar->KeepOnSurface(hit, size);
+}
+
 }  // namespace Pelmora::Platform

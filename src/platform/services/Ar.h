@@ -46,6 +46,9 @@ class ARSession {
   // Casts a ray from a screen point (pixels, origin bottom left) and fills `hits` with what it
   // meets among `types`, nearest first; true when anything was hit.
   virtual bool Raycast(Vector2 screenPoint, std::vector<ARRaycastHit>& hits, TrackableType types) = 0;
+  // Where a flat thing of `size` (metres, width and height) placed at `hit` goes so that it lies
+  // whole on the surface hit, where the session knows that surface's edges; else the hit.
+  virtual Vector3 KeepOnSurface(const ARRaycastHit& hit, Vector2 /*size*/) const { return hit.pose.position; }
   virtual Pose CameraPose() const = 0;
   virtual float VerticalFieldOfView() const = 0;  // degrees
   virtual Vector2 ScreenSize() const = 0;         // pixels
@@ -63,6 +66,7 @@ class ARRaycastManager : public Component {
  public:
   PELMORA_CLONEABLE(ARRaycastManager)
   bool Raycast(Vector2 screenPoint, std::vector<ARRaycastHit>& hits, TrackableType types = TrackableType::All);
+  Vector3 KeepOnSurface(const ARRaycastHit& hit, Vector2 size) const;
 };
 
 }  // namespace Pelmora::Platform

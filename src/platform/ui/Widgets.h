@@ -38,6 +38,9 @@ class Text : public UiElement {
   // rectangle or from its top left.
   float fontSize = 40;
   bool centred = false;
+  // Stacked in a panel with texts that do not all fit, this one gives up its last lines and
+  // ends in an ellipsis, so that the texts after it still show.
+  bool yieldsLines = false;
 };
 
 class Button : public UiElement {

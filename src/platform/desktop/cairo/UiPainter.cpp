@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "platform/scene/Object.h"
 #include "platform/ui/Widgets.h"
@@ -37,7 +38,8 @@ void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double rad
 struct Painting {
   cairo_t* cr;
   float screenHeight;
-  std::map<const Object*, float> stacked;  // screen pixels used from the panel's top
+  std::map<const Object*, float> stacked;     // screen pixels used from the panel's top
+  std::map<const Text*, double> heightLimit;  // for texts that yield their lines, in pixels
 
   // The rectangle with y down, from its top.
   struct Box {
@@ -52,6 +54,83 @@ const UiElement* RectOwner(const Object& object) {
   return nullptr;
 }
 
+// A text that is not on a rectangle of its own stacks under its siblings in the parent's one.
+bool IsStacked(const Text& text) { return !text.screenRect && !text.centred; }
+
+PangoLayout* TextLayout(cairo_t* cr, const Text& text, double width, bool centred) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_from_string("Sans");
+  pango_font_description_set_absolute_size(font, text.fontSize * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_width(layout, static_cast<int>(std::max(1.0, width) * PANGO_SCALE));
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_alignment(layout, centred ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
+  pango_layout_set_text(layout, text.text.c_str(), static_cast<int>(text.text.size()));
+  return layout;
+}
+
+constexpr float kStackGap = 8;  // screen pixels between stacked texts
+
+// When the texts stacked in `panel` are taller than it, the ones that yield their lines get
+// what the others leave.
+void PlanStack(Painting& p, const Object& panel) {
+  const UiElement* owner = RectOwner(panel);
+  if (!owner || dynamic_cast<const Button*>(owner)) return;
+  const Painting::Box box = p.ToBox(*owner->screenRect);
+  std::vector<std::pair<const Text*, double>> heights;
+  double total = 0;
+  for (const auto& child : panel.Children()) {
+    if (!child->ActiveSelf()) continue;
+    for (const auto& c : child->Components()) {
+      const auto* text = dynamic_cast<const Text*>(c.get());
+      if (!text || !text->IsActiveAndEnabled() || text->text.empty() || !IsStacked(*text)) continue;
+      PangoLayout* layout = TextLayout(p.cr, *text, box.w - 2 * kPadding, false);
+      int width = 0, height = 0;
+      pango_layout_get_pixel_size(layout, &width, &height);
+      g_object_unref(layout);
+      total += height + (heights.empty() ? 0 : kStackGap);
+      heights.emplace_back(text, height);
+    }
+  }
+  const double overflow = total - (box.h - 2 * kPadding);
+  if (overflow <= 0) return;
+  for (const auto& [text, height] : heights)
+    if (text->yieldsLines) {
+      p.heightLimit[text] = std::max(1.0, height - overflow);
+      return;
+    }
+}
+
+// Cuts the layout's text after its last line that ends within `height` pixels and ends it
+// with an ellipsis. Pango's own ellipsis works a paragraph at a time, which would keep a cut
+// paragraph's followers.
+void ClampLines(PangoLayout* layout, const std::string& full, double height) {
+  const int lines = pango_layout_get_line_count(layout);
+  int keep = 0;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    if (logical.y + logical.height > height * PANGO_SCALE) break;
+    ++keep;
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  if (keep == lines) return;
+  keep = std::max(keep, 1);
+  const PangoLayoutLine* last = pango_layout_get_line_readonly(layout, keep - 1);
+  std::string cut = full.substr(0, static_cast<std::size_t>(last->start_index + last->length));
+  // Drop the last word and the space before it while the ellipsis would start a new line.
+  for (;;) {
+    while (!cut.empty() && (cut.back() == ' ' || cut.back() == '\n')) cut.pop_back();
+    const std::string shown = cut + "\u2026";
+    pango_layout_set_text(layout, shown.c_str(), static_cast<int>(shown.size()));
+    if (pango_layout_get_line_count(layout) <= keep || cut.empty()) return;
+    const std::size_t space = cut.find_last_of(" \n");
+    cut.resize(space == std::string::npos ? 0 : space);
+  }
+}
+
 void PaintText(Painting& p, const Text& text, const Object& object) {
   if (text.text.empty()) return;
   const Object* parent = object.Parent();
@@ -62,16 +141,10 @@ void PaintText(Painting& p, const Text& text, const Object& object) {
   const Painting::Box box = p.ToBox(*owner->screenRect);
 
   cairo_t* cr = p.cr;
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* font = pango_font_description_from_string("Sans");
-  pango_font_description_set_absolute_size(font, text.fontSize * PANGO_SCALE);
-  pango_layout_set_font_description(layout, font);
-  pango_font_description_free(font);
   const double inset = centred ? 8 : kPadding;
-  pango_layout_set_width(layout, static_cast<int>(std::max(1.0, box.w - 2 * inset) * PANGO_SCALE));
-  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_alignment(layout, centred ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
-  pango_layout_set_text(layout, text.text.c_str(), static_cast<int>(text.text.size()));
+  PangoLayout* layout = TextLayout(cr, text, box.w - 2 * inset, centred);
+  if (auto limit = p.heightLimit.find(&text); limit != p.heightLimit.end())
+    ClampLines(layout, text.text, limit->second);
   int width = 0, height = 0;
   pango_layout_get_pixel_size(layout, &width, &height);
 
@@ -81,7 +154,7 @@ void PaintText(Painting& p, const Text& text, const Object& object) {
   } else if (!text.screenRect) {
     float& used = p.stacked[parent];
     top += used;
-    used += static_cast<float>(height) + 8;
+    used += static_cast<float>(height) + kStackGap;
   }
   cairo_save(cr);
   cairo_rectangle(cr, box.x, box.y, box.w, box.h);
@@ -161,7 +234,9 @@ void PaintNotice(Painting& p, const std::string& notice, float screenWidth) {
   int width = 0, height = 0;
   pango_layout_get_pixel_size(layout, &width, &height);
   const double w = width + 64, h = height + 40;
-  const double x = (screenWidth - w) / 2, y = p.screenHeight - 320 - h;
+  // Above the panels along the screen's bottom (the AR view's info panel reaches 700 points up),
+  // so that it never covers their text.
+  const double x = (screenWidth - w) / 2, y = p.screenHeight - 740 - h;
   RoundedRect(cr, x, y, w, h, h / 2);
   SetColour(cr, {0.15f, 0.15f, 0.15f, 0.9f});
   cairo_fill(cr);
@@ -221,10 +296,11 @@ void UiPainter::Paint(const Scene& scene, Vector2 screen, ArgbImage& image, cons
                                           image.width, image.height, image.width * 4);
   cairo_t* cr = cairo_create(target);
   cairo_scale(cr, image.width / screen.x, image.height / screen.y);
-  Painting p{cr, screen.y, {}};
+  Painting p{cr, screen.y, {}, {}};
 
   auto paintObject = [&](auto&& self, const Object& object) -> void {
     if (!object.ActiveSelf()) return;
+    PlanStack(p, object);
     // An object's panels and faces first, its texts over them.
     for (const auto& c : object.Components()) {
       const auto* element = dynamic_cast<const UiElement*>(c.get());

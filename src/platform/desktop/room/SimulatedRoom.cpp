@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace Pelmora::Platform::Desktop {
@@ -76,9 +77,17 @@ bool SimulatedRoom::Raycast(Vector2 screenPoint, std::vector<ARRaycastHit>& hits
   hits.clear();
   const Vector3 origin = camera.pose.position;
   const Vector3 direction = camera.RayDirection(screenPoint);
+  // The room's surfaces are solid: what lies behind the nearest one, a plane's unbounded
+  // extension through the ceiling say, cannot be seen and is not hit.
+  float nearestSolid = std::numeric_limits<float>::infinity();
+  for (const auto* surfaces : {&planes, &scenery})
+    for (const auto& surface : *surfaces)
+      if (const auto t = surface.Intersect(origin, direction);
+          t && surface.Contains(surface.ToPlane(origin + direction * *t)))
+        nearestSolid = std::min(nearestSolid, *t);
   for (const auto& plane : planes) {
     const auto t = plane.Intersect(origin, direction);
-    if (!t) continue;
+    if (!t || *t > nearestSolid + 1e-4f) continue;
     const Vector3 point = origin + direction * *t;
     const bool inside = plane.Contains(plane.ToPlane(point));
     // One hit per plane, of the narrowest kind asked for that it meets.
@@ -100,6 +109,24 @@ bool SimulatedRoom::Raycast(Vector2 screenPoint, std::vector<ARRaycastHit>& hits
   }
   std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.distance < b.distance; });
   return !hits.empty();
+}
+
+Vector3 SimulatedRoom::KeepOnSurface(const ARRaycastHit& hit, Vector2 size) const {
+  const Vector3 at = hit.pose.position;
+  for (const auto& plane : planes) {
+    // Only an upright plane holds a hanging picture; the hit must lie on it.
+    if (std::fabs(plane.normal.y) >= 0.5f || std::fabs(Dot(at - plane.centre, plane.normal)) > 1e-3f) continue;
+    const Vector2 onPlane = plane.ToPlane(at);
+    // Moved in until the whole picture is on the plane; centred on it when it is larger.
+    auto within = [](float v, float half, float room) {
+      return room > half ? std::clamp(v, half - room, room - half) : 0.0f;
+    };
+    const Vector2 kept{within(onPlane.x, size.x * 0.5f, plane.size.x * 0.5f),
+                       within(onPlane.y, size.y * 0.5f, plane.size.y * 0.5f)};
+    return plane.centre + plane.Right() * kept.x + plane.Up() * kept.y +
+           plane.normal * Dot(at - plane.centre, plane.normal);
+  }
+  return at;
 }
 
 }  // namespace Pelmora::Platform::Desktop

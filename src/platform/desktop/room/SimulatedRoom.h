@@ -75,6 +75,8 @@ class SimulatedRoom final : public ARSession {
   bool HangPhoto(std::shared_ptr<const Texture> texture, float width, std::optional<Vector2> centre = std::nullopt);
 
   bool Raycast(Vector2 screenPoint, std::vector<ARRaycastHit>& hits, TrackableType types) override;
+  // A picture hung on a wall stays whole on it: below the ceiling, above the floor.
+  Vector3 KeepOnSurface(const ARRaycastHit& hit, Vector2 size) const override;
   Pose CameraPose() const override { return camera.pose; }
   float VerticalFieldOfView() const override { return camera.verticalFieldOfView; }
   Vector2 ScreenSize() const override { return camera.screenSize; }

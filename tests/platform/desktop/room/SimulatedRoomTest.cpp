@@ -49,7 +49,6 @@ void PrintTo(const RaycastCase& c, std::ostream* os) { *os << c.name; }
 // Looking 40 degrees down, the centre ray meets the floor at z = 1.6 / tan 40 and the wall's
 // extension 2.5 tan 40 below eye height, below the wall's bottom edge.
 const float kDownFloorZ = 1.6f / std::tan(40 * kDeg);
-const float kDownWallY = 1.6f - 2.5f * std::tan(40 * kDeg);
 void LookDown(SimulatedRoom& room) { room.camera.pose.rotation = Quaternion::Euler(40, 0, 0); }
 void FeaturePointAhead(SimulatedRoom& room) { room.featurePoints = {{0.02f, 1.6f, 1}, {0.3f, 1.6f, 1.2f}}; }
 
@@ -69,8 +68,6 @@ TEST_P(RaycastTest, GivesTheHitsOfTheAskedKindsNearestFirst) {
   }
 }
 
-// The top edge looks 30 degrees up: 1.6 + 2.5 tan 30 = 3.043 m, above the 2.7 m wall.
-const float kTopY = 1.6f + 2.5f * std::tan(30 * kDeg);
 // The right edge: 540 px off centre, focal length 960 / tan 30 px.
 const float kRightX = 2.5f * 540 / (960 / std::tan(30 * kDeg));
 
@@ -78,11 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
     SimulatedRoom, RaycastTest,
     ::testing::Values(
         RaycastCase{"TopEdgeMissesTheWallItself", nullptr, {540, 1920}, TrackableType::PlaneWithinPolygon, {}},
-        RaycastCase{"TopEdgeMeetsTheWallsExtension",
-                    nullptr,
-                    {540, 1920},
-                    TrackableType::All,
-                    {{TrackableType::PlaneWithinInfinity, {0, kTopY, 2.5f}}}},
+        // The wall's extension lies above the ceiling there, out of sight: a tap there misses.
+        RaycastCase{"TopEdgeMeetsTheCeiling", nullptr, {540, 1920}, TrackableType::All, {}},
         RaycastCase{"RightEdgeInsideTheWall",
                     nullptr,
                     {1080, 960},
@@ -92,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LookDown,
                     {540, 960},
                     TrackableType::All,
-                    {{TrackableType::PlaneWithinPolygon, {0, 0, kDownFloorZ}},
-                     {TrackableType::PlaneWithinInfinity, {0, kDownWallY, 2.5f}}}},
+                    {{TrackableType::PlaneWithinPolygon, {0, 0, kDownFloorZ}}}},
         RaycastCase{"OnlyTheOutlinesWhenAskedFor",
                     LookDown,
                     {540, 960},
@@ -139,6 +132,28 @@ TEST(SimulatedRoomTest, PlaneAxesFollowTheWorld) {
   ExpectNear(floor.Up(), {0, 0, 1}, "floor up");
   ExpectNear(floor.Right(), {1, 0, 0}, "floor right");
   ExpectNear(floor.Rotation() * Vector3{0, 1, 0}, {0, 1, 0}, "floor hit up");
+}
+
+TEST(SimulatedRoomTest, KeepsAPictureWholeOnTheWall) {
+  const auto room = SimulatedRoom::Default();  // the wall: x -2.5..2.5, y 0..2.7 at z = 2.5
+  struct Case {
+    const char* name;
+    Vector3 hit;
+    Vector2 size;
+    Vector3 kept;
+  };
+  for (const Case& c : {
+           Case{"fits where it was hit", {0.3f, 1.6f, 2.5f}, {0.7f, 1}, {0.3f, 1.6f, 2.5f}},
+           Case{"below the ceiling", {0, 2.6f, 2.5f}, {0.7f, 1}, {0, 2.2f, 2.5f}},
+           Case{"above the floor", {0, 0.1f, 2.5f}, {0.7f, 1}, {0, 0.5f, 2.5f}},
+           Case{"in from the corner", {2.4f, 2.65f, 2.5f}, {1, 0.4f}, {2, 2.5f, 2.5f}},
+           Case{"larger than the wall: centred", {1, 1, 2.5f}, {6, 3}, {0, 1.35f, 2.5f}},
+           Case{"no size: the hit itself", {0, 2.69f, 2.5f}, {0, 0}, {0, 2.69f, 2.5f}},
+           Case{"on the floor: left alone", {0, 0, 1}, {0.7f, 1}, {0, 0, 1}},
+       }) {
+    const ARRaycastHit hit{{c.hit, Quaternion::Identity()}, 1, TrackableType::PlaneWithinPolygon};
+    ExpectNear(room->KeepOnSurface(hit, c.size), c.kept, c.name);
+  }
 }
 
 TEST(SimulatedRoomTest, ProjectingAHitGivesBackTheTappedPoint) {
