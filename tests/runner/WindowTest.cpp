@@ -703,5 +703,15 @@ TEST_F(WindowLoaderTest, TheHeartTakesNoClickBeforeTheArtworkHasCome) {
   Click(475, 895);
 }
 
+// A huge window is drawn at twice the screen's size at most, which the toolkit scales up: a
+// frame the window's size would take 1.6 GB at 20000 px a side.
+TEST_F(WindowTest, AHugeWindowIsDrawnAtABoundedSize) {
+  ASSERT_NO_FATAL_FAILURE(ShowArtwork());
+  Until([&] { return window->Frame().height == 3840; });
+  Xdo("windowsize WID 20000 20000");
+  EXPECT_EQ(window->Frame().width, 2160);
+  EXPECT_LE(window->Frame().pixels.capacity(), 2160u * 3840u);
+}
+
 }  // namespace
 }  // namespace Pelmora::Runner

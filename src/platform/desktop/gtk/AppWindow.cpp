@@ -325,7 +325,9 @@ void AppWindow::Draw() {
   const Vector2 screen = room_.ScreenSize();
   int w = gtk_widget_get_width(picture_), h = gtk_widget_get_height(picture_);
   if (w <= 0 || h <= 0) w = options_.width, h = options_.height;
-  const auto [fitW, fitH] = Fit(w, h, screen);
+  // Drawn at most at twice the screen's own size, which the toolkit scales up to a larger
+  // window: a window of 32767 px a side would otherwise take gigabytes a frame.
+  const auto [fitW, fitH] = Fit(std::min<double>(w, 2 * screen.x), std::min<double>(h, 2 * screen.y), screen);
 
   const Scene* scene = engine_.CurrentScene();
   PlacePage(scene);

@@ -466,7 +466,10 @@ const Texture& TextureLevels::For(const std::shared_ptr<const Texture>& texture,
 void ArgbImage::Resize(int w, int h) {
   width = std::max(0, w);
   height = std::max(0, h);
-  pixels.resize(static_cast<std::size_t>(width) * height);
+  const std::size_t size = static_cast<std::size_t>(width) * height;
+  // Memory a much larger picture took goes back once it is smaller again.
+  if (size < pixels.capacity() / 2) std::vector<std::uint32_t>().swap(pixels);
+  pixels.resize(size);
 }
 
 namespace {
