@@ -7,6 +7,7 @@
 #include "content/Content.h"
 #include "content/WooCommerceDynamicContent.h"
 #include "platform/core/Log.h"
+#include "support/HostileInputRow.h"
 
 namespace Pelmora {
 namespace {
@@ -35,6 +36,7 @@ TEST(ContentRecord, StripTagsDropsTheTextOfScriptsAndStyles) {
       {"a < script > b", "a  b"},
   };
   for (const auto& [text, stripped] : cases) EXPECT_EQ(Content::StripTags(std::string(text)), stripped) << text;
+  Testing::HostileInputRow(16, "a title with a `<script>` or `<style>`", "their text dropped with their tags");
 }
 
 TEST(ContentRecord, StripTagsOnAMebibyteOfMarkupReturns) {

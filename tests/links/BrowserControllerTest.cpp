@@ -6,6 +6,7 @@
 #include "messages/Dict.h"
 #include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/services/Toast.h"
+#include "support/HostileInputRow.h"
 #include "support/RealTime.h"
 #include "support/WebPages.h"
 
@@ -151,6 +152,7 @@ TEST_F(BrowserControllerTest, ARefusedDownloadIsToldToTheVisitorInTheirLanguage)
   }
   EXPECT_NE(Dict::GetHumanReadable(Dict::Message::DOWNLOAD_REFUSED, Language::NL),
             Dict::GetHumanReadable(Dict::Message::DOWNLOAD_REFUSED, Language::EN));
+  Testing::HostileInputRow(4, "a download a page starts", "a notice in the visitor's language");
 }
 
 TEST_F(BrowserControllerTest, ThePagesCloseRequestGoesBackInsteadOfClosing) {
@@ -189,6 +191,8 @@ TEST(BrowserControllerPatternTest, OnlyAnAddressThatBeginsWithThePatternIsAnARLi
       {"https://user:pw@ar.x/?id=1202", true},
   };
   for (const auto& [url, ar] : cases) EXPECT_EQ(browser.IsARUrl(url), ar) << url;
+  Testing::HostileInputRow(6, "`data:`, `file:` or another page's address carrying an AR address in its query",
+                           "not an AR link: nothing is asked of the shop");
 }
 
 TEST_F(BrowserControllerTest, AnARAddressInsideAnotherLinksQueryIsAnOrdinaryPage) {
@@ -210,6 +214,8 @@ TEST(BrowserControllerPatternTest, ALinkIsJudgedByItsHostWhateverUserinfoComesBe
       {"http://user:pw@ar.shop.example/", false},
   };
   for (const auto& [url, ar] : cases) EXPECT_EQ(browser.IsARUrl(url), ar) << url;
+  Testing::HostileInputRow(16, "an AR link with a user name and password before its host",
+                           "judged by its host and opened as an AR link");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/text/TextFormat.h"
 #include "runner/Subprocess.h"
 #include "support/FbxFiles.h"
+#include "support/HostileInputRow.h"
 #include "support/Loopback.h"
 #include "support/PictureFiles.h"
 #include "support/PngFile.h"
@@ -219,6 +220,8 @@ TEST_F(PelmoraCommandTest, QRCodeRefusesASizeNoRoomCanHold) {
   const Outcome largest =
       Pelmora({"qr", "https://ar.demo.example/?id=1201&width=2000", "--out", (temp.Path() / "ok.png").string()});
   EXPECT_EQ(largest.status, 0) << largest.err;
+  Testing::HostileInputRow(8, "`width=1e39` (or 0, negative, not a number, over 2000 cm) in a link or a code",
+                           "read as no size by the one link parser: `qr` refuses it and writes no code");
 }
 
 TEST_F(PelmoraCommandTest, UsageErrorsHelpAndVersion) {
@@ -445,6 +448,9 @@ TEST_F(PelmoraCommandTest, AModelThatFailsToImportShowsAnErrorInTheVisitorsLangu
       EXPECT_NE(run.out.find("error: "), std::string::npos) << run.out;
     }
   }
+  Testing::HostileInputRow(
+      12, "a model that fails to import (parent loop, bad indices, damaged, too deep, `file:` or `data:` source)",
+      "an error panel in the visitor's language, not placed, `open` exits 1");
 }
 
 TEST_F(PelmoraCommandTest, ArtworkSeenBeforeOpensWithTheShopStopped) {

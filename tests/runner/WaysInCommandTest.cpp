@@ -12,6 +12,7 @@
 #include "platform/desktop/gtk/EnsureGtk.h"
 #include "platform/desktop/zxing/ZXingQRDecoder.h"
 #include "runner/Subprocess.h"
+#include "support/HostileInputRow.h"
 #include "support/QRPictures.h"
 #include "support/TempFolder.h"
 #include "support/VideoFile.h"
@@ -126,6 +127,8 @@ TEST_F(WaysInCommandTest, ScanningTellsOfAFileItCannotReadAndGoesOnWithTheNext) 
     EXPECT_NE(at, std::string::npos) << none.err;
     EXPECT_EQ(none.err.find(line, at + 1), std::string::npos) << none.err;
   }
+  Testing::HostileInputRow(13, "a file to scan that is random bytes, empty or a broken video",
+                           "`pelmora: FILE: why` on stderr, and the scan goes on with the next file");
 }
 
 // A printed code is anyone's text: the report shows its control characters, so it cannot
@@ -138,6 +141,8 @@ TEST_F(WaysInCommandTest, AScannedCodesControlCharactersAreShownNotObeyed) {
   EXPECT_NE(scanned.out.find("qr: \\x1b[2Jwiped\\x07 Tovenhal\n"), std::string::npos) << scanned.out;
   for (const std::string& written : {scanned.out, scanned.err})
     for (const char c : written) EXPECT_FALSE(c == '\x1b' || c == '\x07') << written;
+  Testing::HostileInputRow(14, "a code holding escape sequences or NUL",
+                           "its control characters written escaped in the report and the log");
 }
 
 TEST_F(WaysInCommandTest, ScanningInTheWindowShowsThePreviewAndOpensTheArtwork) {

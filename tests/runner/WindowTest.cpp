@@ -29,6 +29,7 @@
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/services/WebView.h"
+#include "support/HostileInputRow.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
 
@@ -711,6 +712,8 @@ TEST_F(WindowTest, AHugeWindowIsDrawnAtABoundedSize) {
   Xdo("windowsize WID 20000 20000");
   EXPECT_EQ(window->Frame().width, 2160);
   EXPECT_LE(window->Frame().pixels.capacity(), 2160u * 3840u);
+  Testing::HostileInputRow(3, "the window resized to 20000 x 20000 px",
+                           "drawn at 2160 x 3840 at most and scaled up by the toolkit");
 }
 
 }  // namespace

@@ -107,7 +107,9 @@ std::optional<ParsedHead> ParseHead(std::string_view text, const std::string& ke
   ParsedHead parsed;
   CachedAnswer& answer = parsed.answer;
   const auto [end, ec] = std::from_chars(code->data(), code->data() + code->size(), answer.responseCode);
-  if (ec != std::errc() || end != code->data() + code->size()) return std::nullopt;
+  // Only what Store writes is read back: a 200 with lines free of carriage returns.
+  if (ec != std::errc() || end != code->data() + code->size() || answer.responseCode != 200 || !SafeLine(*status))
+    return std::nullopt;
   answer.statusLine = *status;
   const char* const bodyEnd = body->data() + body->size();
   const auto [lengthEnd, lengthEc] = std::from_chars(body->data(), bodyEnd, parsed.bodyBytes);
@@ -119,7 +121,7 @@ std::optional<ParsedHead> ParseHead(std::string_view text, const std::string& ke
     if (!header) return std::nullopt;
     if (header->empty()) break;
     const std::size_t colon = header->find(": ");
-    if (colon == std::string::npos) return std::nullopt;
+    if (colon == std::string::npos || !SafeLine(*header)) return std::nullopt;
     answer.headers.emplace_back(header->substr(0, colon), header->substr(colon + 2));
   }
   parsed.bodyAt = at;
@@ -250,7 +252,7 @@ void HttpCache::Store(std::string_view method, std::string_view url, CachedAnswe
 
 void HttpCache::Store(std::string_view method, std::string_view url, const CachedAnswer& head,
                       std::shared_ptr<const std::string> body) {
-  if (!usable_ || head.responseCode != 200 || !body) return;
+  if (!usable_ || head.responseCode != 200 || !SafeLine(head.statusLine) || !body) return;
   if (const auto control = FindHeader(head.headers, "Cache-Control");
       control && ToLowerAscii(*control).find("no-store") != std::string::npos)
     return;

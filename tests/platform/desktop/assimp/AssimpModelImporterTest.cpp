@@ -9,6 +9,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/Object.h"
 #include "support/FbxFiles.h"
+#include "support/HostileInputRow.h"
 #include "support/Loopback.h"
 #include "support/TempFolder.h"
 
@@ -148,6 +149,8 @@ TEST_F(AssimpModelImporterTest, FilesTheModelNamesAreNeverOpenedAndTheModelImpor
     for (const auto& child : target->Children()) engine.Destroy(*child);
     engine.RunFrames(1);
   }
+  Testing::HostileInputRow(7, "a model naming `../../etc/passwd` as its material library or texture",
+                           "no file of the machine is opened; the model imports without it");
 }
 
 TEST_F(AssimpModelImporterTest, ResultIsDeliveredOnTheFrameLoopsThread) {

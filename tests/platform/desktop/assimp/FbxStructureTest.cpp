@@ -9,6 +9,7 @@
 #include "platform/desktop/assimp/AssimpModelImporter.h"
 #include "platform/desktop/assimp/FbxStructure.h"
 #include "support/FbxFiles.h"
+#include "support/HostileInputRow.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -153,6 +154,8 @@ TEST(FbxStructure, AnArrayCountTheFileCannotHoldIsRefused) {
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().find("Could not read the fbx model: its arrays claim"), std::string::npos)
       << refused.error();
+  Testing::HostileInputRow(15, "a 331-byte FBX claiming 999999999999 vertices",
+                           "refused before the importer reserves anything");
 }
 
 }  // namespace

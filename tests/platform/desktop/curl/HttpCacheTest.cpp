@@ -14,6 +14,7 @@
 #include "platform/desktop/curl/HttpCache.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Object.h"
+#include "support/HostileInputRow.h"
 #include "support/Loopback.h"
 #include "support/PictureFiles.h"
 #include "support/RawServer.h"
@@ -166,6 +167,8 @@ TEST(HttpCache, IgnoresWhatIsNoRegularFileOfOursAtAnEntrysName) {
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(entry)), !c.dropped);
     EXPECT_EQ(cache.TotalBytes(), 0u);
   }
+  Testing::HostileInputRow(9, "a FIFO, a link or a folder at a cache entry's name",
+                           "never opened to wait on or followed; dropped when ours");
 }
 
 TEST(HttpCache, TrustsNoFolderOrEntryOthersCouldHaveWritten) {
@@ -197,6 +200,8 @@ TEST(HttpCache, TrustsNoFolderOrEntryOthersCouldHaveWritten) {
     EXPECT_EQ(info.st_mode & 0777, c.cached ? 0700u : 0777u);
     EXPECT_EQ(log.Texts(LogLevel::Warning).size(), c.cached ? 0u : 1u);
   }
+  Testing::HostileInputRow(10, "a cache folder others can write, an entry of another user",
+                           "the folder made private when ours, refused with a warning when not; the entry ignored");
 }
 
 TEST(HttpCache, RemovesTemporaryFilesOfWritersThatDiedAtStart) {
@@ -219,6 +224,7 @@ TEST(HttpCache, RemovesTemporaryFilesOfWritersThatDiedAtStart) {
   EXPECT_TRUE(std::filesystem::exists(temp.Path() / ("c.entry.tmp" + self + "-2")));
   EXPECT_TRUE(cache.Find("GET", "u"));
   EXPECT_LE(cache.TotalBytes(), 3000u);
+  Testing::HostileInputRow(11, "temporary files of a run killed mid-write", "removed at the next start");
 }
 
 class Requester : public Component {};
@@ -366,6 +372,8 @@ TEST_F(CachingClientTest, DamagedBodyIsDroppedAndFetchedAfreshNotRevalidated) {
     EXPECT_EQ(Fetch("/product").text, "answer of product");
     FailWith(0);
   }
+  Testing::HostileInputRow(10, "a cache entry's body cut short or changed",
+                           "dropped and fetched afresh, never revalidated or served");
 }
 
 TEST_F(CachingClientTest, LongTextAnswerReachesTheCallerAndTheCacheWhole) {

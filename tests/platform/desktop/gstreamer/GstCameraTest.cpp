@@ -5,6 +5,7 @@
 
 #include "platform/desktop/gstreamer/GstCamera.h"
 #include "platform/desktop/image/TextureDecoder.h"
+#include "support/HostileInputRow.h"
 #include "support/PictureFiles.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
@@ -150,6 +151,9 @@ TEST_F(GstCameraTest, APictureFileIsReducedToTheLargestTextureOrRefusedPastThePi
       for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(frames[0].pixels[i], expected[i], 1);
     }
   }
+  Testing::HostileInputRow(2, "a picture file to scan of 20000 x 20000 px in 76 KB",
+                           "refused before a pixel is decoded, as a download over the pixel limit is; a large one is "
+                           "reduced to the largest texture");
 }
 
 TEST(CameraFrameTest, ToGreyWeighsTheChannelsAsLuma) {

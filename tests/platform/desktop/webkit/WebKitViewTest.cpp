@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/scene/Engine.h"
+#include "support/HostileInputRow.h"
 #include "support/PngFile.h"
 #include "support/RealTime.h"
 #include "support/TempFolder.h"
@@ -165,6 +166,8 @@ TEST_F(WebKitViewDownloadTest, DownloadsAreRefusedLoggedAndNeverWritten) {
       EXPECT_FALSE(std::filesystem::exists(where / name)) << (where / name);
   EXPECT_TRUE(std::filesystem::is_empty(downloads));
   EXPECT_EQ(view->Url(), site.Url("/downloads"));
+  Testing::HostileInputRow(4, "a page link with `download`, or an answer the engine would save",
+                           "refused before a destination is chosen, with a log line; nothing is written");
 }
 
 }  // namespace
