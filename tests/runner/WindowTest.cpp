@@ -704,13 +704,28 @@ TEST_F(WindowLoaderTest, TheHeartTakesNoClickBeforeTheArtworkHasCome) {
   Click(475, 895);
 }
 
+// A still screen is painted once; what changes it (a click that places the artwork) paints anew.
+TEST_F(WindowTest, AStillScreenIsPaintedOnceAndAgainWhenItChanges) {
+  ASSERT_NO_FATAL_FAILURE(ShowArtwork());
+  Frames(5);
+  const std::uint64_t still = window->FramesPainted();
+  Frames(30);
+  EXPECT_EQ(window->FramesPainted(), still);
+  Until([&] { return Placed(); });
+  Click(270, 480);
+  EXPECT_GT(window->FramesPainted(), still);
+  EXPECT_GT(ArtworkAlongRow(window->Frame(), 480).Width(), 200);
+}
+
 // A huge window is drawn at twice the screen's size at most, which the toolkit scales up: a
-// frame the window's size would take 1.6 GB at 20000 px a side.
+// frame the window's size would take 1.6 GB at 20000 px a side. (The toolkit may itself keep
+// the window to the monitor.)
 TEST_F(WindowTest, AHugeWindowIsDrawnAtABoundedSize) {
   ASSERT_NO_FATAL_FAILURE(ShowArtwork());
-  Until([&] { return window->Frame().height == 3840; });
+  Until([&] { return window->Frame().width != 540; });
   Xdo("windowsize WID 20000 20000");
-  EXPECT_EQ(window->Frame().width, 2160);
+  EXPECT_LE(window->Frame().width, 2160);
+  EXPECT_LE(window->Frame().height, 3840);
   EXPECT_LE(window->Frame().pixels.capacity(), 2160u * 3840u);
   Testing::HostileInputRow(3, "the window resized to 20000 x 20000 px",
                            "drawn at 2160 x 3840 at most and scaled up by the toolkit");

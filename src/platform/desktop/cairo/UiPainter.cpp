@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/scene/Object.h"
+#include "platform/text/TextFormat.h"
 #include "platform/ui/Widgets.h"
 
 namespace Pelmora::Platform::Desktop {
@@ -246,7 +247,57 @@ void PaintNotice(Painting& p, const std::string& notice, float screenWidth) {
   g_object_unref(layout);
 }
 
+template <typename T>
+void AddValue(Fnv1a& hash, const T& value) {
+  hash.Add(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
+}
+
+void AddTexture(Fnv1a& hash, const std::shared_ptr<const Texture>& texture) {
+  AddValue(hash, texture.get());
+  if (texture) AddValue(hash, texture->version);
+}
+
+void AddObject(Fnv1a& hash, const Object& object) {
+  AddValue(hash, &object);
+  if (!object.ActiveSelf()) return;
+  AddValue(hash, object.localRotation);
+  AddValue(hash, object.localScale);
+  for (const auto& c : object.Components()) {
+    const auto* element = dynamic_cast<const UiElement*>(c.get());
+    if (!element || !element->IsActiveAndEnabled()) continue;
+    AddValue(hash, element);
+    if (element->screenRect) AddValue(hash, *element->screenRect);
+    if (const auto* text = dynamic_cast<const Text*>(element)) {
+      hash.Add(text->text);
+      AddValue(hash, text->fontSize);
+      AddValue(hash, text->centred);
+      AddValue(hash, text->yieldsLines);
+    } else if (const auto* button = dynamic_cast<const Button*>(element)) {
+      AddValue(hash, button->interactable);
+    } else if (const auto* panel = dynamic_cast<const Rectangle*>(element)) {
+      AddValue(hash, panel->colour);
+    } else if (const auto* sprite = dynamic_cast<const Image*>(element)) {
+      AddTexture(hash, sprite->sprite);
+      AddValue(hash, sprite->color);
+    } else if (const auto* raw = dynamic_cast<const RawImage*>(element)) {
+      AddTexture(hash, raw->texture);
+    }
+    if (const auto* fitter = object.GetComponent<AspectRatioFitter>()) {
+      AddValue(hash, fitter->mode);
+      AddValue(hash, fitter->aspectRatio);
+    }
+  }
+  for (const auto& child : object.Children()) AddObject(hash, *child);
+}
+
 }  // namespace
+
+std::uint64_t UiPainter::Fingerprint(const Scene& scene, const std::optional<std::string>& notice) {
+  Fnv1a hash;
+  for (const auto& root : scene.Roots()) AddObject(hash, *root);
+  if (notice) hash.Add(*notice);
+  return hash.Value();
+}
 
 UiPainter::UiPainter() = default;
 

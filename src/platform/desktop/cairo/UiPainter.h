@@ -28,7 +28,7 @@ namespace Pelmora::Platform::Desktop {
 // - A text is drawn in its own rectangle, or else in its object's parent's: centred there when
 //   that is a button (a button's label), otherwise stacked below the texts before it (the
 //   lines of a panel). Dark on a button, light elsewhere.
-// - A notice, when given, shows near the foot of the screen above everything.
+// - A notice, when given, shows above the panels along the foot of the screen, over everything.
 //
 // Rectangles are in pixels of the app's screen (`screen`, origin bottom left, y up); the
 // picture may be any size with the same aspect, and everything is scaled to it.
@@ -40,6 +40,8 @@ class UiPainter {
   UiPainter& operator=(const UiPainter&) = delete;
 
   void Paint(const Scene& scene, Vector2 screen, ArgbImage& image, const std::optional<std::string>& notice = {});
+  // A hash of everything Paint reads of the scene and the notice: equal values paint the same.
+  static std::uint64_t Fingerprint(const Scene& scene, const std::optional<std::string>& notice = {});
 
  private:
   struct CachedTexture {

@@ -12,6 +12,7 @@
 #include "platform/services/Ar.h"
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/services/WebView.h"
+#include "platform/text/TextFormat.h"
 #include "platform/ui/Widgets.h"
 
 namespace Pelmora::Platform::Desktop {
@@ -40,6 +41,26 @@ bool CoveredByTheApp(const Scene& scene, const Rect& page) {
         Overlap(*element->screenRect, page))
       return true;
   return false;
+}
+
+// What a frame is drawn from: its size, the room's view and the UI.
+std::uint64_t Fingerprint(int width, int height, const SimulatedRoom& room, const Scene* scene,
+                          const std::optional<SceneSnapshot>& snapshot, const std::optional<std::string>& notice) {
+  Fnv1a hash;
+  auto add = [&hash](const auto& value) {
+    hash.Add(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
+  };
+  add(width), add(height), add(scene);
+  if (snapshot) {
+    add(room.photo ? room.photo->texture.get() : nullptr);
+    add(snapshot->camera.position), add(snapshot->camera.rotation), add(snapshot->verticalFieldOfView);
+    for (const SnapshotPicture& picture : snapshot->pictures) {
+      add(picture.corners), add(picture.texture.get());
+      if (picture.texture) add(picture.texture->version);
+    }
+  }
+  add(scene ? UiPainter::Fingerprint(*scene, notice) : 0);
+  return hash.Value();
 }
 
 }  // namespace
@@ -332,6 +353,12 @@ void AppWindow::Draw() {
   const Scene* scene = engine_.CurrentScene();
   PlacePage(scene);
   auto snapshot = scene && ShowsTheRoom(*scene) ? SnapshotOf(engine_) : std::nullopt;
+  const std::optional<std::string> notice = options_.notice ? options_.notice() : std::nullopt;
+  // A still screen is drawn once: a frame like the last one is neither painted nor handed over.
+  const std::uint64_t fingerprint = Fingerprint(fitW, fitH, room_, scene, snapshot, notice);
+  if (fingerprint == drawn_) return;
+  drawn_ = fingerprint;
+  ++painted_;
   if (snapshot) {
     snapshot->screenSize = {static_cast<float>(fitW), static_cast<float>(fitH)};
     view_.Draw(room_, *snapshot, frame_);
@@ -339,7 +366,7 @@ void AppWindow::Draw() {
     frame_.Resize(fitW, fitH);
     std::fill(frame_.pixels.begin(), frame_.pixels.end(), kBackdrop);
   }
-  if (scene) painter_.Paint(*scene, screen, frame_, options_.notice ? options_.notice() : std::nullopt);
+  if (scene) painter_.Paint(*scene, screen, frame_, notice);
 
   GBytes* bytes = g_bytes_new(frame_.pixels.data(), frame_.pixels.size() * sizeof(std::uint32_t));
   GdkTexture* texture = gdk_memory_texture_new(fitW, fitH, GDK_MEMORY_DEFAULT, bytes, fitW * sizeof(std::uint32_t));

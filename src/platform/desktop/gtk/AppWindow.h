@@ -59,6 +59,8 @@ class AppWindow {
   void WaitForFrame(std::chrono::steady_clock::time_point latest);
   // What the app drew for the window now (a page shown in it not included).
   const ArgbImage& Frame() const { return frame_; }
+  // How many frames were painted and handed to the toolkit: only those that differ.
+  std::uint64_t FramesPainted() const { return painted_; }
   // The app's screen as the window shows it now: the frame with the page over it as the
   // toolkit draws the page.
   ArgbImage Picture() const;
@@ -96,6 +98,8 @@ class AppWindow {
   RoomView view_;
   UiPainter painter_;
   ArgbImage frame_;
+  std::optional<std::uint64_t> drawn_;  // the fingerprint of what frame_ shows
+  std::uint64_t painted_ = 0;
   bool closed_ = false;
   std::uint64_t ticks_ = 0;  // frames the window's frame clock has begun
   class Clock;

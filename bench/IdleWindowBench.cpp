@@ -1,0 +1,108 @@
+// What a still screen costs: the app in its window on each scene, nothing touched, paced by the
+// window's frame clock as a person's run is. "core_percent" is the process's CPU time (every
+// thread, user and system) over the wall time, in percent of one core. Needs a display; the
+// seconds each scene sits still come from PELMORA_BENCH_IDLE_SECONDS (default 5).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "app/screens/Screens.h"
+#include "host/DesktopHost.h"
+#include "host/FrameLoop.h"
+#include "host/VisibleScreen.h"
+#include "platform/services/DeepLinks.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using namespace Pelmora;
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+enum class Still { Start, Favourites, ArtworkPlaced, Browser };
+
+void BM_IdleWindow(benchmark::State& state, Still still) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    state.SkipWithError("needs a display");
+    return;
+  }
+  const char* set = std::getenv("PELMORA_BENCH_IDLE_SECONDS");
+  const double seconds = set ? std::atof(set) : 5.0;
+  Testing::TempFolder data;
+  Host::HostOptions options;
+  options.dataDir = data.Path();
+  options.logLevel = Platform::LogLevel::Error;
+  options.realTime = true;
+  auto host = Host::DesktopHost::Start(options);
+  if (!host || !(*host)->OpenWindow()) {
+    state.SkipWithError("no window");
+    return;
+  }
+  (*host)->ShowPages(Host::DesktopHost::Pages::InAppWindow);
+  Platform::Engine& engine = (*host)->GetEngine();
+  const ScreenSettings& settings = (*host)->Config().settings;
+  const auto shown = [&](const std::string& scene) { return engine.CurrentSceneName() == scene; };
+  const auto settle = [&](const std::function<bool()>& done) {
+    Host::Run(engine, done, Host::Pacing::RealTime, 20);
+    Host::Run(
+        engine, [] { return false; }, Host::Pacing::RealTime, 0.5);  // the last requests and decodes
+  };
+  switch (still) {
+    case Still::Start:
+      engine.LoadScene(settings.startScene);
+      settle([&] { return shown(settings.startScene); });
+      break;
+    case Still::Favourites:
+      engine.LoadScene(settings.favouritesScene);
+      settle([&] { return shown(settings.favouritesScene); });
+      break;
+    case Still::ArtworkPlaced: {
+      engine.LoadScene(settings.startScene);
+      Platform::DeepLinkReceiver::Activate("https://ar.demo.pelmora.example/?id=1201&height=100&width=70");
+      const Host::VisibleScreen screen(engine);
+      settle([&] { return screen.ContentArrived(); });
+      engine.GetInput().Press(0, {540, 960});
+      engine.Step();
+      engine.GetInput().Release(0, {540, 960});
+      settle([&] { return screen.Placed().has_value(); });
+      break;
+    }
+    case Still::Browser:
+      engine.LoadScene(settings.browserScene);
+      settle([&] { return shown(settings.browserScene); });
+      Host::Run(
+          engine, [] { return false; }, Host::Pacing::RealTime, 2);  // the page's first paint
+      break;
+  }
+  for (auto _ : state) {
+    const double cpu = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    Host::Run(
+        engine, [] { return false; }, Host::Pacing::RealTime, seconds);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(wall);
+    state.counters["core_percent"] = 100 * (CpuSeconds() - cpu) / wall;
+  }
+}
+BENCHMARK_CAPTURE(BM_IdleWindow, start, Still::Start)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_IdleWindow, favourites, Still::Favourites)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_IdleWindow, artwork_placed, Still::ArtworkPlaced)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_IdleWindow, browser, Still::Browser)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
