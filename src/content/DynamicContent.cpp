@@ -6,6 +6,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/Object.h"
 #include "platform/services/ModelImporter.h"
+#include "platform/text/Printable.h"
 #include "platform/text/TextFormat.h"
 #include "platform/ui/Widgets.h"
 
@@ -15,6 +16,29 @@ using Platform::Log;
 
 namespace {
 bool IsEmpty(const OptionalText& text) { return !text || text->empty(); }
+
+// The error a WordPress or WooCommerce REST answer names in its body.
+struct RestError {
+  std::string code;
+  std::string message;
+  template <class F>
+  void MapJson(F& f) {
+    f.Field("code", code);
+    f.Field("message", message);
+  }
+};
+
+// The transfer's error, with the shop's own `code: message` when its refusal names one: that
+// says which setting is wrong ("Consumer secret is invalid.") where the status alone does not.
+std::string RefusalText(const Platform::HttpResponse& response) {
+  if (!response.httpError) return response.error;
+  const auto body = Platform::FromJson<RestError>(response.text);
+  if (!body || body->code.empty()) return response.error;
+  constexpr std::size_t kLongest = 300;  // the body is the server's: it gets no more of the log than this
+  std::string named = body->code + (body->message.empty() ? "" : ": " + body->message);
+  if (named.size() > kLongest) named = named.substr(0, kLongest) + "...";
+  return response.error + " (" + Platform::Printable(named) + ")";
+}
 }  // namespace
 
 void DynamicContent::OnCreate() {
@@ -136,7 +160,7 @@ Platform::Task<bool> DynamicContent::SendRequest(std::shared_ptr<Platform::HttpR
   co_await request->Send(*http);
   const auto& response = request->Response();
   if (response.Failed()) {
-    ThrowError(response.error,
+    ThrowError(RefusalText(response),
                response.responseCode == 404 ? Dict::Error::CONTENT_NOT_FOUND : Dict::Error::CONTENT_ERROR);
     co_return false;
   }

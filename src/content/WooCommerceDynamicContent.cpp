@@ -1,13 +1,17 @@
 #include "content/WooCommerceDynamicContent.h"
 
+#include <algorithm>
+
+#include "messages/Dict.h"
 #include "platform/text/Culture.h"
+#include "platform/text/HtmlEntities.h"
 #include "platform/text/JsonMapper.h"
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora {
 
 std::string WooCommerceDynamicContent::WooCommerceProduct::GetDescription() const {
-  return Content::StripTags(description);
+  return Platform::DecodeEntities(Content::StripTags(description));
 }
 
 // The REST API writes prices as machine decimals ("249.00") whatever the shop's language; only
@@ -31,12 +35,33 @@ float WooCommerceDynamicContent::WooCommerceProduct::GetAttributeFloat(const std
 }
 
 void WooCommerceDynamicContent::ProcessResponse(const std::string& json, Content& record) {
-  if (const auto product = MapResponse<WooCommerceProduct>(json)) ProcessWooCommerceObject(*product, record);
+  productVariations_.reset();
+  const auto product = MapResponse<WooCommerceProduct>(json);
+  if (!product) return;
+  // A key with read permission also reads drafts and private products, which no visitor may see.
+  if (!product->status.empty() && product->status != "publish") {
+    ThrowError("Product " + product->id + " is not published (status " + product->status + ").",
+               Dict::Error::CONTENT_NOT_FOUND);
+    productVariations_.emplace();  // nor any of its variations
+    return;
+  }
+  if (!product->type.empty()) productVariations_ = product->variations;
+  ProcessWooCommerceObject(*product, record);
+}
+
+bool WooCommerceDynamicContent::IsProductVariation(const std::string& id) const {
+  return !productVariations_ ||
+         std::find(productVariations_->begin(), productVariations_->end(), id) != productVariations_->end();
 }
 
 void WooCommerceDynamicContent::ProcessVariationResponse(const std::string& json, Content& record) {
   const auto variation = MapResponse<WooCommerceProduct>(json);
   if (!variation) return;
+  if (!IsProductVariation(variation->id)) {
+    ThrowError("Variation " + variation->id + " is not one of product " + record.id.value_or("") + "'s variations.",
+               Dict::Error::CONTENT_NOT_FOUND);
+    return;
+  }
   record.variationID = variation->id;
   ProcessWooCommerceVariation(*variation, record);
 }
@@ -45,7 +70,7 @@ void WooCommerceDynamicContent::ProcessWooCommerceObject(const WooCommerceProduc
   record.id = product.id;
   record.articleCode = product.sku;
   if (!product.images.empty()) record.src = product.images.front().src;
-  record.title = product.name;
+  record.title = Platform::DecodeEntities(product.name);
   record.description = product.GetDescription();
   record.price = product.GetPrice();
   record.webPage = product.permalink;
@@ -54,8 +79,9 @@ void WooCommerceDynamicContent::ProcessWooCommerceObject(const WooCommerceProduc
 void WooCommerceDynamicContent::ProcessWooCommerceVariation(const WooCommerceProduct& variation, Content& record) {
   record.variationID = variation.id;
   if (!variation.sku.empty()) record.articleCode = variation.sku;
-  if (!variation.name.empty()) record.title = variation.name;
-  if (!variation.description.empty()) record.description = variation.description;
+  if (!variation.name.empty()) record.title = Platform::DecodeEntities(variation.name);
+  // The shop wraps a variation's description in markup as it does a product's.
+  if (!variation.description.empty()) record.description = variation.GetDescription();
   if (!variation.price.empty()) record.price = variation.GetPrice();
   if (!variation.permalink.empty()) record.webPage = variation.permalink;
   // The API gives a variation one `image` (or null); a list of `images` is still read where an

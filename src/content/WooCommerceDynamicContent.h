@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ class WooCommerceDynamicContent : public DynamicContent {
     Image image;  // a variation's one picture
     std::string sku;
     std::vector<WooCommerceAttribute> attributes;
+    // A product's own: "publish" for one a visitor may see; its kind ("simple", "variable");
+    // the ids of its variations; the attribute values its page opens with.
+    std::string status;
+    std::string type;
+    std::vector<std::string> variations;
+    std::vector<WooCommerceAttribute> default_attributes;
 
     template <class F>
     void MapJson(F& f) {
@@ -55,8 +62,13 @@ class WooCommerceDynamicContent : public DynamicContent {
       f.Field("image", image);
       f.Field("sku", sku);
       f.Field("attributes", attributes);
+      f.Field("status", status);
+      f.Field("type", type);
+      f.Field("variations", variations);
+      f.Field("default_attributes", default_attributes);
     }
 
+    // Tags removed and entities decoded.
     std::string GetDescription() const;
     // The price text as the API writes it, a full stop before the decimals; 0 when unreadable.
     float GetPrice() const;
@@ -72,6 +84,13 @@ class WooCommerceDynamicContent : public DynamicContent {
   void ProcessVariationResponse(const std::string& json, Content& record) override;
   virtual void ProcessWooCommerceObject(const WooCommerceProduct& product, Content& record);
   virtual void ProcessWooCommerceVariation(const WooCommerceProduct& variation, Content& record);
+  // Whether `id` is one of the loaded product's variations; every id is when its answer did
+  // not list them.
+  bool IsProductVariation(const std::string& id) const;
+
+  // The ids of the loaded product's variations, when its answer names its type: only that list
+  // tells a variation of this product from one of another (the shop answers for any pair).
+  std::optional<std::vector<std::string>> productVariations_;
 };
 
 }  // namespace Pelmora

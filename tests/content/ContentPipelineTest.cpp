@@ -220,13 +220,17 @@ TEST_F(ContentPipelineTest, VariationsAreWalkedToTheFirstExactMatch) {
   }
 }
 
-TEST_F(ContentPipelineTest, ProductsOwnSizeIsTheTargetWhenTheLinkGivesNone) {
-  // The product's first options say 70 x 100, which no variation has: nothing matches.
+TEST_F(ContentPipelineTest, LinkWithoutSizeShowsTheFirstVariationNotTheFirstOptions) {
+  // The product's first options say 70 x 100, which no variation has; it names no default.
   Load(std::string("812"), std::nullopt, {0, 0, 0});
   EXPECT_EQ(events, (std::vector<std::string>{"start", "load"}));
-  EXPECT_TRUE(log.Contains("No matching variation."));
-  EXPECT_EQ(loaded->variationID, std::nullopt);
-  EXPECT_EQ(loaded->dimensions, (Vector3{0.7f, 1.0f, 0}));
+  EXPECT_EQ(loaded->variationID, "900");
+  EXPECT_EQ(loaded->dimensions, (Vector3{0.2f, 0.3f, 0}));
+  EXPECT_EQ(loaded->webPage, "https://shop.example/v/900");
+  // The first is on the first page: no further page is asked for.
+  EXPECT_EQ(Targets(),
+            (std::vector<std::string>{"/wp-json/wc/v3/products/812",
+                                      "/wp-json/wc/v3/products/812/variations?per_page=100", "/images/812.png"}));
 }
 
 TEST_F(ContentPipelineTest, VariationIdMakesTheProductAndVariationRequestsOnly) {

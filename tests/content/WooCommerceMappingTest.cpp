@@ -76,11 +76,12 @@ TEST_F(WooCommerceMappingTest, VariationIsLaidOverWhatItGives) {
   } cases[] = {
       {R"json({"id": 5, "price": ""})json", "5", "P", "d", "https://p", "p.jpg", "S", 10, {0.3f, 0.4f, 0}},
       {R"json({"price": "n/a"})json", "", "P", "d", "https://p", "p.jpg", "S", 0, {0.3f, 0.4f, 0}},
-      {R"json({"id": 6, "name": "V", "description": "<b>v</b>", "price": "12.5", "sku": "SV", "permalink": "https://v",
+      // Its name and description as the shop writes them: entities, and markup round the description.
+      {R"json({"id": 6, "name": "V &amp; W", "description": "<p>v &#038; <b>w</b>&#8217;s</p>", "price": "12.5", "sku": "SV", "permalink": "https://v",
           "images": [{"src": "v.png"}], "attributes": [{"name": "Hoogte (cm)", "option": "70"}, {"name": "Breedte (cm)", "option": "50"}]})json",
        "6",
-       "V",
-       "<b>v</b>",
+       "V & W",
+       "v & w’s",
        "https://v",
        "v.png",
        "SV",

@@ -62,7 +62,7 @@ TEST_F(PelmoraCommandTest, OpenPlacesTheArtworkAndReportsWhatTheVisitorSees) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
                                 "scene: Content",
-                                "info: Article ID: TVH-1201",
+                                "info: Article ID: TVH-1201-70x100",
                                 "info: Zomer aan de Dijk",
                                 "info: Size: 70 cm x 100 cm",
                                 Lines(run.out)[4],

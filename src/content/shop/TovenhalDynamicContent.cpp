@@ -19,6 +19,13 @@ using Platform::Log;
 void TovenhalDynamicContent::ProcessWooCommerceObject(const WooCommerceProduct& product, Content& record) {
   WooCommerceDynamicContent::ProcessWooCommerceObject(product, record);
   ProcessDimensions(product, record);
+  // The size the product's page opens with, when its defaults name one.
+  WooCommerceProduct defaults;
+  defaults.attributes = product.default_attributes;
+  const float height = defaults.GetAttributeFloat(heightAttribute) / 100.0f;
+  const float width = defaults.GetAttributeFloat(widthAttribute) / 100.0f;
+  defaultSize_.reset();
+  if (height > 0 && width > 0) defaultSize_ = Platform::Vector3{width, height, 0};
 }
 
 void TovenhalDynamicContent::ProcessWooCommerceVariation(const WooCommerceProduct& variation, Content& record) {
@@ -40,14 +47,26 @@ Platform::Task<> TovenhalDynamicContent::ProcessResponseTask(std::string json, C
   }
   const Platform::Vector3 requested = record->dimensions;
   Log::Info("No variation ID provided. Finding variation from dimensions: " + Platform::FormatVector(requested));
+  defaultSize_.reset();
   ProcessResponse(json, *record);
-  // Per axis, the requested size when the link gave one, else what the product says.
-  const Platform::Vector3 target{requested.x != 0 ? requested.x : record->dimensions.x,
-                                 requested.y != 0 ? requested.y : record->dimensions.y, 0};
-  co_await ProcessVariationFromDimensions(record, target);
+  // A product that lists no variations (a simple one, or one refused) has none to look up.
+  if (productVariations_ && productVariations_->empty()) co_return;
+  VariationWanted wanted;
+  if (requested.x == 0 && requested.y == 0) {
+    // No size in the link: the size the product's page opens with, else its first variation;
+    // never the first option of each attribute, a combination that may not be for sale.
+    wanted.size = defaultSize_;
+    wanted.fallback = true;
+    if (productVariations_) wanted.fallbackId = productVariations_->front();
+  } else {
+    // Per axis, the requested size when the link gave one, else what the product says.
+    wanted.size = Platform::Vector3{requested.x != 0 ? requested.x : record->dimensions.x,
+                                    requested.y != 0 ? requested.y : record->dimensions.y, 0};
+  }
+  co_await ProcessVariationFromDimensions(record, wanted);
 }
 
-Platform::Task<> TovenhalDynamicContent::ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target) {
+Platform::Task<> TovenhalDynamicContent::ProcessVariationFromDimensions(ContentPtr record, VariationWanted wanted) {
   // The id is the product answer's own.
   const auto product = PathSegment(record->id);
   if (!product) {
@@ -57,6 +76,7 @@ Platform::Task<> TovenhalDynamicContent::ProcessVariationFromDimensions(ContentP
   }
   const std::string base =
       shopBaseUrl.value_or("") + Platform::FormatComposite("/wp-json/wc/v3/products/{0}/variations", {*product});
+  std::optional<Variation> fallback;
   // The shop answers in pages; ask for the largest and walk on while nothing matched.
   for (int page = 1; page <= maxVariationPages; ++page) {
     const std::string address = base + "?per_page=100" + (page > 1 ? "&page=" + std::to_string(page) : "");
@@ -67,14 +87,26 @@ Platform::Task<> TovenhalDynamicContent::ProcessVariationFromDimensions(ContentP
     // thread, so the frame its answer lands in stays short. (The work is made outside the
     // co_await: g++ 12 destroyed a temporary made inside it twice.)
     auto walked = std::make_shared<VariationSearch>();
-    std::function<void()> walk = [walked, request, target, height = heightAttribute, width = widthAttribute,
+    walked->fallback = std::move(fallback);
+    std::function<void()> walk = [walked, request, wanted, height = heightAttribute, width = widthAttribute,
                                   culture = Platform::Culture::Current()] {
-      *walked = FindVariation(request->Response().text, target, height, width, culture);
+      FindVariation(request->Response().text, wanted, height, width, culture, *walked);
     };
     const Platform::Completion done = Platform::RunInBackground(GetEngine().GetServices(), std::move(walk));
     co_await done;
     const auto& response = request->Response();
-    if (ApplyVariation(std::move(*walked), *record) != MatchResult::NoMatch) co_return;
+    if (walked->walk == Platform::JsonWalk::Malformed) {
+      Log::Info("Could not parse JSON array.");
+      ThrowError("Malformed server response for variations.");
+      co_return;
+    }
+    if (walked->match) {
+      ApplyVariation(*walked->match, *record);
+      co_return;
+    }
+    fallback = std::move(walked->fallback);
+    // Without a size to find, the fallback is all that is looked for.
+    if (!wanted.size && fallback) break;
 
     int totalPages = 1;
     if (auto header = response.Header("X-WP-TotalPages")) {
@@ -84,39 +116,37 @@ Platform::Task<> TovenhalDynamicContent::ProcessVariationFromDimensions(ContentP
     }
     if (page >= totalPages) break;
   }
+  if (fallback) {
+    ApplyVariation(*fallback, *record);
+    co_return;
+  }
   Log::Info("No matching variation.");
 }
 
-TovenhalDynamicContent::VariationSearch TovenhalDynamicContent::FindVariation(std::string_view json,
-                                                                              Platform::Vector3 target,
-                                                                              const std::string& heightAttribute,
-                                                                              const std::string& widthAttribute,
-                                                                              const Platform::Culture& culture) {
-  // Walked, not built: a long list is read only up to its first match.
-  VariationSearch search;
+void TovenhalDynamicContent::FindVariation(std::string_view json, const VariationWanted& wanted,
+                                           const std::string& heightAttribute, const std::string& widthAttribute,
+                                           const Platform::Culture& culture, VariationSearch& search) {
+  // Walked, not built: a long list is read only up to what it is searched for.
   search.walk = Platform::WalkJsonArray<Variation>(json, [&](Variation& variation) {
+    if (wanted.fallback && !search.fallback && (wanted.fallbackId.empty() || variation.id == wanted.fallbackId)) {
+      search.fallback = variation;
+      if (!wanted.size) return true;
+    }
+    if (!wanted.size) return false;
     const float height = variation.GetAttributeFloat(heightAttribute, culture) / 100.0f;
     const float width = variation.GetAttributeFloat(widthAttribute, culture) / 100.0f;
-    if (height != target.y || width != target.x) return false;
+    if (height != wanted.size->y || width != wanted.size->x) return false;
     search.match = std::move(variation);
     return true;
   });
-  return search;
 }
 
-TovenhalDynamicContent::MatchResult TovenhalDynamicContent::ApplyVariation(VariationSearch search, Content& record) {
-  if (search.walk == Platform::JsonWalk::Malformed) {
-    Log::Info("Could not parse JSON array.");
-    ThrowError("Malformed server response for variations.");
-    return MatchResult::Malformed;
-  }
-  if (!search.match) return MatchResult::NoMatch;
-  const Variation& match = *search.match;
+void TovenhalDynamicContent::ApplyVariation(const Variation& match, Content& record) {
   Log::Info("Matched Variation: id " + match.id + " (price: " + match.price + ")");
-  record.variationID = match.id;
-  if (!match.price.empty()) record.price = match.GetPrice();
+  // Reached by its size, a variation looks as it does reached by its id: its picture, its
+  // description and its size too.
+  ProcessWooCommerceVariation(match, record);
   record.webPage = match.permalink;
-  return MatchResult::Matched;
 }
 
 }  // namespace Pelmora::Tovenhal

@@ -31,20 +31,30 @@ class TovenhalDynamicContent : public WooCommerceDynamicContent {
   Platform::Task<> ProcessResponseTask(std::string json, ContentPtr record) override;
 
  private:
-  enum class MatchResult { Matched, NoMatch, Malformed };
+  // What the variations are searched for: a size, and (or only) the variation shown when none
+  // has it, the one of `fallbackId` or, without an id, the first listed.
+  struct VariationWanted {
+    std::optional<Platform::Vector3> size;
+    bool fallback = false;
+    std::string fallbackId;
+  };
   struct VariationSearch {
     Platform::JsonWalk walk = Platform::JsonWalk::Finished;
     std::optional<Variation> match;
+    std::optional<Variation> fallback;
   };
 
   void ProcessDimensions(const WooCommerceProduct& product, Content& record);
-  Platform::Task<> ProcessVariationFromDimensions(ContentPtr record, Platform::Vector3 target);
+  Platform::Task<> ProcessVariationFromDimensions(ContentPtr record, VariationWanted wanted);
   // The search touches nothing but its arguments (the culture is the main thread's, taken
   // there), so it may run on any thread.
-  static VariationSearch FindVariation(std::string_view json, Platform::Vector3 target,
-                                       const std::string& heightAttribute, const std::string& widthAttribute,
-                                       const Platform::Culture& culture);
-  MatchResult ApplyVariation(VariationSearch search, Content& record);
+  static void FindVariation(std::string_view json, const VariationWanted& wanted, const std::string& heightAttribute,
+                            const std::string& widthAttribute, const Platform::Culture& culture,
+                            VariationSearch& search);
+  void ApplyVariation(const Variation& match, Content& record);
+
+  // The loaded product's default size, when its default attributes name both.
+  std::optional<Platform::Vector3> defaultSize_;
 };
 
 }  // namespace Pelmora::Tovenhal

@@ -49,8 +49,34 @@ constexpr std::string_view kLatin1[] = {
     "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
 };
 
+// A numeric reference ("#8211", "#x2013") as WordPress writes its typography; 0 for none, a
+// surrogate, a control character or one beyond Unicode.
+char32_t NumericCodePoint(std::string_view digits) {
+  const bool hex = !digits.empty() && (digits.front() == 'x' || digits.front() == 'X');
+  if (hex) digits.remove_prefix(1);
+  if (digits.empty()) return 0;
+  char32_t value = 0;
+  for (char c : digits) {
+    int digit = -1;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    if (digit < 0) return 0;
+    value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+    if (value > 0x10FFFF) return 0;
+  }
+  if ((value < 32 && value != '\t' && value != '\n') || (value >= 0x7F && value < 0xA0) ||
+      (value >= 0xD800 && value <= 0xDFFF))
+    return 0;
+  return value;
+}
+
 // The code point a reference's name (between "&" and ";") stands for; 0 when none.
 char32_t CodePointOf(std::string_view name) {
+  if (!name.empty() && name.front() == '#') return NumericCodePoint(name.substr(1));
   for (const auto& [entity, codePoint] : kNamed)
     if (name == entity) return codePoint;
   for (std::size_t i = 0; i < std::size(kLatin1); ++i)
