@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner/Subprocess.h"
+#include "support/TempFolder.h"
+
+// The app against the shop software itself: WordPress and WooCommerce as a shop runs them,
+// started once for the suite by scripts/woocommerce-site from the plugin's release archive
+// kept beside the repository, read through the real `pelmora` command.
+namespace Pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kArchive = "shared/woocommerce/woocommerce-7.8.2.tar.gz";
+
+// PELMORA_WOOCOMMERCE_ARCHIVE names another release to test against.
+std::optional<fs::path> FindArchive() {
+  std::error_code ec;
+  if (const char* given = std::getenv("PELMORA_WOOCOMMERCE_ARCHIVE"); given && *given)
+    return fs::is_regular_file(given, ec) ? std::optional<fs::path>(given) : std::nullopt;
+  for (auto at = fs::path(PELMORA_SOURCE_DIR).parent_path(); !at.empty(); at = at.parent_path()) {
+    if (fs::is_regular_file(at / kArchive, ec)) return at / kArchive;
+    if (at == at.root_path()) break;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct Site {
+  std::unique_ptr<Testing::Subprocess> process;
+  std::string base, key, secret;
+  std::map<std::string, std::string> ids;  // catalogue name -> product or variation id
+};
+
+struct Visit {
+  int status = -1;
+  std::string out, err;
+};
+
+class RealShop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const auto archive = FindArchive();
+    if (!archive) {
+      std::cout << "no WooCommerce release at ../" << kArchive
+                << " (or PELMORA_WOOCOMMERCE_ARCHIVE): the real-shop suite is skipped" << std::endl;
+      absent_ = true;
+      return;
+    }
+    auto started = std::make_unique<Site>();
+    started->process = std::make_unique<Testing::Subprocess>(
+        std::vector<std::string>{std::string(PELMORA_SOURCE_DIR) + "/scripts/woocommerce-site", archive->string()});
+    for (std::string line = started->process->ReadLine(); line != "ready"; line = started->process->ReadLine()) {
+      if (line.empty()) {
+        std::string out, err;
+        started->process->Finish(out, err);
+        startError_ = new std::string("scripts/woocommerce-site ended before the shop was ready:\n" + err);
+        return;
+      }
+      std::istringstream words(line);
+      std::string word, name, id;
+      words >> word;
+      if (word == "base:") words >> started->base;
+      if (word == "key:") words >> started->key;
+      if (word == "secret:") words >> started->secret;
+      if (word == "product" && words >> name >> id) started->ids[name] = id;
+    }
+    site_ = started.release();
+  }
+  static void TearDownTestSuite() {
+    delete site_;  // the script stops the shop and removes its folder on SIGTERM
+    site_ = nullptr;
+    delete startError_;
+    startError_ = nullptr;
+  }
+  void SetUp() override {
+    if (absent_) GTEST_SKIP();
+    if (startError_) FAIL() << *startError_;
+    ASSERT_NE(site_, nullptr);
+  }
+
+  // "{name}" in `query` becomes the catalogue's id of that name.
+  static std::string Link(std::string query) {
+    for (const auto& [name, id] : site_->ids) {
+      const std::string placeholder = "{" + name + "}";
+      for (auto at = query.find(placeholder); at != std::string::npos; at = query.find(placeholder))
+        query.replace(at, placeholder.size(), id);
+    }
+    return "https://ar.shop.example/?" + query;
+  }
+
+  Visit Open(const std::string& query, const std::string& secret) {
+    Testing::Subprocess process(
+        {PELMORA_BINARY, "open", Link(query), "--shop", site_->base, "--timeout", "30"},
+        {"PELMORA_SHOP_USER=" + site_->key, "PELMORA_SHOP_PASSWORD=" + secret,
+         "XDG_DATA_HOME=" + (temp_.Path() / "data").string(), "XDG_CACHE_HOME=" + (temp_.Path() / "cache").string(),
+         "XDG_PICTURES_DIR=" + (temp_.Path() / "pictures").string()});
+    Visit visit;
+    visit.status = process.Finish(visit.out, visit.err);
+    return visit;
+  }
+
+  static Site* site_;
+  static std::string* startError_;
+  static bool absent_;
+  Testing::TempFolder temp_;
+};
+
+Site* RealShop::site_ = nullptr;
+std::string* RealShop::startError_ = nullptr;
+bool RealShop::absent_ = false;
+
+TEST_F(RealShop, EachLinkShowsWhatTheShopSellsUnderIt) {
+  const struct Case {
+    const char* name;
+    const char* query;
+    std::vector<std::string> seen;  // what `open` reports, line by line
+    const char* picture;            // the picture file loaded, "" for none
+    const char* logged = "";        // a line of the log
+  } cases[] = {
+      {"a simple product, its size typed on it, an entity in its title",
+       "id={simple}",
+       {"scene: Content", "info: Article ID: TVH-1201", "info: Zomer aan de Dijk & Zee", "info: Size: 70 cm x 100 cm",
+        "info: Een zon die laag boven de dijk hangt & de zee.", "info: Price: € 245", "favourite: off",
+        "artwork: placed at (0.00, 1.60, 2.50), 0.70 m wide"},
+       "zomer.jpg"},
+      {"global sizes, by its size: the variation's own picture and its description without markup",
+       "id={global}&height=50&width=70",
+       {"scene: Content", "info: Article ID: DP-50-70", "info: Duinpad 100 × 100 cm", "info: Size: 70 cm x 50 cm",
+        "info: Met eikenhouten lijst & glas.", "info: Price: € 165.5", "favourite: off",
+        "artwork: placed at (0.00, 1.60, 2.50), 0.70 m wide"},
+       "duinpad-eiken.jpg"},
+      {"the same variation by its id looks the same",
+       "id={global}&variationID={global-50x70}",
+       {"scene: Content", "info: Article ID: DP-50-70", "info: Duinpad 100 × 100 cm", "info: Size: 70 cm x 50 cm",
+        "info: Met eikenhouten lijst & glas.", "info: Price: € 165.5", "favourite: off",
+        "artwork: placed at (0.00, 1.60, 2.50), 0.70 m wide"},
+       "duinpad-eiken.jpg"},
+      {"global sizes, no size: the product's default (30 x 30, its first options, is not for sale)",
+       "id={global}",
+       {"scene: Content", "info: Article ID:", "info: Duinpad 100 × 100 cm", "info: Size: 100 cm x 100 cm",
+        "info: Een werk op doek.", "info: Price: € 245", "favourite: off",
+        "artwork: placed at (0.00, 1.60, 2.50), 1.00 m wide"},
+       "duinpad.jpg",
+       "Matched Variation: id "},
+      {"sizes typed on the product, no size and no default: its first variation, with its own picture",
+       "id={local}",
+       {"scene: Content", "info: Article ID:", "info: Havenlicht", "info: Size: 40 cm x 60 cm",
+        "info: Een werk op doek.", "info: Price: € 95", "favourite: off",
+        "artwork: placed at (0.00, 1.60, 2.50), 0.40 m wide"},
+       "havenlicht-staand.jpg"},
+      {"sizes typed on the product, by its size: a variation without a picture shows the product's",
+       "id={local}&height=40&width=60",
+       {"scene: Content", "info: Article ID:", "info: Havenlicht", "info: Size: 60 cm x 40 cm",
+        "info: Een werk op doek.", "info: Price: € 85", "favourite: off",
+        "artwork: placed at (0.00, 1.60, 2.50), 0.60 m wide"},
+       "havenlicht.jpg"},
+      // The list is newest first: the oldest variations are on its second page.
+      {"120 variations: the size is found on the second page",
+       "id={many}&height=15&width=50",
+       {"scene: Content", "info: Article ID:", "info: Getijden", "info: Size: 50 cm x 15 cm", "info: Een werk op doek.",
+        "info: Price: € 115", "favourite: off", "artwork: placed at (0.00, 1.60, 2.50), 0.50 m wide"},
+       "getijden.jpg",
+       "variations?per_page=100&page=2"},
+      {"a variation of another product is not found, and none of its data is shown",
+       "id={local}&variationID={global-50x70}",
+       {"scene: Content", "error: Content not found.", "info: Article ID:", "info: Havenlicht",
+        "info: Size: 40 cm x 40 cm", "info: Een werk op doek.", "info: Price: € 85", "favourite: off",
+        "artwork: placed at (0.00, 1.60, 2.50), 0.40 m wide"},
+       "havenlicht.jpg",
+       "is not one of product"},
+      {"no picture",
+       "id={no-picture}",
+       {"scene: Content", "error: Content has no image.", "favourite: off", "artwork: not placed"},
+       ""},
+      {"an unknown id",
+       "id=999999",
+       {"scene: Content", "error: Content not found.", "favourite: off", "artwork: not placed"},
+       "",
+       "HTTP/1.1 404 Not Found (woocommerce_rest_product_invalid_id: Invalid ID.)"},
+      {"a draft is not for visitors",
+       "id={draft}",
+       {"scene: Content", "error: Content not found.", "favourite: off", "artwork: not placed"},
+       "",
+       "is not published (status draft)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Visit visit = Open(c.query, site_->secret);
+    EXPECT_EQ(Lines(visit.out), c.seen) << visit.err;
+    const std::string loading = "Loading content: " + site_->base + "/wp-content/uploads/";
+    if (*c.picture) {
+      const auto at = visit.err.find(loading);
+      ASSERT_NE(at, std::string::npos) << visit.err;
+      EXPECT_EQ(visit.err.substr(at + loading.size() + 8, visit.err.find('\n', at) - at - loading.size() - 8),
+                c.picture);  // past the upload folder's "YYYY/MM/"
+    } else {
+      EXPECT_EQ(visit.err.find(loading), std::string::npos) << visit.err;
+    }
+    EXPECT_NE(visit.err.find(c.logged), std::string::npos) << c.logged << "\n" << visit.err;
+  }
+}
+
+TEST_F(RealShop, AWrongSecretIsLoggedWithTheShopsReasonAndNeverShown) {
+  const std::string wrong = "cs_" + std::string(40, '7');
+  const Visit visit = Open("id={simple}", wrong);
+  EXPECT_EQ(visit.status, 1);
+  EXPECT_EQ(Lines(visit.out), (std::vector<std::string>{"scene: Content", "error: Error:ContentError", "favourite: off",
+                                                        "artwork: not placed"}));
+  EXPECT_NE(visit.err.find("HTTP/1.1 401 Unauthorized (woocommerce_rest_authentication_error: Consumer secret is "
+                           "invalid.)"),
+            std::string::npos)
+      << visit.err;
+  for (const std::string& secret : {wrong, site_->secret}) {
+    EXPECT_EQ(visit.out.find(secret), std::string::npos);
+    EXPECT_EQ(visit.err.find(secret), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace Pelmora
