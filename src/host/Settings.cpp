@@ -95,6 +95,7 @@ Platform::Result<Settings> Settings::Load(const std::filesystem::path& file) {
       {"shop", &s.shop},
       {"productUrlTemplate", &s.productUrlTemplate},
       {"variationUrlTemplate", &s.variationUrlTemplate},
+      {"storeProductUrlTemplate", &s.storeProductUrlTemplate},
       {"wordpressMediaUrlTemplate", &s.wordpressMediaUrlTemplate},
       {"wordpressPostUrlTemplate", &s.wordpressPostUrlTemplate},
       {"heightAttribute", &s.heightAttribute},

@@ -117,17 +117,20 @@ void AddOpenOptions(OptionTable& table, OpenOptions& options) {
   AddVisitOptions(table, options);
   table
       .Value("--loader", "KIND",
-             "what reads the artwork: shop (default), wordpress-media or\n"
-             "wordpress-post (a WordPress site's media item or post)",
+             "what reads the artwork: shop (default, the REST API with the\n"
+             "account), woocommerce-store (the public Store API, no account),\n"
+             "wordpress-media or wordpress-post (a WordPress site's media item or post)",
              [&options](const std::string& value) -> std::optional<std::string> {
                if (value == "shop")
                  options.loader = ContentLoader::Shop;
+               else if (value == "woocommerce-store")
+                 options.loader = ContentLoader::WooCommerceStore;
                else if (value == "wordpress-media")
                  options.loader = ContentLoader::WordpressMedia;
                else if (value == "wordpress-post")
                  options.loader = ContentLoader::WordpressPost;
                else
-                 return "takes shop, wordpress-media or wordpress-post.";
+                 return "takes shop, woocommerce-store, wordpress-media or wordpress-post.";
                return std::nullopt;
              })
       .Value("--site", "URL", "the WordPress site's base address (default: the shop)",
@@ -136,7 +139,9 @@ void AddOpenOptions(OptionTable& table, OpenOptions& options) {
                return std::nullopt;
              })
       .Check([&options]() -> std::optional<std::string> {
-        if (options.site && options.loader == ContentLoader::Shop) return "--site goes with a WordPress --loader.";
+        if (options.site &&
+            (options.loader == ContentLoader::Shop || options.loader == ContentLoader::WooCommerceStore))
+          return "--site goes with a WordPress --loader.";
         return std::nullopt;
       });
 }

@@ -104,12 +104,18 @@ class RealShop : public ::testing::Test {
     return "https://ar.shop.example/?" + query;
   }
 
-  Visit Open(const std::string& query, const std::string& secret) {
+  // With the keyed loader and `secret`, or with the Store API's loader and no account at all.
+  Visit Open(const std::string& query, const std::string& loader, const std::string& secret = "") {
+    std::vector<std::string> environment = {"XDG_DATA_HOME=" + (temp_.Path() / "data").string(),
+                                            "XDG_CACHE_HOME=" + (temp_.Path() / "cache").string(),
+                                            "XDG_PICTURES_DIR=" + (temp_.Path() / "pictures").string()};
+    if (!secret.empty()) {
+      environment.push_back("PELMORA_SHOP_USER=" + site_->key);
+      environment.push_back("PELMORA_SHOP_PASSWORD=" + secret);
+    }
     Testing::Subprocess process(
-        {PELMORA_BINARY, "open", Link(query), "--shop", site_->base, "--timeout", "30"},
-        {"PELMORA_SHOP_USER=" + site_->key, "PELMORA_SHOP_PASSWORD=" + secret,
-         "XDG_DATA_HOME=" + (temp_.Path() / "data").string(), "XDG_CACHE_HOME=" + (temp_.Path() / "cache").string(),
-         "XDG_PICTURES_DIR=" + (temp_.Path() / "pictures").string()});
+        {PELMORA_BINARY, "open", Link(query), "--shop", site_->base, "--loader", loader, "--timeout", "30"},
+        environment);
     Visit visit;
     visit.status = process.Finish(visit.out, visit.err);
     return visit;
@@ -131,7 +137,8 @@ TEST_F(RealShop, EachLinkShowsWhatTheShopSellsUnderIt) {
     const char* query;
     std::vector<std::string> seen;  // what `open` reports, line by line
     const char* picture;            // the picture file loaded, "" for none
-    const char* logged = "";        // a line of the log
+    const char* logged = "";        // a line of the keyed loader's log
+    const char* storeLogged = "";   // and of the Store API's
   } cases[] = {
       {"a simple product, its size typed on it, an entity in its title",
        "id={simple}",
@@ -157,6 +164,7 @@ TEST_F(RealShop, EachLinkShowsWhatTheShopSellsUnderIt) {
         "info: Een werk op doek.", "info: Price: € 245", "favourite: off",
         "artwork: placed at (0.00, 1.60, 2.50), 1.00 m wide"},
        "duinpad.jpg",
+       "Matched Variation: id ",
        "Matched Variation: id "},
       {"sizes typed on the product, no size and no default: its first variation, with its own picture",
        "id={local}",
@@ -176,13 +184,15 @@ TEST_F(RealShop, EachLinkShowsWhatTheShopSellsUnderIt) {
        {"scene: Content", "info: Article ID:", "info: Getijden", "info: Size: 50 cm x 15 cm", "info: Een werk op doek.",
         "info: Price: € 115", "favourite: off", "artwork: placed at (0.00, 1.60, 2.50), 0.50 m wide"},
        "getijden.jpg",
-       "variations?per_page=100&page=2"},
+       "variations?per_page=100&page=2",
+       "Matched Variation: id "},
       {"a variation of another product is not found, and none of its data is shown",
        "id={local}&variationID={global-50x70}",
        {"scene: Content", "error: Content not found.", "info: Article ID:", "info: Havenlicht",
         "info: Size: 40 cm x 40 cm", "info: Een werk op doek.", "info: Price: € 85", "favourite: off",
         "artwork: placed at (0.00, 1.60, 2.50), 0.40 m wide"},
        "havenlicht.jpg",
+       "is not one of product",
        "is not one of product"},
       {"no picture",
        "id={no-picture}",
@@ -192,33 +202,39 @@ TEST_F(RealShop, EachLinkShowsWhatTheShopSellsUnderIt) {
        "id=999999",
        {"scene: Content", "error: Content not found.", "favourite: off", "artwork: not placed"},
        "",
-       "HTTP/1.1 404 Not Found (woocommerce_rest_product_invalid_id: Invalid ID.)"},
+       "HTTP/1.1 404 Not Found (woocommerce_rest_product_invalid_id: Invalid ID.)",
+       "HTTP/1.1 404 Not Found (woocommerce_rest_product_invalid_id: Invalid product ID.)"},
       {"a draft is not for visitors",
        "id={draft}",
        {"scene: Content", "error: Content not found.", "favourite: off", "artwork: not placed"},
        "",
-       "is not published (status draft)"},
+       "is not published (status draft)",
+       "is not for sale"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Visit visit = Open(c.query, site_->secret);
-    EXPECT_EQ(Lines(visit.out), c.seen) << visit.err;
-    const std::string loading = "Loading content: " + site_->base + "/wp-content/uploads/";
-    if (*c.picture) {
-      const auto at = visit.err.find(loading);
-      ASSERT_NE(at, std::string::npos) << visit.err;
-      EXPECT_EQ(visit.err.substr(at + loading.size() + 8, visit.err.find('\n', at) - at - loading.size() - 8),
-                c.picture);  // past the upload folder's "YYYY/MM/"
-    } else {
-      EXPECT_EQ(visit.err.find(loading), std::string::npos) << visit.err;
+  // The Store API's loader, with no account, shows the same as the keyed one.
+  for (const std::string loader : {"shop", "woocommerce-store"})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(loader + ": " + c.name);
+      const bool keyed = loader == "shop";
+      const Visit visit = Open(c.query, loader, keyed ? site_->secret : "");
+      EXPECT_EQ(Lines(visit.out), c.seen) << visit.err;
+      const std::string loading = "Loading content: " + site_->base + "/wp-content/uploads/";
+      if (*c.picture) {
+        const auto at = visit.err.find(loading);
+        ASSERT_NE(at, std::string::npos) << visit.err;
+        EXPECT_EQ(visit.err.substr(at + loading.size() + 8, visit.err.find('\n', at) - at - loading.size() - 8),
+                  c.picture);  // past the upload folder's "YYYY/MM/"
+      } else {
+        EXPECT_EQ(visit.err.find(loading), std::string::npos) << visit.err;
+      }
+      const char* logged = keyed ? c.logged : c.storeLogged;
+      EXPECT_NE(visit.err.find(logged), std::string::npos) << logged << "\n" << visit.err;
     }
-    EXPECT_NE(visit.err.find(c.logged), std::string::npos) << c.logged << "\n" << visit.err;
-  }
 }
 
 TEST_F(RealShop, AWrongSecretIsLoggedWithTheShopsReasonAndNeverShown) {
   const std::string wrong = "cs_" + std::string(40, '7');
-  const Visit visit = Open("id={simple}", wrong);
+  const Visit visit = Open("id={simple}", "shop", wrong);
   EXPECT_EQ(visit.status, 1);
   EXPECT_EQ(Lines(visit.out), (std::vector<std::string>{"scene: Content", "error: Error:ContentError", "favourite: off",
                                                         "artwork: not placed"}));

@@ -22,6 +22,8 @@ struct ScreenSettings {
   std::string helpPage = "{shop}/help/";
   std::string productUrlTemplate = "{shop}/wp-json/wc/v3/products/{0}";
   std::string variationUrlTemplate = "{shop}/wp-json/wc/v3/products/{0}/variations/{1}";
+  // The public Store API, read without an account: a product, and a variation by its own id.
+  std::string storeProductUrlTemplate = "{shop}/wp-json/wc/store/v1/products/{0}";
   std::string wordpressMediaUrlTemplate = "{site}/wp-json/wp/v2/media/{0}";
   std::string wordpressPostUrlTemplate = "{site}/wp-json/wp/v2/posts/{0}";
   std::string heightAttribute = "Hoogte (cm)";
@@ -42,7 +44,7 @@ struct ShopAccount {
 };
 
 // Which loader the content scene reads the artwork with.
-enum class ContentLoader { Shop, WordpressMedia, WordpressPost };
+enum class ContentLoader { Shop, WooCommerceStore, WordpressMedia, WordpressPost };
 
 // What the screens of a run are built from: the settings with the shop resolved, and what the
 // host found for them (the accounts, the folders, the splash video).

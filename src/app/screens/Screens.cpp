@@ -10,6 +10,7 @@
 #include "content/ContentDisplay.h"
 #include "content/WordpressDynamicContent.h"
 #include "content/shop/TovenhalDynamicContent.h"
+#include "content/shop/TovenhalStoreDynamicContent.h"
 #include "favourites/FavouriteToggle.h"
 #include "favourites/FavouritesScreen.h"
 #include "links/BrowserController.h"
@@ -211,9 +212,23 @@ void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
   CreateFavouritesList(canvas, app, options);
 }
 
-// The content scene's loader: the shop's, or a WordPress site's media item or post.
+// The content scene's loader: the shop's, through its REST API or its public Store API, or a
+// WordPress site's media item or post.
 DynamicContent& AddContentLoader(Object& artwork, const ScreenConfig& config) {
   const ScreenSettings& s = config.settings;
+  if (config.loader == ContentLoader::WooCommerceStore) {
+    // No account: the Store API is public, and the shop's key stays out of the app.
+    auto& loader = artwork.AddComponent<Tovenhal::TovenhalStoreDynamicContent>();
+    const std::string product = ScreenSettings::WithShop(s.storeProductUrlTemplate, config.shop, true);
+    loader.urlTemplate = product;
+    std::string variation = product;
+    if (const auto at = variation.find("{0}"); at != std::string::npos) variation.replace(at, 3, "{1}");
+    loader.variationUrlTemplate = variation;
+    loader.heightAttribute = s.heightAttribute;
+    loader.widthAttribute = s.widthAttribute;
+    loader.allowDimensionsOverride = s.allowDimensionsOverride;
+    return loader;
+  }
   if (config.loader != ContentLoader::Shop) {
     DynamicContent* loader = nullptr;
     if (config.loader == ContentLoader::WordpressMedia) {
