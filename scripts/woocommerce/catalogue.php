@@ -116,13 +116,16 @@ $many = [];
 foreach ($heights as $h) $many[] = ['attributes' => ['hoogte-cm' => $h, 'breedte-cm' => '50'], 'price' => (string)(100 + $h)];
 [$long, $longVariations] = variable_product('Getijden',
     [attribute('Hoogte (cm)', $heights), attribute('Breedte (cm)', ['50'])], [],
-    picture('getijden.jpg', 500, 1000, [20, 20, 60]), $many);
+    // Taller than the app's largest texture: it is shown reduced.
+    picture('getijden.jpg', 2100, 4200, [20, 20, 60]), $many);
 show('many', $long);
 
 // No picture at all, and a draft.
 $bare = new WC_Product_Simple();
 $bare->set_name('Zonder beeld');
 $bare->set_regular_price('10');
+// The oldest: the newest products that a check samples first are sound.
+$bare->set_date_created('2026-01-01T00:00:00');
 show('no-picture', $bare->save());
 [$draft] = variable_product('Nog niet af', [attribute('Hoogte (cm)', ['50']), attribute('Breedte (cm)', ['50'])], [],
     $canvas, [['attributes' => ['hoogte-cm' => '50', 'breedte-cm' => '50'], 'price' => '50']], 'draft');

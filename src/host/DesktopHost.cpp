@@ -55,6 +55,8 @@ Platform::Result<std::shared_ptr<const Platform::Texture>> ReadPicture(const std
   return std::move(*decoded);
 }
 
+}  // namespace
+
 // The account goes with every request: only https keeps it from whoever is on the way, and a
 // loopback address never leaves the machine.
 bool SentInTheClear(const std::string& address) {
@@ -68,8 +70,6 @@ bool SentInTheClear(const std::string& address) {
   const bool loopbackV4 = host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string::npos;
   return !(loopbackV4 || host == "localhost" || host == "[::1]");
 }
-
-}  // namespace
 
 DesktopHost::DesktopHost() = default;
 

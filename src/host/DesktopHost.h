@@ -58,6 +58,10 @@ struct HostOptions {
   bool findWebcams = true;
 };
 
+// Whether an account sent to `address` would cross a network unencrypted: not on https, and
+// not to a loopback address.
+bool SentInTheClear(const std::string& address);
+
 // The app as one desktop process runs it: the settings with the shop resolved (the embedded
 // demo shop on 127.0.0.1 when none is given), the engine with every desktop service filled
 // in (HTTP client, simulated room, its renderer, model importer, toast, favourites store,

@@ -5,6 +5,7 @@
 
 #include "host/Display.h"
 #include "runner/BrowseCommand.h"
+#include "runner/CheckShopCommand.h"
 #include "runner/DemoShopCommand.h"
 #include "runner/FavouritesCommand.h"
 #include "runner/OpenCommand.h"
@@ -25,6 +26,8 @@ const std::vector<Command>& AllCommands() {
       {"favourites", "list, open or remove the stored favourites (pelmora favourites --help)", RunFavouritesCommand},
       {"demo", "open the first artwork of the embedded demo shop and take a screenshot", RunDemoCommand},
       {"demo-shop", "serve the embedded demo shop on 127.0.0.1 (pelmora demo-shop --help)", RunDemoShopCommand},
+      {"check-shop", "what of the shop works for visitors and what to change (pelmora check-shop --help)",
+       RunCheckShopCommand},
   };
   return commands;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -94,31 +95,37 @@ class RealShop : public ::testing::Test {
     ASSERT_NE(site_, nullptr);
   }
 
-  // "{name}" in `query` becomes the catalogue's id of that name.
-  static std::string Link(std::string query) {
-    for (const auto& [name, id] : site_->ids) {
+  // "{name}" in `text` becomes the catalogue's id of that name, "{base}" the shop's address.
+  static std::string Filled(std::string text) {
+    auto names = site_->ids;
+    names["base"] = site_->base;
+    for (const auto& [name, id] : names) {
       const std::string placeholder = "{" + name + "}";
-      for (auto at = query.find(placeholder); at != std::string::npos; at = query.find(placeholder))
-        query.replace(at, placeholder.size(), id);
+      for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder))
+        text.replace(at, placeholder.size(), id);
     }
-    return "https://ar.shop.example/?" + query;
+    return text;
+  }
+  static std::string Link(const std::string& query) { return "https://ar.shop.example/?" + Filled(query); }
+
+  Visit Run(std::vector<std::string> args, std::vector<std::string> environment) {
+    args.insert(args.begin(), PELMORA_BINARY);
+    environment.push_back("XDG_DATA_HOME=" + (temp_.Path() / "data").string());
+    environment.push_back("XDG_CACHE_HOME=" + (temp_.Path() / "cache").string());
+    environment.push_back("XDG_PICTURES_DIR=" + (temp_.Path() / "pictures").string());
+    Testing::Subprocess process(args, environment);
+    Visit visit;
+    visit.status = process.Finish(visit.out, visit.err);
+    return visit;
   }
 
   // With the keyed loader and `secret`, or with the Store API's loader and no account at all.
   Visit Open(const std::string& query, const std::string& loader, const std::string& secret = "") {
-    std::vector<std::string> environment = {"XDG_DATA_HOME=" + (temp_.Path() / "data").string(),
-                                            "XDG_CACHE_HOME=" + (temp_.Path() / "cache").string(),
-                                            "XDG_PICTURES_DIR=" + (temp_.Path() / "pictures").string()};
-    if (!secret.empty()) {
-      environment.push_back("PELMORA_SHOP_USER=" + site_->key);
-      environment.push_back("PELMORA_SHOP_PASSWORD=" + secret);
-    }
-    Testing::Subprocess process(
-        {PELMORA_BINARY, "open", Link(query), "--shop", site_->base, "--loader", loader, "--timeout", "30"},
-        environment);
-    Visit visit;
-    visit.status = process.Finish(visit.out, visit.err);
-    return visit;
+    return Run({"open", Link(query), "--shop", site_->base, "--loader", loader, "--timeout", "30"}, Account(secret));
+  }
+  static std::vector<std::string> Account(const std::string& secret) {
+    if (secret.empty()) return {};
+    return {"PELMORA_SHOP_USER=" + site_->key, "PELMORA_SHOP_PASSWORD=" + secret};
   }
 
   static Site* site_;
@@ -245,6 +252,81 @@ TEST_F(RealShop, AWrongSecretIsLoggedWithTheShopsReasonAndNeverShown) {
   for (const std::string& secret : {wrong, site_->secret}) {
     EXPECT_EQ(visit.out.find(secret), std::string::npos);
     EXPECT_EQ(visit.err.find(secret), std::string::npos);
+  }
+}
+
+TEST_F(RealShop, CheckShopSaysWhatWorksAndWhatToChange) {
+  const fs::path misnamed = temp_.Path() / "misnamed.json";
+  std::ofstream(misnamed) << R"({"heightAttribute": "Hoogte"})";
+  const std::string top = "pelmora check-shop: {base}";
+  const std::string https = "ok    https                    not https, but on this machine only";
+  const std::string key = "ok    key accepted             ";
+  const std::string read = "ok    read permission          ";
+  const std::string height = "ok    attribute Hoogte (cm)    a global attribute, 3 values, all numbers";
+  const std::string width = "ok    attribute Breedte (cm)   a global attribute, 3 values, all numbers";
+  const std::string pictures =
+      "note  pictures                 larger than 4096 px, reduced on the phone, {many}: 2100 x 4200; smaller uploads "
+      "load faster";
+  const std::string variations = "ok    variations               product {many}: 120 in 2 pages of 100";
+  const struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string secret;
+    int status;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"a sound shop (its newest four products)",
+       {"--sample", "4"},
+       site_->secret,
+       0,
+       {top, https, key, read, height, width,
+        "ok    products                 4 of 4 products have a picture and a size", pictures, variations}},
+      {"a product without a picture or a size among the newest ten",
+       {},
+       site_->secret,
+       1,
+       {top, https, key, read, height, width,
+        "FAIL  products                 4 of 5 products have a picture and a size; {no-picture}: no picture, no size; "
+        "give each a picture and both size attributes, or visitors see an error",
+        pictures, variations}},
+      {"a size attribute named wrongly",
+       {"--sample", "4", "--config", misnamed.string()},
+       site_->secret,
+       1,
+       {top, https, key, read,
+        "FAIL  attribute Hoogte         the shop has no attribute of that name (its attributes: Breedte (cm), Hoogte "
+        "(cm)); set heightAttribute in the settings to the shop's name for it",
+        width,
+        "FAIL  products                 0 of 4 products have a picture and a size; {many}: no size, {local}: no size, "
+        "{global}: no size, {simple}: no size; give each a picture and both size attributes, or visitors see an error",
+        pictures, variations}},
+      {"a wrong secret",
+       {},
+       "cs_" + std::string(40, '7'),
+       1,
+       {top, https,
+        "FAIL  key accepted             refused (woocommerce_rest_authentication_error: Consumer secret is invalid.): "
+        "give a REST key of this shop and its secret as the account"}},
+      {"no account",
+       {},
+       "",
+       1,
+       {top, https,
+        "FAIL  key accepted             no shop account: set PELMORA_SHOP_USER and PELMORA_SHOP_PASSWORD or "
+        "shopAccountFile (the woocommerce-store loader needs none)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"check-shop", "--shop", site_->base};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Visit visit = Run(args, Account(c.secret));
+    EXPECT_EQ(visit.status, c.status) << visit.err;
+    std::vector<std::string> seen;
+    for (const auto& line : c.seen) seen.push_back(Filled(line));
+    EXPECT_EQ(Lines(visit.out), seen);
+    if (!c.secret.empty()) {
+      EXPECT_EQ((visit.out + visit.err).find(c.secret), std::string::npos);
+    }
   }
 }
 
