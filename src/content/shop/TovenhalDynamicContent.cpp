@@ -41,14 +41,17 @@ void TovenhalDynamicContent::ProcessDimensions(const WooCommerceProduct& product
 }
 
 Platform::Task<> TovenhalDynamicContent::ProcessResponseTask(std::string json, ContentPtr record) {
+  const Platform::Vector3 requested = record->dimensions;
   if (record->variationID && !record->variationID->empty()) {
     co_await DynamicContent::ProcessResponseTask(std::move(json), record);
-    co_return;
+    // A variation of another product is refused when it arrives; the product is then shown at
+    // a size it sells, as without one.
+    if (IsProductVariation(*record->variationID)) co_return;
+  } else {
+    Log::Info("No variation ID provided. Finding variation from dimensions: " + Platform::FormatVector(requested));
+    defaultSize_.reset();
+    ProcessResponse(json, *record);
   }
-  const Platform::Vector3 requested = record->dimensions;
-  Log::Info("No variation ID provided. Finding variation from dimensions: " + Platform::FormatVector(requested));
-  defaultSize_.reset();
-  ProcessResponse(json, *record);
   // A product that lists no variations (a simple one, or one refused) has none to look up.
   if (productVariations_ && productVariations_->empty()) co_return;
   VariationWanted wanted;

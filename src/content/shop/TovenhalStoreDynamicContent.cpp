@@ -100,8 +100,9 @@ Platform::Task<> TovenhalStoreDynamicContent::ProcessResponseTask(std::string js
   const bool named = record->variationID && !record->variationID->empty();
   ProcessResponse(json, *record);
   co_await Platform::WaitSeconds{0};
-  // A named variation is fetched by the pipeline; a product with none has nothing to look up.
-  if (named || refused_ || variations_.empty()) co_return;
+  // A named variation is fetched by the pipeline (one of another product is refused then, and
+  // the product shown at a size it sells); a product with none has nothing to look up.
+  if ((named && FindEntry(*record->variationID)) || refused_ || variations_.empty()) co_return;
   Log::Info("No variation ID provided. Finding variation from dimensions: " + Platform::FormatVector(requested));
   const VariationEntry* chosen = ChooseVariation(requested, record->dimensions);
   if (!chosen) {
