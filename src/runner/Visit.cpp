@@ -19,7 +19,7 @@ namespace {
 class Visit {
  public:
   Visit(const OpenOptions& options, Host::DesktopHost& host, std::ostream& err)
-      : options_(options), host_(host), err_(err), visitor_(host, options.timeoutSeconds), report_(host) {}
+      : options_(options), err_(err), visitor_(host, options.timeoutSeconds), report_(host) {}
 
   int Run(const std::function<void(Host::Visitor&)>& begin, std::ostream& out) {
     begin(visitor_);
@@ -65,7 +65,6 @@ class Visit {
   }
 
   const OpenOptions& options_;
-  Host::DesktopHost& host_;
   std::ostream& err_;
   Host::Visitor visitor_;
   Report report_;
