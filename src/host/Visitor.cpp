@@ -69,6 +69,11 @@ bool Visitor::Start(const std::optional<std::string>& link) {
   return Settle();
 }
 
+bool Visitor::StartAtSplash() {
+  engine_.LoadScene(SceneNames::kSplash);
+  return Settle();
+}
+
 bool Visitor::Tap(Platform::Vector2 fraction) {
   const Platform::Screen* screen = engine_.GetServices().screen.get();
   const float width = screen ? static_cast<float>(screen->Width()) : 1080;

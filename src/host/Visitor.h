@@ -41,6 +41,8 @@ class Visitor {
 
   // Opens the app on its start scene, with `link` delivered as a deep link when given.
   bool Start(const std::optional<std::string>& link = std::nullopt);
+  // Opens the app at its first scene, the splash, as a person starting it sees it.
+  bool StartAtSplash();
 
   // A finger put down and lifted at a point given as fractions of the screen from its top left
   // corner (so 0.5,0.5 is the middle).

@@ -5,7 +5,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/screens/Screens.h"
 #include "host/DesktopHost.h"
 #include "host/Visitor.h"
 #include "platform/scene/Input.h"
@@ -62,8 +61,7 @@ int RunStartCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
   // Frames of one sixtieth of a second of real time, so the splash video (which plays at its own
   // pace) and the app's waits agree.
   Host::Visitor visitor(*host, options.timeoutSeconds, Host::Pacing::RealTime);
-  engine.LoadScene(SceneNames::kSplash);
-  bool going = visitor.Settle();
+  bool going = visitor.StartAtSplash();
   for (const auto& action : options.actions) {
     if (!going) break;
     if (const auto* key = std::get_if<Platform::Key>(&action))

@@ -189,9 +189,10 @@ TEST_F(ScreenHelpersTest, ReloadLoadsTheCurrentSceneAgainWithoutHistory) {
   EXPECT_EQ(lines[1], "Loading scene: Splash");
 }
 
-// A decoder that reaches its end when the test says so.
+// A decoder that reaches its end, fails or shows its first picture when the test says so.
 struct ScriptedVideo final : Platform::VideoStream {
-  explicit ScriptedVideo(int* ends) : ends(ends) {}
+  ScriptedVideo(int* ends, std::optional<std::string>* error, bool* picture)
+      : ends(ends), error(error), picture(picture) {}
   void Prepare() override {}
   void Play() override {}
   void Pause() override {}
@@ -201,15 +202,22 @@ struct ScriptedVideo final : Platform::VideoStream {
     Update update;
     update.prepared = true;
     update.endsReached = std::exchange(*ends, 0);
+    update.error = std::exchange(*error, std::nullopt);
+    if (std::exchange(*picture, false))
+      update.frame = std::make_shared<Platform::Texture>(Platform::Texture{2, 2, std::vector<std::uint8_t>(16)});
     return update;
   }
   int* ends;
+  std::optional<std::string>* error;
+  bool* picture;
 };
 struct ScriptedVideos final : Platform::VideoService {
   std::unique_ptr<Platform::VideoStream> Open(const std::filesystem::path&, bool) override {
-    return std::make_unique<ScriptedVideo>(&ends);
+    return std::make_unique<ScriptedVideo>(&ends, &error, &picture);
   }
   int ends = 0;
+  std::optional<std::string> error;
+  bool picture = false;
 };
 
 TEST_F(ScreenHelpersTest, VideoControllerRunsItsActionsAtEveryEndOfTheVideo) {
@@ -232,6 +240,52 @@ TEST_F(ScreenHelpersTest, VideoControllerRunsItsActionsAtEveryEndOfTheVideo) {
   videos->ends = 1;
   engine.Step();
   EXPECT_EQ(finished, 2);
+}
+
+// A splash that cannot play must not hold the app on it: its failure, or no picture by the
+// start time-out, counts as its end, once, with one warning.
+TEST_F(ScreenHelpersTest, VideoControllerGoesOnOnceWhenTheVideoFailsOrShowsNoPictureInTime) {
+  struct Case {
+    const char* what;
+    bool service;
+    int failAtFrame;  // -1: never
+    bool picture;
+    int finishedAtFrame;  // -1: not within five seconds
+  };
+  const Case cases[] = {
+      {"the decoder fails", true, 30, false, 31},
+      {"no video service", false, -1, false, 1},
+      {"no picture comes", true, -1, false, 150},
+      {"the picture comes at once", true, -1, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProcessState();
+    log.Clear();
+    auto videos = std::make_shared<ScriptedVideos>();
+    videos->picture = c.picture;
+    engine.GetServices().video = c.service ? videos : nullptr;
+    int finished = 0, finishedAt = -1, frame = 0;
+    AddScene("Splash", std::nullopt, [&](Platform::Scene& scene) {
+      auto& root = scene.CreateRoot("Video");
+      root.AddComponent<Platform::VideoPlayer>().playOnAwake = true;
+      auto& controller = root.AddComponent<VideoController>();
+      controller.startTimeout = 2.5;
+      controller.onFinishedPlaying.Add<VideoController>(controller, [&](VideoController&) {
+        if (++finished == 1) finishedAt = frame;
+      });
+    });
+    engine.LoadScene("Splash");
+    for (frame = 0; frame < 300; ++frame) {
+      if (frame == c.failAtFrame) videos->error = "the stream is broken";
+      engine.Step();
+    }
+    EXPECT_EQ(finished, c.finishedAtFrame < 0 ? 0 : 1);
+    if (c.finishedAtFrame >= 0) {
+      EXPECT_NEAR(finishedAt, c.finishedAtFrame, 1);
+    }
+    EXPECT_EQ(log.Texts(Platform::LogLevel::Warning).size(), c.finishedAtFrame < 0 ? 0u : 1u);
+  }
 }
 
 }  // namespace

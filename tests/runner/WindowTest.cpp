@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -23,6 +25,7 @@
 #include "host/DesktopHost.h"
 #include "host/FrameLoop.h"
 #include "host/VisibleScreen.h"
+#include "host/Visitor.h"
 #include "messages/MessagePanels.h"
 #include "platform/desktop/gtk/AppWindow.h"
 #include "platform/desktop/webkit/WebKitViews.h"
@@ -30,6 +33,7 @@
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/services/WebView.h"
 #include "support/HostileInputRow.h"
+#include "runner/Subprocess.h"
 #include "support/PngFile.h"
 #include "support/TempFolder.h"
 
@@ -193,7 +197,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(views) << views.error();
     Engine().GetServices().webViews = std::move(*views);
 
-    Engine().LoadScene(host->Config().settings.startScene);
+    LoadFirstScene();
     ASSERT_TRUE(StepUntil([&] {
       if (auto id = Shell("xdotool search --name '^" + look.title + "$'")) windowId = id->substr(0, id->find('\n'));
       return !windowId.empty();
@@ -226,6 +230,8 @@ class WindowTest : public ::testing::Test {
 
   // What a fixture of its own adds to the host.
   virtual void Prepare(HostOptions&) {}
+  // The tests begin at the start scene, where links arrive.
+  virtual void LoadFirstScene() { Engine().LoadScene(host->Config().settings.startScene); }
 
   Platform::Engine& Engine() { return host->GetEngine(); }
 
@@ -729,6 +735,86 @@ TEST_F(WindowTest, AHugeWindowIsDrawnAtABoundedSize) {
   EXPECT_LE(window->Frame().pixels.capacity(), 2160u * 3840u);
   Testing::HostileInputRow(3, "the window resized to 20000 x 20000 px",
                            "drawn at 2160 x 3840 at most and scaled up by the toolkit");
+// A window over a host of its own, which each test opens with what it needs (the cameras, the
+// language, where the app starts), on the wall clock as a person at the window has it: the
+// splash video and the cameras' videos keep to it.
+class OwnHostWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {}
+  void Prepare(HostOptions& options) override {
+    options.realTime = true;
+    options.cameras = cameras;
+    options.findWebcams = false;
+    options.language = language;
+  }
+  void LoadFirstScene() override {
+    if (!atSplash) return WindowTest::LoadFirstScene();
+    // As `pelmora` alone starts.
+    splashLoaded = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Host::Visitor(*host, 20, Host::Pacing::RealTime).StartAtSplash());
+  }
+  // False when the test cannot go on: it was skipped, or the window did not open.
+  bool Open() {
+    WindowTest::SetUp();
+    return !IsSkipped() && !HasFatalFailure();
+  }
+  void Close() {
+    watch.Disconnect();
+    window.reset();
+    host.reset();
+    windowId.clear();
+  }
+
+  std::vector<Host::CameraSetting> cameras;
+  std::optional<Language> language;
+  bool atSplash = false;
+  std::chrono::steady_clock::time_point splashLoaded;
+  Platform::LogCapture log;
+};
+
+using WindowStartTest = OwnHostWindowTest;
+
+TEST_F(WindowStartTest, AWindowStartedPlainlyShowsTheSplashVideoThenTheStartScene) {
+  atSplash = true;
+  if (!Open()) return;
+  const ScreenSettings& settings = host->Config().settings;
+  // The splash's painting, with its pink band, while the splash is the scene.
+  int widest = 0;
+  EXPECT_TRUE(StepUntil([&] {
+    if (InScene(SceneNames::kSplash)) widest = std::max(widest, FindPinkBand(window->Frame()).widest);
+    return widest > 100 || !InScene(SceneNames::kSplash);
+  }));
+  EXPECT_GT(widest, 100) << "the window did not show the splash video";
+  EXPECT_TRUE(InScene(SceneNames::kSplash));
+  ASSERT_TRUE(StepUntil([&] { return InScene(settings.startScene); }));
+  EXPECT_TRUE(log.Texts(Platform::LogLevel::Error).empty());
+}
+
+TEST_F(WindowStartTest, PelmoraAloneOpensTheWindowAtTheSplash) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  Testing::Subprocess pelmora({PELMORA_BINARY}, {"XDG_DATA_HOME=" + (temp.Path() / "data").string(),
+                                                 "XDG_CACHE_HOME=" + (temp.Path() / "cache").string()});
+  EXPECT_EQ(pelmora.ReadLine(), "scene: Splash");
+  EXPECT_EQ(pelmora.ReadLine(), "scene: Start");
+}
+
+// A splash that cannot play leads on to the start scene within three seconds.
+TEST_F(WindowStartTest, ASplashThatCannotPlayLeadsOnToTheStartSceneWithinThreeSeconds) {
+  // The bundled assets with a splash that is no video.
+  const std::filesystem::path assets(PELMORA_ASSET_DIR), folder = temp.Path() / "assets";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"pelmora.json", "demo-shop"}) std::filesystem::create_symlink(assets / name, folder / name);
+  std::ofstream(folder / "splash.ogv") << "not a video";
+  setenv("PELMORA_ASSETS", folder.c_str(), 1);
+  atSplash = true;
+  const bool opened = Open();
+  unsetenv("PELMORA_ASSETS");
+  if (!opened) return;
+  ASSERT_TRUE(StepUntil([&] { return InScene(host->Config().settings.startScene); }));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - splashLoaded).count(), 3.0);
+  const auto warnings = log.Texts(Platform::LogLevel::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].starts_with("The video cannot be played: ")) << warnings[0];
 }
 
 }  // namespace

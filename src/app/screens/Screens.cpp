@@ -173,7 +173,11 @@ void BuildQRScene(Scene& scene, const ScreenConfig& config) {
 }
 
 // The splash: our own short video, upright, with its sound; its end, the space bar or a finger
-// lifted anywhere leads on to the start scene, which Back then does not lead back from.
+// lifted anywhere leads on to the start scene, which Back then does not lead back from. A video
+// that cannot play leads on at once, and one that shows no picture within this time leads on
+// then, so the visitor reaches the start scene within three seconds whatever the video does.
+constexpr double kSplashStartSeconds = 2.5;
+
 void BuildSplashScene(Scene& scene, const ScreenConfig& config) {
   auto& root = scene.CreateRoot("App");
   auto& app = AddAppController(root, config);
@@ -194,7 +198,9 @@ void BuildSplashScene(Scene& scene, const ScreenConfig& config) {
   stream.rawImage = &image;
   stream.videoPlayer = &player;
   stream.audioSource = &audio;
-  video.AddComponent<VideoController>().onFinishedPlaying.Add(switcher, &SceneSwitcher::SwitchScene);
+  auto& controller = video.AddComponent<VideoController>();
+  controller.onFinishedPlaying.Add(switcher, &SceneSwitcher::SwitchScene);
+  controller.startTimeout = kSplashStartSeconds;
 }
 
 void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {

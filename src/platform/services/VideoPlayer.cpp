@@ -33,13 +33,11 @@ bool VideoPlayer::Open() {
   auto& video = GetEngine().GetServices().video;
   if (!video) {
     error_ = "No video service.";
-    Log::Error("The video cannot be played: " + *error_);
     return false;
   }
   stream_ = video->Open(url, static_cast<bool>(audioOutput));
   if (!stream_) {
     error_ = "The video service could not open " + url.string() + ".";
-    Log::Error("The video cannot be played: " + *error_);
     return false;
   }
   stream_->SetLooping(isLooping);
@@ -63,7 +61,7 @@ void VideoPlayer::Pause() {
 }
 
 void VideoPlayer::Pull() {
-  if (!stream_) return;
+  if (!stream_) return TellError();
   const AudioSource* audio = audioOutput.get();
   stream_->SetMuted(!audio || audio->mute || !audio->IsPlaying() || !audio->IsActiveAndEnabled());
   stream_->SetLooping(isLooping);
@@ -80,12 +78,21 @@ void VideoPlayer::Pull() {
   if (update.error && !error_) {
     error_ = update.error;
     playing_ = false;
-    Log::Error("The video cannot be played: " + *error_);
   }
   if (update.endsReached > 0 && !isLooping) playing_ = false;
   // A subscriber may destroy this player; the raiser outlives it.
   const auto raise = OnEndReached.Raiser();
   for (int i = 0; i < update.endsReached; ++i) raise();
+  if (update.endsReached == 0) TellError();
+}
+
+void VideoPlayer::TellError() {
+  if (!error_ || errorTold_) return;
+  errorTold_ = true;
+  // A video that does not play holds nothing up: whoever shows it goes on without it.
+  Log::Warning("The video cannot be played: " + *error_);
+  const std::string why = *error_;
+  OnError.Raise(why);
 }
 
 }  // namespace Pelmora::Platform

@@ -63,6 +63,9 @@ class VideoPlayer : public Component {
 
   // Raised each time the video reaches its end; for a looping video, at each loop point.
   Event<> OnEndReached;
+  // Raised once, at the start of a frame, when the video turns out not to play (no such file,
+  // no video in it, no decoder for it), with why; the warning is logged once.
+  Event<const std::string&> OnError;
 
   void Remap(const RemapTable& table) override { audioOutput.Remap(table); }
 
@@ -73,6 +76,7 @@ class VideoPlayer : public Component {
  private:
   bool Open();
   void Pull();
+  void TellError();
 
   std::unique_ptr<VideoStream> stream_;
   ScopedConnection beforeFrame_;
@@ -80,6 +84,7 @@ class VideoPlayer : public Component {
   std::optional<std::string> error_;
   bool prepared_ = false;
   bool playing_ = false;
+  bool errorTold_ = false;
 };
 
 }  // namespace Pelmora::Platform

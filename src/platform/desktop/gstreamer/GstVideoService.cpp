@@ -41,7 +41,11 @@ class GstVideoStream final : public VideoStream {
  public:
   // A stream that cannot play, and says why.
   explicit GstVideoStream(std::string error) : error_(std::move(error)) {}
-  GstVideoStream(const std::filesystem::path& file, bool paced, std::optional<bool> sound) {
+  // `silenceTold`, when the sound has no server to go to: the warning is given once a video
+  // plays, by the first stream that does.
+  GstVideoStream(const std::filesystem::path& file, bool paced, std::optional<bool> sound,
+                 std::shared_ptr<bool> silenceTold)
+      : silenceTold_(std::move(silenceTold)) {
     pipeline_.reset(gst_pipeline_new(nullptr));
     const GstPtr<GstElement> source = Make("filesrc");
     const GstPtr<GstElement> decode = Make("decodebin");
@@ -137,6 +141,10 @@ class GstVideoStream final : public VideoStream {
           break;
         case GST_MESSAGE_ASYNC_DONE:
           prepared_ = true;
+          if (silenceTold_ && !*silenceTold_) {
+            *silenceTold_ = true;
+            Log::Warning("No sound server answered; videos play without sound.");
+          }
           break;
         default:
           break;
@@ -212,6 +220,7 @@ class GstVideoStream final : public VideoStream {
     }
   }
 
+  std::shared_ptr<bool> silenceTold_;
   GstPipelinePtr pipeline_;
   GstPtr<GstBus> bus_;
   GstElement* convert_ = nullptr;
@@ -233,10 +242,7 @@ GstVideoService::GstVideoService() : GstVideoService(Options{}) {}
 GstVideoService::GstVideoService(Options options) : options_(options) {}
 
 bool GstVideoService::HasSoundOutput() {
-  if (!soundOutput_) {
-    soundOutput_ = AutoAudioSinkOpens();
-    if (!*soundOutput_) Log::Warning("No sound server answered; videos play without sound.");
-  }
+  if (!soundOutput_) soundOutput_ = AutoAudioSinkOpens();
   return *soundOutput_;
 }
 
@@ -244,7 +250,8 @@ std::unique_ptr<VideoStream> GstVideoService::Open(const std::filesystem::path& 
   if (auto started = EnsureGStreamer(); !started) return std::make_unique<GstVideoStream>(std::move(started).error());
   std::optional<bool> sound;
   if (withSound) sound = options_.paced && HasSoundOutput();
-  return std::make_unique<GstVideoStream>(file, options_.paced, sound);
+  const bool silenced = withSound && options_.paced && !*sound;
+  return std::make_unique<GstVideoStream>(file, options_.paced, sound, silenced ? silenceTold_ : nullptr);
 }
 
 }  // namespace Pelmora::Platform::Desktop

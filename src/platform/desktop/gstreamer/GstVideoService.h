@@ -25,12 +25,14 @@ class GstVideoService final : public VideoService {
 
   // Whether a sound server answered; asked once, at the first video with sound. Without one,
   // the sound goes to a fakesink that keeps to the clock, so a headless run keeps its timing,
-  // and one warning says so.
+  // and one warning says so once a video plays (one that cannot play has its own warning).
   bool HasSoundOutput();
 
  private:
   Options options_;
   std::optional<bool> soundOutput_;
+  // Shared with the streams: set once the warning about the missing sound was given.
+  std::shared_ptr<bool> silenceTold_ = std::make_shared<bool>(false);
 };
 
 }  // namespace Pelmora::Platform::Desktop

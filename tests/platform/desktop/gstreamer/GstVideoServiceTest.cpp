@@ -95,7 +95,7 @@ TEST_F(GstVideoServiceTest, ALoopingVideoReachesItsEndAtEveryLoopPointOneAtATime
   EXPECT_TRUE(player.IsPlaying());
 }
 
-TEST_F(GstVideoServiceTest, AFileThatIsNoVideoGivesAnErrorAndNoEnd) {
+TEST_F(GstVideoServiceTest, AFileThatIsNoVideoGivesOneWarningAndNoEnd) {
   for (const std::filesystem::path& file :
        {std::filesystem::path("/nonexistent/splash.ogv"), std::filesystem::path(PELMORA_ASSET_DIR) / "pelmora.json"}) {
     SCOPED_TRACE(file.string());
@@ -107,9 +107,10 @@ TEST_F(GstVideoServiceTest, AFileThatIsNoVideoGivesAnErrorAndNoEnd) {
         engine, [] { return false; }, 0.1);
     EXPECT_EQ(endCount, 0);
     EXPECT_FALSE(player.IsPlaying());
-    const auto errors = log.Texts(LogLevel::Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("The video cannot be played: ", 0), 0u);
+    EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+    const auto warnings = log.Texts(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("The video cannot be played: ", 0), 0u);
   }
 }
 
