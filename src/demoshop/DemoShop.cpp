@@ -107,10 +107,8 @@ bool DemoShop::Start() {
   d.server->set_keep_alive_timeout(1);
 
   int port = d.options.port;
-  if (port == 0)
-    port = d.server->bind_to_any_port("127.0.0.1");
-  else if (!d.server->bind_to_port("127.0.0.1", port))
-    port = -1;
+  if (port != 0 && !d.server->bind_to_port("127.0.0.1", port)) port = d.options.freePortWhenTaken ? 0 : -1;
+  if (port == 0) port = d.server->bind_to_any_port("127.0.0.1");
   if (port <= 0)
     return d.Fail("cannot listen on 127.0.0.1:" + std::to_string(d.options.port) +
                   (d.options.port ? ": the port is taken or not allowed" : ""));

@@ -23,6 +23,8 @@ struct DemoShopOptions {
   // Called once per request on one of the server's threads, before the answer is sent, so a
   // client that has its answer also finds the request logged. It must be thread-safe.
   std::function<void(const DemoShopRequest&)> requestLog;
+  // With a port given that is taken, a free one instead of failing to start.
+  bool freePortWhenTaken = false;
 };
 
 // An art shop on 127.0.0.1 that answers the part of the WooCommerce REST API (v3) that the

@@ -102,8 +102,17 @@ Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
 
   config_.shop = options.shop.value_or(settings->shop);
   if (config_.shop.empty()) {
-    demoShop_ = std::make_unique<DemoShop>();
+    auto port = DemoShopPort(*settings);
+    if (!port) return Unexpected(std::move(port).error());
+    Demo::DemoShopOptions shopOptions;
+    shopOptions.port = *port;
+    shopOptions.freePortWhenTaken = true;
+    demoShop_ = std::make_unique<DemoShop>(std::move(shopOptions));
     if (!demoShop_->Start()) return Unexpected("the demo shop did not start: " + demoShop_->Error());
+    if (*port != 0 && demoShop_->Port() != *port)
+      Platform::Log::Warning("The demo shop's port " + std::to_string(*port) + " is taken; it listens on " +
+                             std::to_string(demoShop_->Port()) +
+                             " this run, where favourites saved in other runs do not find their pictures.");
     config_.shop = demoShop_->BaseUrl();
     config_.account = ShopAccount{demoShop_->Account().user, demoShop_->Account().password};
   } else {

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -126,6 +129,10 @@ Platform::Result<Settings> Settings::Load(const std::filesystem::path& file) {
       s.allowDimensionsOverride = value.get<bool>();
     } else if (key == "failedTouchesBeforeWarning" && value.is_number_integer()) {
       s.failedTouchesBeforeWarning = value.get<int>();
+    } else if (key == "demoShopPort") {
+      const auto port = value.is_number_integer() ? value.get<std::int64_t>() : -1;
+      if (port < 0 || port > 65535) return Unexpected("Setting 'demoShopPort' must be a number from 0 to 65535.");
+      s.demoShopPort = static_cast<int>(port);
     } else if (key == "cameras") {
       if (!value.is_array()) {
         return Unexpected("Setting 'cameras' must be a list of cameras.");
@@ -145,6 +152,16 @@ Platform::Result<Settings> Settings::Load(const std::filesystem::path& file) {
     }
   }
   return s;
+}
+
+Platform::Result<int> DemoShopPort(const Settings& settings) {
+  const char* text = std::getenv("PELMORA_DEMO_SHOP_PORT");
+  if (!text || !*text) return settings.demoShopPort;
+  int port = -1;
+  const char* end = text + std::strlen(text);
+  if (auto [at, ec] = std::from_chars(text, end, port); ec != std::errc() || at != end || port < 0 || port > 65535)
+    return Platform::Unexpected("PELMORA_DEMO_SHOP_PORT must be a number from 0 to 65535.");
+  return port;
 }
 
 std::optional<ShopAccount> LoadSiteAccount() {

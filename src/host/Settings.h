@@ -21,6 +21,11 @@ struct Settings : ScreenSettings {
   std::string dataFolder;     // empty: $XDG_DATA_HOME/pelmora
   std::string galleryFolder;  // empty: $XDG_PICTURES_DIR/Pelmora
   std::string cacheFolder;    // empty: $XDG_CACHE_HOME/pelmora
+  // The embedded demo shop's port on 127.0.0.1, the same every run, so that the picture
+  // addresses its favourites keep still answer at the next start; 0 takes a free one each run.
+  // PELMORA_DEMO_SHOP_PORT wins over it (the tests, which run side by side, ask for 0).
+  int demoShopPort = kDefaultDemoShopPort;
+  static constexpr int kDefaultDemoShopPort = 28470;
   // A JSON file {"user": ..., "password": ...} readable by its owner only; the environment's
   // PELMORA_SHOP_USER and PELMORA_SHOP_PASSWORD win over it.
   std::string shopAccountFile;
@@ -36,6 +41,10 @@ struct Settings : ScreenSettings {
 // The shop account from the environment or the settings' account file; none when neither
 // gives one; an error (without the file's content) when the file was refused.
 Platform::Result<std::optional<ShopAccount>> LoadShopAccount(const Settings& settings);
+
+// The embedded demo shop's port: PELMORA_DEMO_SHOP_PORT when set, else the settings'; an error
+// when the variable holds no port number.
+Platform::Result<int> DemoShopPort(const Settings& settings);
 
 // A WordPress site's account from PELMORA_SITE_USER and PELMORA_SITE_PASSWORD; none when they are
 // not set, as published media and posts need none. The shop's account never goes to a site.

@@ -574,6 +574,12 @@ TEST(DemoShop, StartsOnAFreePortStopsCleanlyAndFreesThePort) {
   EXPECT_EQ(second.Port(), port);
   ASSERT_TRUE(first.Start()) << first.Error();  // and a stopped shop starts again
   EXPECT_NE(first.Port(), port);
+
+  // The port is taken now: a free one, when that will do.
+  DemoShop third(DemoShopOptions{DefaultDemoShopCatalogue(), port, {}, true});
+  ASSERT_TRUE(third.Start()) << third.Error();
+  EXPECT_NE(third.Port(), port);
+  EXPECT_TRUE(ClientFor(third.Port()).Get("/"));
 }
 
 TEST(DemoShop, StopsWhileAClientKeepsItsConnectionOpen) {

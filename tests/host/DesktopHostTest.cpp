@@ -4,13 +4,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
 
+#include "demoshop/DemoShop.h"
 #include "favourites/Favourites.h"
 #include "host/DesktopHost.h"
 #include "host/FrameLoop.h"
+#include "host/Settings.h"
 #include "platform/services/Http.h"
 #include "platform/services/KeyValueStore.h"
-#include "demoshop/DemoShop.h"
 #include "support/TempFolder.h"
 
 namespace Pelmora::Host {
@@ -118,6 +121,78 @@ TEST(DesktopHost, WarnsOnceWhenTheAccountWouldTravelUnencrypted) {
     EXPECT_EQ(warnings, c.warnings);
     for (const auto& line : log.Texts()) EXPECT_EQ(line.find(kSecret), std::string::npos) << line;
   }
+}
+
+// Favourites saved from the demo shop keep its picture addresses: the next run must serve them at
+// the same address, so the shop listens on the settings' port, or on a free one, with a warning,
+// when another program holds that.
+TEST(DesktopHost, TheDemoShopKeepsItsPortAcrossRunsAndTakesAFreeOneWithAWarningWhenItIsTaken) {
+  Testing::TempFolder temp;
+  // A port that was free a moment ago, in a copy of the shipped settings.
+  int port = 0;
+  {
+    Demo::DemoShop probe;
+    ASSERT_TRUE(probe.Start()) << probe.Error();
+    port = probe.Port();
+  }
+  std::ifstream shipped(Settings::DefaultFile());
+  auto settings = nlohmann::json::parse(shipped);
+  settings["demoShopPort"] = port;
+  const auto file = temp.Path() / "settings.json";
+  std::ofstream(file) << settings.dump();
+  const std::string address = "http://127.0.0.1:" + std::to_string(port);
+
+  // The tests run side by side on free ports; this one asks for the settings' port.
+  const char* inherited = std::getenv("PELMORA_DEMO_SHOP_PORT");
+  const std::optional<std::string> saved = inherited ? std::optional<std::string>(inherited) : std::nullopt;
+  unsetenv("PELMORA_DEMO_SHOP_PORT");
+  Platform::LogCapture log;
+  auto start = [&]() -> std::unique_ptr<DesktopHost> {
+    HostOptions options;
+    options.config = file;
+    options.dataDir = temp.Path();
+    options.logLevel = Platform::LogLevel::Error;
+    auto host = DesktopHost::Start(options);
+    EXPECT_TRUE(host) << host.error();
+    return host ? std::move(*host) : nullptr;
+  };
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    auto host = start();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->Config().shop, address);
+  }
+  EXPECT_TRUE(log.Texts(Platform::LogLevel::Warning).empty());
+
+  auto first = start();
+  auto second = start();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->Config().shop, address);
+  EXPECT_NE(second->Config().shop, address);
+  EXPECT_TRUE(second->EmbeddedShop()->Running());
+  const auto warnings = log.Texts(Platform::LogLevel::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("port " + std::to_string(port) + " is taken"), std::string::npos) << warnings[0];
+  second.reset();
+
+  // PELMORA_DEMO_SHOP_PORT wins over the settings, and must be a port.
+  setenv("PELMORA_DEMO_SHOP_PORT", "0", 1);
+  auto freed = start();
+  ASSERT_TRUE(freed);
+  EXPECT_NE(freed->Config().shop, address);
+  setenv("PELMORA_DEMO_SHOP_PORT", "port", 1);
+  HostOptions options;
+  options.config = file;
+  options.dataDir = temp.Path();
+  auto refused = DesktopHost::Start(options);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("PELMORA_DEMO_SHOP_PORT must be a number from 0 to 65535"), std::string::npos);
+  EXPECT_EQ(log.Texts(Platform::LogLevel::Warning).size(), 1u);
+
+  if (saved)
+    setenv("PELMORA_DEMO_SHOP_PORT", saved->c_str(), 1);
+  else
+    unsetenv("PELMORA_DEMO_SHOP_PORT");
 }
 
 TEST(DesktopHost, StepsUntilDoneAndStopsWhenTheAppQuitsOrTheTimeRunsOut) {

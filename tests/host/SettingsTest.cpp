@@ -32,6 +32,7 @@ TEST_F(SettingsTest, ShippedSettingsLoadAndDeriveTheShopsAddresses) {
   auto settings = Settings::Load(Settings::DefaultFile());
   ASSERT_TRUE(settings) << settings.error();
   EXPECT_EQ(settings->shop, "");
+  EXPECT_EQ(settings->demoShopPort, Settings::kDefaultDemoShopPort);
   EXPECT_EQ(Settings::WithShop(settings->productUrlTemplate, "https://shop.example/", true),
             "https://shop.example/wp-json/wc/v3/products/{0}");
   EXPECT_EQ(Settings::WithShop("{shop}/x/{0}", "https://a{b}.example", true), "https://a{{b}}.example/x/{0}");
@@ -46,6 +47,8 @@ TEST_F(SettingsTest, MistakesInTheFileAreRefusedWithAReason) {
       {R"({"shopp": "https://x"})", "Unknown or mistyped setting 'shopp'"},
       {R"({"language": "FR"})", "Setting 'language' must be"},
       {R"({"shop": 5})", "Setting 'shop' must be a text."},
+      {R"({"demoShopPort": 65536})", "Setting 'demoShopPort' must be a number from 0 to 65535."},
+      {R"({"demoShopPort": "8080"})", "Setting 'demoShopPort' must be"},
       {"[1, 2]", "is not a JSON object"},
   };
   for (const auto& c : cases) {
