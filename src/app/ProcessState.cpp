@@ -5,6 +5,7 @@
 #include "favourites/Favourites.h"
 #include "links/BrowserController.h"
 #include "links/LinkController.h"
+#include "links/QRController.h"
 #include "messages/Dict.h"
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
@@ -17,6 +18,7 @@ void ResetProcessState() {
   ARController::ResetProcessState();
   BrowserController::ResetProcessState();
   LinkController::ResetProcessState();
+  QRController::ResetProcessState();
   Platform::DeepLinkReceiver::ResetProcessState();
   Platform::ScreenshotCapturer::ResetProcessState();
   Dict::ResetProcessState();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "links/LinkController.h"
@@ -12,6 +13,11 @@ namespace Pelmora {
 
 // The QR screen: shortly after the screen opens it starts the decoder, hands every decoded
 // text to link handling as a link, and scans on after each one until it is disabled.
+//
+// A code is handled once while it stays in view: the decoder reads it again in every picture,
+// and each reading would open its artwork again (straight after Back from it) or show its
+// message again. The same text counts as a new code only once it has not been read for
+// kGoneSeconds of scanning, on this screen or the next.
 class QRController : public Platform::Component {
  public:
   PELMORA_CLONEABLE(QRController)
@@ -23,6 +29,8 @@ class QRController : public Platform::Component {
   // Each decoded text, after link handling.
   Platform::Event<const std::string&> OnQRScanned;
 
+  static constexpr double kGoneSeconds = 1.0;
+
   // Starts scanning half a second from now (what the screen does before its first frame).
   void StartScanning();
   Platform::Task<> StartScanningTask();
@@ -30,17 +38,29 @@ class QRController : public Platform::Component {
   void QRScanned(const std::string& result);
   void StopQRScanner();
 
+  static void ResetProcessState() { held.reset(); }
+
   void Remap(const Platform::RemapTable& table) override {
     linkController.Remap(table);
     qrDecodeController.Remap(table);
   }
 
  protected:
-  void OnStart() override { StartScanning(); }
+  void OnStart() override;
   void OnDisable() override;
 
  private:
+  // Process-wide: the code handled last, and when it was last read (engine time), so that it
+  // outlives the screen it was read on.
+  struct HeldCode {
+    std::string text;
+    double lastRead = 0;
+  };
+  static inline std::optional<HeldCode> held;
+
   Platform::ScopedConnection scanned_;
+  // A decoder was set: the scene may have destroyed it before this component when it goes.
+  bool hadDecoder_ = false;
 };
 
 }  // namespace Pelmora

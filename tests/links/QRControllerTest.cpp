@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "TestSupport.h"
 #include "ar/ARController.h"
 #include "links/QRController.h"
@@ -14,18 +17,42 @@ namespace {
 
 constexpr const char* kLink = "https://ar.shop.example/?id=1201&height=100&width=70";
 
+// A decoder whose camera sees what the test puts in front of it, read once a frame as the real
+// one reads its camera's pictures.
+struct ScriptedDecoder final : Platform::QRDecoder {
+  explicit ScriptedDecoder(Platform::Engine& engine)
+      : frames(engine.OnBeforeFrame.Subscribe([this] {
+          if (running && !found && inView) {
+            found = true;
+            OnScanFinished.Raise(*inView);
+          }
+        })) {}
+  void Start() override { running = true; }
+  void Stop() override { running = false; }
+  void Reset() override { found = false; }
+  bool Running() const override { return running; }
+
+  std::optional<std::string> inView;
+  bool running = false, found = false;
+  Platform::ScopedConnection frames;
+};
+
 struct QRControllerTest : Testing::AppTest {
   QRControllerTest() {
+    // Its objects are made in the QR screen's order: the decoder before the controller, so it
+    // is also destroyed first when the scene goes.
     engine.Catalogue().Add("Scan", [this](Platform::Scene& scene) {
       auto& app = Testing::BuildAppScene(scene, {true, [](AppController& c) { c.contentScene = "Content"; }});
       auto& links = scene.CreateRoot("Links").AddComponent<LinkController>();
       links.appController = &app;
-      auto& qr = scene.CreateRoot("QR").AddComponent<QRController>();
+      Platform::QRDecodeController* decodeController = nullptr;
       if (withDecoder) {
         auto& decoderObject = scene.CreateRoot("Decoder");
         decoderObject.SetActive(false);
-        qr.qrDecodeController = &decoderObject.AddComponent<Platform::QRDecodeController>();
+        decodeController = &decoderObject.AddComponent<Platform::QRDecodeController>();
       }
+      auto& qr = scene.CreateRoot("QR").AddComponent<QRController>();
+      qr.qrDecodeController = decodeController;
       qr.linkController = &links;
       scanned = qr.OnQRScanned.Subscribe([this](const std::string& text) { texts.push_back(text); });
     });
@@ -78,15 +105,87 @@ TEST_F(QRControllerTest, ScansOnPastTextAndBadLinksUntilAContentLinkOpensTheArtw
   EXPECT_FALSE(decoder->Running()) << "the camera is closed with the screen";
 }
 
-TEST_F(QRControllerTest, TheSameCodeAfterTheResetIsHandledAgain) {
-  if (!Platform::Desktop::EnsureGStreamer()) GTEST_SKIP() << "no GStreamer";
-  SeeCodes({"plain words", "plain words"});
-  if (IsSkipped()) return;
+// The decoder reads a code in every picture while it is in view; the screen handles it once,
+// and again only after it has been out of view for a second.
+TEST_F(QRControllerTest, ACodeIsHandledOnceWhileInViewAndAgainOnlyAfterASecondOutOfIt) {
+  auto scripted = std::make_shared<ScriptedDecoder>(engine);
+  engine.GetServices().qr = scripted;
+  struct Stretch {
+    std::optional<std::string> code;  // none: nothing in view
+    int frames;                       // at 60 a second
+  };
+  struct Case {
+    const char* what;
+    std::vector<Stretch> view;
+    std::vector<std::string> handled;
+  };
+  const std::string bad = "https://ar.shop.example/?height=100";
+  const Case cases[] = {
+      {"plain text for three seconds", {{"Zomer aan de Dijk", 180}}, {"Zomer aan de Dijk"}},
+      {"a link without an id for three seconds", {{bad, 180}}, {bad}},
+      {"out of view for half a second", {{"A", 60}, {{}, 30}, {"A", 60}}, {"A"}},
+      {"out of view for more than a second", {{"A", 60}, {{}, 70}, {"A", 60}}, {"A", "A"}},
+      {"another code in between", {{"A", 30}, {"B", 30}, {"A", 30}}, {"A", "B", "A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scripted->inView.reset();
+    ResetProcessState();
+    log.Clear();
+    texts.clear();
+    engine.LoadScene("Scan");
+    engine.RunFrames(40);  // scanning has started
+    for (const Stretch& stretch : c.view) {
+      scripted->inView = stretch.code;
+      engine.RunFrames(stretch.frames);
+    }
+    EXPECT_EQ(texts, c.handled);
+    int scannedLines = 0;
+    for (const auto& line : log.Texts()) scannedLines += line.starts_with("QR Scanned: ");
+    EXPECT_EQ(scannedLines, static_cast<int>(c.handled.size()));
+    EXPECT_EQ(engine.CurrentSceneName(), "Scan");
+  }
+  // The link without an id showed its message once; dismissed, it stays away while the code
+  // stays in view.
+  scripted->inView.reset();
+  ResetProcessState();
+  log.Clear();
   engine.LoadScene("Scan");
-  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return texts.size() == 2; }));
-  EXPECT_EQ(texts, (std::vector<std::string>{"plain words", "plain words"}));
+  engine.RunFrames(40);
+  scripted->inView = bad;
+  engine.RunFrames(10);
+  ASSERT_TRUE(Testing::PanelShown(engine, MessagePanelNames::kError));
+  Testing::Panel(engine, MessagePanelNames::kError)->SetActive(false);
+  engine.RunFrames(170);
+  EXPECT_FALSE(Testing::PanelShown(engine, MessagePanelNames::kError));
+  const auto errors = log.Texts(Platform::LogLevel::Error);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), "Missing id-parameter in query string. Cannot handle url."), 1);
+}
+
+TEST_F(QRControllerTest, BackFromTheArtworkACodeOpenedStaysOnTheScreenUntilTheCodeLeftTheViewForASecond) {
+  auto scripted = std::make_shared<ScriptedDecoder>(engine);
+  engine.GetServices().qr = scripted;
+  engine.LoadScene("Scan");
+  scripted->inView = kLink;
+  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return engine.CurrentSceneName() == "Content"; }));
+  texts.clear();
+
+  // The artwork is looked at for a while, and the code is still in front of the camera.
+  engine.RunFrames(300);
+  engine.CurrentScene()->FindComponent<AppController>()->Back();
+  engine.Step();
+  ASSERT_EQ(engine.CurrentSceneName(), "Scan");
+  engine.RunFrames(240);
   EXPECT_EQ(engine.CurrentSceneName(), "Scan");
-  EXPECT_TRUE(decoder->Running());
+  EXPECT_TRUE(scripted->Running());
+  EXPECT_EQ(texts, std::vector<std::string>{});
+
+  // Away for more than a second, and shown again: it opens the artwork again.
+  scripted->inView.reset();
+  engine.RunFrames(70);
+  scripted->inView = kLink;
+  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return engine.CurrentSceneName() == "Content"; }));
+  EXPECT_EQ(texts, std::vector<std::string>{kLink});
 }
 
 TEST_F(QRControllerTest, WithoutADecoderStartingAndStoppingDoNothing) {
