@@ -41,6 +41,10 @@ void Dict::InitDictionary() {
   Define(Message::SCREENSHOT_NOT_SAVED, Language::EN, "Screenshot not saved.");
   Define(Message::DOWNLOAD_REFUSED, Language::NL, "Downloaden kan niet in de app.");
   Define(Message::DOWNLOAD_REFUSED, Language::EN, "Downloads are not possible in the app.");
+  Define(Message::NO_CAMERA, Language::NL, "Geen camera gevonden. Sluit een camera aan om een QR-code te scannen.");
+  Define(Message::NO_CAMERA, Language::EN, "No camera found. Connect a camera to scan a QR code.");
+  Define(Message::CAMERA_FAILED, Language::NL, "De camera start niet, dus er kan geen QR-code worden gescand.");
+  Define(Message::CAMERA_FAILED, Language::EN, "The camera does not start, so no QR code can be scanned.");
 }
 
 void Dict::Define(const std::string& code, Language language, std::string message) {

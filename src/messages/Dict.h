@@ -31,6 +31,8 @@ class Dict {
     static inline const std::string SCREENSHOT_SAVED_IOS = "ScreenshotSavedIOS";
     static inline const std::string SCREENSHOT_NOT_SAVED = "ScreenshotNotSaved";
     static inline const std::string DOWNLOAD_REFUSED = "DownloadRefused";
+    static inline const std::string NO_CAMERA = "NoCamera";
+    static inline const std::string CAMERA_FAILED = "CameraFailed";
   };
 
   // The language that Default stands for.

@@ -1,5 +1,6 @@
 #include "ui/DeviceCam.h"
 
+#include "messages/Dict.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Object.h"
@@ -22,6 +23,7 @@ void DeviceCam::OnStart() {
   if (devices.empty()) {
     Platform::Log::Info("No camera detected!");
     camAvailable_ = false;
+    SayNoPicture(Dict::Message::NO_CAMERA);
     return;
   }
   // The last camera that does not face the user wins; those replaced are never started.
@@ -37,8 +39,19 @@ void DeviceCam::OnStart() {
   camAvailable_ = true;
 }
 
+void DeviceCam::SayNoPicture(const std::string& message) {
+  Platform::Object* shown = noCamera.get();
+  if (!shown) return;
+  if (auto* text = shown->GetComponentInChildren<Platform::Text>()) text->text = Dict::GetHumanReadable(message);
+  shown->SetActive(true);
+}
+
 void DeviceCam::OnFrame() {
   if (!camAvailable_) return;
+  if (backCam_->Failed() && !failureTold_) {
+    failureTold_ = true;
+    SayNoPicture(Dict::Message::CAMERA_FAILED);
+  }
   // Before the first picture there is no size to take a ratio of.
   if (Platform::AspectRatioFitter* fitter = fit.get(); fitter && backCam_->Height() > 0)
     fitter->aspectRatio = static_cast<float>(backCam_->Width()) / static_cast<float>(backCam_->Height());

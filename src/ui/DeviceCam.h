@@ -16,11 +16,15 @@ class DeviceCam : public Platform::Component {
   PELMORA_CLONEABLE(DeviceCam)
   DeviceCam() = default;
   // A copy takes the settings, not the camera.
-  DeviceCam(const DeviceCam& other) : Component(other), background(other.background), fit(other.fit) {}
+  DeviceCam(const DeviceCam& other)
+      : Component(other), background(other.background), fit(other.fit), noCamera(other.noCamera) {}
 
   // Settings.
   Platform::Handle<Platform::RawImage> background;
   Platform::Handle<Platform::AspectRatioFitter> fit;
+  // Shown when no picture can show, its first text saying why in the app's language: there is
+  // no camera, or the one chosen does not start.
+  Platform::Handle<Platform::Object> noCamera;
 
   const Platform::CameraTexture* CameraTexture() const { return backCam_.get(); }
   bool CamAvailable() const { return camAvailable_; }
@@ -28,6 +32,7 @@ class DeviceCam : public Platform::Component {
   void Remap(const Platform::RemapTable& table) override {
     background.Remap(table);
     fit.Remap(table);
+    noCamera.Remap(table);
   }
 
  protected:
@@ -38,9 +43,11 @@ class DeviceCam : public Platform::Component {
 
  private:
   std::unique_ptr<Platform::CameraTexture> MakeTexture(const Platform::CameraDevice& device);
+  void SayNoPicture(const std::string& message);
 
   std::unique_ptr<Platform::CameraTexture> backCam_;
   bool camAvailable_ = false;
+  bool failureTold_ = false;
 };
 
 }  // namespace Pelmora

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "TestSupport.h"
+#include "messages/Dict.h"
 #include "platform/desktop/room/SimulatedScreen.h"
 #include "ui/DeviceCam.h"
 
@@ -15,7 +18,7 @@ struct StillCamera final : Platform::CameraSource {
       : width(width), height(height), calls(calls), name(std::move(name)) {}
   void Start() override {
     calls->push_back("start " + name);
-    state = Platform::CameraState::Running;
+    state = fails ? Platform::CameraState::Failed : Platform::CameraState::Running;
     sent = false;
   }
   void Stop() override {
@@ -39,19 +42,24 @@ struct StillCamera final : Platform::CameraSource {
   std::string name;
   Platform::CameraState state = Platform::CameraState::Idle;
   bool sent = false;
+  bool fails = false;
 };
 
 struct ScriptedCameras final : Platform::CameraList {
   std::vector<CameraDevice> Devices() override { return devices; }
   std::unique_ptr<Platform::CameraSource> Open(const std::string& name, int width, int height) override {
     calls.push_back("open " + name + " " + std::to_string(width) + "x" + std::to_string(height));
-    return std::make_unique<StillCamera>(1280, 720, &calls, name);
+    if (opens == Opens::Not) return nullptr;
+    auto camera = std::make_unique<StillCamera>(1280, 720, &calls, name);
+    camera->fails = opens == Opens::ButFails;
+    return camera;
   }
   Platform::CameraMounting Mounting(const std::string&) const override { return mounting; }
 
   std::vector<CameraDevice> devices;
   Platform::CameraMounting mounting;
   std::vector<std::string> calls;
+  enum class Opens { Fine, Not, ButFails } opens = Opens::Fine;
 };
 
 struct DeviceCamTest : Testing::AppTest {
@@ -63,7 +71,17 @@ struct DeviceCamTest : Testing::AppTest {
       auto& cam = root.AddComponent<DeviceCam>();
       cam.fit = &root.AddComponent<Platform::AspectRatioFitter>();
       cam.background = &root.AddChild("Background").AddComponent<Platform::RawImage>();
+      auto& noCamera = scene.CreateRoot("NoCamera");
+      noCamera.SetActive(false);
+      noCamera.AddChild("Text").AddComponent<Platform::Text>();
+      cam.noCamera = &noCamera;
     });
+  }
+  // What the screen says instead of a picture; none while it says nothing.
+  std::optional<std::string> NoCameraSays() {
+    Platform::Object* noCamera = engine.CurrentScene()->FindRoot("NoCamera");
+    if (!noCamera->ActiveSelf()) return std::nullopt;
+    return noCamera->GetComponentInChildren<Platform::Text>()->text;
   }
   DeviceCam& Cam() { return *engine.CurrentScene()->FindComponent<DeviceCam>(); }
   Platform::Object& Background() { return *engine.CurrentScene()->Find("Preview")->FindChild("Background"); }
@@ -116,6 +134,46 @@ TEST_F(DeviceCamTest, NoCameraLogsItAndLeavesTheImageAlone) {
   const auto lines = log.Texts();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "No camera detected!"), lines.end());
   EXPECT_EQ(engine.CurrentScene()->FindComponent<Platform::AspectRatioFitter>()->aspectRatio, 1.0f);
+}
+
+// A screen without a picture says why, in the visitor's language, rather than staying black.
+TEST_F(DeviceCamTest, WithoutACameraPictureTheScreenSaysWhyInTheAppsLanguage) {
+  using Opens = ScriptedCameras::Opens;
+  struct Case {
+    const char* what;
+    std::vector<CameraDevice> devices;
+    Opens opens;
+    Language language;
+    std::optional<std::string> says;
+  };
+  const Case cases[] = {
+      {"no camera", {}, Opens::Fine, Language::EN, "No camera found. Connect a camera to scan a QR code."},
+      {"no camera, in Dutch",
+       {},
+       Opens::Fine,
+       Language::NL,
+       "Geen camera gevonden. Sluit een camera aan om een QR-code te scannen."},
+      {"a camera that cannot be opened",
+       {{"back", false}},
+       Opens::Not,
+       Language::EN,
+       "The camera does not start, so no QR code can be scanned."},
+      {"a camera that fails, in Dutch",
+       {{"back", false}},
+       Opens::ButFails,
+       Language::NL,
+       "De camera start niet, dus er kan geen QR-code worden gescand."},
+      {"a camera that works", {{"back", false}}, Opens::Fine, Language::EN, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dict::CurrentLanguage = c.language;
+    cameras->devices = c.devices;
+    cameras->opens = c.opens;
+    engine.LoadScene("Scan");
+    engine.RunFrames(3);
+    EXPECT_EQ(NoCameraSays(), c.says);
+  }
 }
 
 TEST_F(DeviceCamTest, DisablingPausesTheCameraAndEnablingResumesIt) {

@@ -46,6 +46,13 @@ namespace Favourites {
 inline constexpr Rect kBack{0, 1780, 180, 140};
 }  // namespace Favourites
 
+// The QR screen without a camera's picture: why, over the whole screen.
+namespace QR {
+inline constexpr Platform::Rgba kNoCameraColour{0.2f, 0.2f, 0.22f, 1};
+inline constexpr Rect kNoCameraText{90, 760, 900, 400};
+inline constexpr float kNoCameraFont = 48;
+}  // namespace QR
+
 namespace Browser {
 inline constexpr Rect kPage{0, 0, 1080, 1780};  // below the bar
 }  // namespace Browser

@@ -164,6 +164,17 @@ void BuildQRScene(Scene& scene, const ScreenConfig& config) {
   auto& hint = scene.CreateRoot(SceneObjects::kHint);
   AddBackdrop(hint, Layout::kHint);
   AddLabel(hint, SceneObjects::kText, "Point the camera at a QR code.").centred = true;
+  // Without a camera's picture, the screen says why, over the preview and the hint.
+  auto& noCamera = scene.CreateRoot(SceneObjects::kNoCamera);
+  noCamera.SetActive(false);
+  auto& cover = noCamera.AddComponent<Platform::Rectangle>();
+  cover.screenRect = Layout::kFullScreen;
+  cover.colour = Layout::QR::kNoCameraColour;
+  auto& why = AddLabel(noCamera, SceneObjects::kText);
+  why.centred = true;
+  why.screenRect = Layout::QR::kNoCameraText;
+  why.fontSize = Layout::QR::kNoCameraFont;
+  cam.noCamera = &noCamera;
 
   auto& decoder = scene.CreateRoot(SceneObjects::kQRDecoder);
   decoder.SetActive(false);

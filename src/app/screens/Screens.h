@@ -29,6 +29,7 @@ inline constexpr const char* kQRButton = "QRButton";
 inline constexpr const char* kWebView = "WebView";
 inline constexpr const char* kQRDecoder = "QRDecoder";
 inline constexpr const char* kQRPreview = "Preview";
+inline constexpr const char* kNoCamera = "NoCamera";
 inline constexpr const char* kLoader = "Loader";
 inline constexpr const char* kInstructions = "Instructions";
 inline constexpr const char* kInputShield = "InputShield";  // over the screen while a screenshot is taken

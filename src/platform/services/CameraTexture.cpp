@@ -23,6 +23,7 @@ void CameraTexture::Play() {
     auto& cameras = engine_.GetServices().cameras;
     if (cameras) source_ = cameras->Open(name_, requestedWidth_, requestedHeight_);
     if (!source_) {
+      missing_ = true;
       Log::Error("No camera named " + name_ + ".");
       return;
     }

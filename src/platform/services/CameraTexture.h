@@ -23,6 +23,8 @@ class CameraTexture {
   void Play();
   void Stop();
   bool IsPlaying() const { return playing_; }
+  // Asked to play, it cannot: there is no such camera, or it failed.
+  bool Failed() const { return missing_ || (source_ && source_->State() == CameraState::Failed); }
 
   const std::string& DeviceName() const { return name_; }
   int RequestedWidth() const { return requestedWidth_; }
@@ -46,6 +48,7 @@ class CameraTexture {
   std::shared_ptr<Texture> texture_ = std::make_shared<Texture>();
   ScopedConnection beforeFrame_;
   bool playing_ = false;
+  bool missing_ = false;
 };
 
 }  // namespace Pelmora::Platform

@@ -13,8 +13,8 @@ struct CameraDevice {
   bool isFrontFacing = false;
 };
 
-// How a camera's picture comes out of it: the turn, in degrees, that shows it upright, and
-// whether its rows run bottom to top.
+// How a camera's picture comes out of it: the clockwise turn, in degrees, that shows it
+// upright, and whether its rows run bottom to top.
 struct CameraMounting {
   int rotation = 0;
   bool verticallyMirrored = false;

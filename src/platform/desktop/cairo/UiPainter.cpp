@@ -168,9 +168,12 @@ void PaintText(Painting& p, const Text& text, const Object& object) {
   g_object_unref(layout);
 }
 
-// Where a picture goes in its box: as the object's aspect ratio fitter sizes it, or else the
-// largest rectangle of the picture's own aspect.
-Painting::Box PictureBox(const Painting::Box& box, const Texture& texture, const AspectRatioFitter* fitter) {
+// Where a picture goes in its box before it is turned by `turn` (radians): as the object's
+// aspect ratio fitter sizes it, or else the largest rectangle of the picture's own aspect. A
+// fitter that fits or envelopes does so with the picture as turned, so a picture turned a
+// quarter fills its box at the turned aspect rather than at its own one, turned after.
+Painting::Box PictureBox(const Painting::Box& box, const Texture& texture, const AspectRatioFitter* fitter,
+                         double turn) {
   using Mode = AspectRatioFitter::Mode;
   const Mode mode = fitter ? fitter->mode : Mode::FitInParent;
   const double aspect =
@@ -187,12 +190,13 @@ Painting::Box PictureBox(const Painting::Box& box, const Texture& texture, const
       break;
     case Mode::FitInParent:
     case Mode::EnvelopeParent: {
-      const bool wider = box.w / box.h > aspect;
+      // The turned picture's bounding box, for a picture one high.
+      const double c = std::fabs(std::cos(turn)), s = std::fabs(std::sin(turn));
+      const double boundW = aspect * c + s, boundH = aspect * s + c;
+      const bool wider = box.w / box.h > boundW / boundH;
       // Fit: the side that runs out first sets the size; envelope: the other one.
-      if (wider == (mode == Mode::FitInParent))
-        w = h * aspect;
-      else
-        h = w / aspect;
+      h = wider == (mode == Mode::FitInParent) ? box.h / boundH : box.w / boundW;
+      w = h * aspect;
       break;
     }
   }
@@ -204,9 +208,9 @@ Painting::Box PictureBox(const Painting::Box& box, const Texture& texture, const
 // what falls outside the box is cut off.
 void PaintPicture(cairo_t* cr, const Painting::Box& box, const Texture& texture, cairo_surface_t* surface,
                   const Object& object) {
-  const Painting::Box at = PictureBox(box, texture, object.GetComponent<AspectRatioFitter>());
   // Counter-clockwise with y up is clockwise-negative with y down.
   const double turn = -object.localRotation.EulerAngles().z * M_PI / 180;
+  const Painting::Box at = PictureBox(box, texture, object.GetComponent<AspectRatioFitter>(), turn);
   cairo_save(cr);
   cairo_rectangle(cr, box.x, box.y, box.w, box.h);
   cairo_clip(cr);

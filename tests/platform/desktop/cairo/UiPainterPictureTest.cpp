@@ -58,8 +58,10 @@ TEST_F(UiPainterPictureTest, APreviewIsFittedAtItsRatioThenTurnedAndFlippedAsIts
     int halfWidth, halfHeight;
   } cases[] = {
       {"upright", 0, {1, 1, 1}, {kTopLeft, kTopRight, kBottomLeft, kBottomRight}, 270, 152},
-      // A camera that reports 90 degrees is turned by -90: a quarter clockwise on the screen.
-      {"turned by -90", -90, {1, 1, 1}, {kBottomLeft, kTopLeft, kBottomRight, kTopRight}, 152, 270},
+      // A camera that reports 90 degrees is turned by -90: a quarter clockwise on the screen,
+      // where the picture fits at its turned aspect (9:16, the screen's own), so it fills it.
+      {"turned by -90", -90, {1, 1, 1}, {kBottomLeft, kTopLeft, kBottomRight, kTopRight}, 270, 480},
+      {"turned by 90", 90, {1, 1, 1}, {kTopRight, kBottomRight, kTopLeft, kBottomLeft}, 270, 480},
       {"mirrored", 0, {1, -1, 1}, {kBottomLeft, kBottomRight, kTopLeft, kTopRight}, 270, 152},
   };
   auto& fit = Background().AddComponent<AspectRatioFitter>();
@@ -76,11 +78,14 @@ TEST_F(UiPainterPictureTest, APreviewIsFittedAtItsRatioThenTurnedAndFlippedAsIts
     EXPECT_TRUE(Testing::Near(At(cx + dx, cy - dy), c.shows[1], 8));
     EXPECT_TRUE(Testing::Near(At(cx - dx, cy + dy), c.shows[2], 8));
     EXPECT_TRUE(Testing::Near(At(cx + dx, cy + dy), c.shows[3], 8));
-    // Just outside the drawn picture the screen is untouched (an upright one fills the width).
-    EXPECT_EQ(At(cx, cy - c.halfHeight - 3), (Rgba{0, 0, 0, 255}));
+    // Just outside the drawn picture the screen is untouched; just inside, it is the picture's.
+    if (c.halfHeight + 3 <= cy) {
+      EXPECT_EQ(At(cx, cy - c.halfHeight - 3), (Rgba{0, 0, 0, 255}));
+    }
     if (c.halfWidth + 3 <= cx) {
       EXPECT_EQ(At(cx - c.halfWidth - 3, cy), (Rgba{0, 0, 0, 255}));
     }
+    EXPECT_NE(At(cx - c.halfWidth + 2, cy - c.halfHeight + 2), (Rgba{0, 0, 0, 255}));
   }
 }
 
