@@ -34,8 +34,11 @@
 #include "platform/services/WebView.h"
 #include "support/HostileInputRow.h"
 #include "runner/Subprocess.h"
+#include "support/PictureFiles.h"
 #include "support/PngFile.h"
+#include "support/QRPictures.h"
 #include "support/TempFolder.h"
+#include "support/VideoFile.h"
 
 namespace Pelmora::Runner {
 namespace {
@@ -333,6 +336,8 @@ class WindowTest : public ::testing::Test {
   ArgbImage shownWhileCapturing;
   Platform::ScopedConnection watch;
 };
+
+constexpr const char* kDemoLink = "https://ar.demo.pelmora.example/?id=1201&height=100&width=70";
 
 // 0.7 m at 2.5 m in a 540 x 960 window: 0.7 / 2.5 x 480 / tan 30 degrees = 232.8 pixels.
 constexpr double kArtworkWidth = 232.8;
@@ -815,6 +820,162 @@ TEST_F(WindowStartTest, ASplashThatCannotPlayLeadsOnToTheStartSceneWithinThreeSe
   const auto warnings = log.Texts(Platform::LogLevel::Warning);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(warnings[0].starts_with("The video cannot be played: ")) << warnings[0];
+}
+
+// The QR screen in the window, its camera one of files the test makes.
+class WindowQRTest : public OwnHostWindowTest {
+ protected:
+  // A camera that shows these files in turn.
+  void UseCamera(std::vector<std::string> files, int rotation = 0) {
+    Host::CameraSetting camera;
+    camera.name = "Card";
+    camera.files = std::move(files);
+    camera.rotation = rotation;
+    cameras = {camera};
+  }
+  // A video of `link`'s code in view and out of it, stretch by stretch at ten pictures a second;
+  // none when qrencode or GStreamer is missing (the test is then skipped).
+  std::optional<std::string> CodeVideo(const std::string& link, const std::vector<std::pair<bool, int>>& stretches) {
+    const auto png = temp.Path() / "code.png";
+    if (!Testing::QrencodePng(link, png, 8)) return std::nullopt;
+    const auto code = Testing::ReadPicture(png);
+    if (!code) return std::nullopt;
+    std::vector<Platform::Texture> frames;
+    for (const auto& [inView, count] : stretches)
+      for (int i = 0; i < count; ++i) frames.push_back(Testing::CameraView(640, 480, inView ? &*code : nullptr));
+    const auto video = temp.Path() / ("code" + std::to_string(++videos) + ".avi");
+    if (!Testing::WriteVideo(video, frames, 10)) return std::nullopt;
+    return video.string();
+  }
+  // From the start scene, the tile that leads to the QR screen.
+  void OpenQRScreen() {
+    Until([&] { return InScene(host->Config().settings.qrScene); });
+    ClickButton(SceneObjects::kQRButton);
+  }
+  int ScannedLines() const {
+    int lines = 0;
+    for (const auto& line : log.Texts()) lines += line.starts_with("QR Scanned: ");
+    return lines;
+  }
+
+  int videos = 0;
+};
+
+TEST_F(WindowQRTest, BackFromTheArtworkACodeOpenedStaysOnTheQRScreenUntilTheCodeHasLeftTheView) {
+  // The code for a second, out of view for two, then back for two.
+  const auto video = CodeVideo(kDemoLink, {{true, 10}, {false, 20}, {true, 20}});
+  if (!video) GTEST_SKIP() << "qrencode and GStreamer are needed";
+  UseCamera({*video});
+  if (!Open()) return;
+  const ScreenSettings& settings = host->Config().settings;
+  ASSERT_NO_FATAL_FAILURE(OpenQRScreen());
+  ASSERT_TRUE(StepUntil([&] { return Host::VisibleScreen(Engine()).ContentArrived(); })) << "the code opened nothing";
+
+  // Back: the QR screen, whose camera sees the code again from the start of the video.
+  Until([&] { return InScene(settings.qrScene); });
+  Xdo("key --window WID Escape");
+  const auto back = std::chrono::steady_clock::now();
+  ASSERT_TRUE(StepUntil([&] { return InScene(settings.contentScene); })) << "the code did not open it again";
+  const double stayed = std::chrono::duration<double>(std::chrono::steady_clock::now() - back).count();
+  // It came back after the code's second out of view, not while it was in view after Back.
+  EXPECT_GT(stayed, 2.0);
+  EXPECT_EQ(ScannedLines(), 2);
+}
+
+TEST_F(WindowQRTest, ACodeThatIsNoArtworksLinkShowsItsMessageOnceWhileItStaysInView) {
+  // Three seconds of a code whose link has no id.
+  const auto video = CodeVideo("https://ar.demo.pelmora.example/?height=100&width=70", {{true, 30}});
+  if (!video) GTEST_SKIP() << "qrencode and GStreamer are needed";
+  UseCamera({*video});
+  if (!Open()) return;
+  ASSERT_NO_FATAL_FAILURE(OpenQRScreen());
+  ASSERT_TRUE(StepUntil([&] { return Host::VisibleScreen(Engine()).ErrorShown(); }));
+  EXPECT_EQ(Host::VisibleScreen(Engine()).Panels(MessagePanelNames::kError), std::vector<std::string>{"Invalid url"});
+  // Its button, 440..640 x 1110..1210 of the screen, while the code is still in view.
+  Until([&] { return !Host::VisibleScreen(Engine()).ErrorShown(); });
+  Click(270, 380);
+  auto camera = host->ScannerCamera();
+  ASSERT_TRUE(camera);
+  ASSERT_TRUE(StepUntil([&] { return (*camera)->State() == Platform::CameraState::Ended; }));
+  EXPECT_FALSE(Host::VisibleScreen(Engine()).ErrorShown());
+  EXPECT_EQ(ScannedLines(), 1);
+}
+
+TEST_F(WindowQRTest, WithoutACameraTheScreenSaysSoInTheVisitorsLanguage) {
+  const std::pair<Language, std::string> cases[] = {
+      {Language::EN, "No camera found. Connect a camera to scan a QR code."},
+      {Language::NL, "Geen camera gevonden. Sluit een camera aan om een QR-code te scannen."},
+  };
+  for (const auto& [visitorsLanguage, says] : cases) {
+    SCOPED_TRACE(LanguageName(visitorsLanguage));
+    language = visitorsLanguage;
+    if (!Open()) return;
+    ASSERT_NO_FATAL_FAILURE(OpenQRScreen());
+    Platform::Object* noCamera = Engine().CurrentScene()->FindRoot(SceneObjects::kNoCamera);
+    ASSERT_TRUE(noCamera);
+    ASSERT_TRUE(StepUntil([&] { return noCamera->ActiveSelf(); }));
+    Frames(2);
+    EXPECT_EQ(noCamera->GetComponentInChildren<Platform::Text>()->text, says);
+    // Not black: the panel's grey, with the light text in the middle of the window.
+    const ArgbImage& frame = window->Frame();
+    int black = 0, light = 0;
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = 0; x < frame.width; ++x) {
+        const std::uint32_t p = frame.At(x, y);
+        black += (p & 0xffffff) == 0;
+        light += y > 380 && y < 580 && (p & 0xff) > 200 && (p >> 8 & 0xff) > 200 && (p >> 16 & 0xff) > 200;
+      }
+    EXPECT_LT(black, frame.width * frame.height / 100);
+    EXPECT_GT(light, 500);
+    Close();
+  }
+}
+
+TEST_F(WindowQRTest, ACameraTurnedAQuarterFillsThePreviewAtTheTurnedPicturesAspect) {
+  const auto card = temp.Path() / "card.gif";
+  const auto gif = Testing::QuadrantsGif(640, 480);
+  std::ofstream(card, std::ios::binary).write(reinterpret_cast<const char*>(gif.data()), std::streamsize(gif.size()));
+  struct Case {
+    int rotation;
+    // Which quadrant of the card shows at the window's top right, turned clockwise by `rotation`.
+    Testing::Rgba topRight;
+    int top, bottom;  // the rows the picture takes in the 540 x 960 window
+  };
+  const Case cases[] = {
+      {0, Testing::kTopRight, 277, 683},
+      {90, Testing::kTopLeft, 120, 840},
+      {270, Testing::kBottomRight, 120, 840},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    UseCamera({card.string()}, c.rotation);
+    if (!Open()) return;
+    ASSERT_NO_FATAL_FAILURE(OpenQRScreen());
+    ASSERT_TRUE(StepUntil([&] {
+      auto preview = Host::VisibleScreen(Engine()).CameraPreview();
+      return preview && preview->width == 640;
+    }));
+    Frames(2);
+    const ArgbImage& frame = window->Frame();
+    auto colour = [&](int x, int y) {
+      const std::uint32_t p = frame.At(x, y);
+      return Testing::Rgba{std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p), 255};
+    };
+    // The whole width, and the rows of the picture's aspect as turned (the hint covers its top).
+    auto black = [&](int x, int y) { return (frame.At(x, y) & 0xffffff) == 0; };
+    int across = 0, lastRow = -1;
+    for (int x = 0; x < frame.width; ++x) across += !black(x, 600);
+    for (int y = 160; y < frame.height; ++y)
+      if (!black(270, y)) lastRow = y;
+    EXPECT_EQ(across, frame.width);
+    EXPECT_NEAR(lastRow + 1, c.bottom, 2);
+    if (c.top > 160) {
+      EXPECT_TRUE(black(270, c.top - 3));
+      EXPECT_FALSE(black(270, c.top + 3));
+    }
+    EXPECT_TRUE(Testing::Near(colour(500, c.top + 60), c.topRight, 12));
+    Close();
+  }
 }
 
 }  // namespace
