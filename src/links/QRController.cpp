@@ -39,6 +39,7 @@ void QRController::QRScanned(const std::string& result) {
     held->lastRead = now;
   } else {
     held = HeldCode{result, now};
+    handledHeld_ = true;
     Log::Info("QR Scanned: " + result);
     if (linkController) linkController->HandleLink(LinkController::ParseUrl(result));
     OnQRScanned.Raise(result);
@@ -59,6 +60,9 @@ void QRController::StopQRScanner() {
 void QRController::OnDisable() {
   Log::Info("Disable");
   StopQRScanner();
+  // The hold is for the screen that Back returns to from what this one's code opened; a screen
+  // left otherwise lets the next one handle the code at once.
+  if (!handledHeld_) held.reset();
 }
 
 }  // namespace Pelmora

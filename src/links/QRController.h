@@ -17,7 +17,8 @@ namespace Pelmora {
 // A code is handled once while it stays in view: the decoder reads it again in every picture,
 // and each reading would open its artwork again (straight after Back from it) or show its
 // message again. The same text counts as a new code only once it has not been read for
-// kGoneSeconds of scanning, on this screen or the next.
+// kGoneSeconds of scanning, on this screen or on the next one when this one's code led there
+// (Back from the artwork it opened).
 class QRController : public Platform::Component {
  public:
   PELMORA_CLONEABLE(QRController)
@@ -61,6 +62,8 @@ class QRController : public Platform::Component {
   Platform::ScopedConnection scanned_;
   // A decoder was set: the scene may have destroyed it before this component when it goes.
   bool hadDecoder_ = false;
+  // The held code was handled here, not only seen again.
+  bool handledHeld_ = false;
 };
 
 }  // namespace Pelmora

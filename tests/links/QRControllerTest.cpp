@@ -186,6 +186,20 @@ TEST_F(QRControllerTest, BackFromTheArtworkACodeOpenedStaysOnTheScreenUntilTheCo
   scripted->inView = kLink;
   ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return engine.CurrentSceneName() == "Content"; }));
   EXPECT_EQ(texts, std::vector<std::string>{kLink});
+
+  // Back, and away from the QR screen by another way than its code: coming to it later, the
+  // code in view opens the artwork at once.
+  texts.clear();
+  engine.CurrentScene()->FindComponent<AppController>()->Back();
+  engine.RunFrames(60);
+  ASSERT_EQ(engine.CurrentSceneName(), "Scan");
+  engine.LoadScene("Content");
+  engine.RunFrames(60);
+  engine.LoadScene("Scan");
+  engine.Step();
+  ASSERT_EQ(engine.CurrentSceneName(), "Scan");
+  ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return engine.CurrentSceneName() == "Content"; }));
+  EXPECT_EQ(texts, std::vector<std::string>{kLink});
 }
 
 TEST_F(QRControllerTest, WithoutADecoderStartingAndStoppingDoNothing) {
