@@ -740,6 +740,8 @@ TEST_F(WindowTest, AHugeWindowIsDrawnAtABoundedSize) {
   EXPECT_LE(window->Frame().pixels.capacity(), 2160u * 3840u);
   Testing::HostileInputRow(3, "the window resized to 20000 x 20000 px",
                            "drawn at 2160 x 3840 at most and scaled up by the toolkit");
+}
+
 // A window over a host of its own, which each test opens with what it needs (the cameras, the
 // language, where the app starts), on the wall clock as a person at the window has it: the
 // splash video and the cameras' videos keep to it.
