@@ -45,6 +45,10 @@ void Dict::InitDictionary() {
   Define(Message::NO_CAMERA, Language::EN, "No camera found. Connect a camera to scan a QR code.");
   Define(Message::CAMERA_FAILED, Language::NL, "De camera start niet, dus er kan geen QR-code worden gescand.");
   Define(Message::CAMERA_FAILED, Language::EN, "The camera does not start, so no QR code can be scanned.");
+  Define(Message::PAGE_NOT_LOADED, Language::NL, "Deze pagina kan nu niet worden geladen.");
+  Define(Message::PAGE_NOT_LOADED, Language::EN, "This page cannot be loaded right now.");
+  Define(Message::RETRY, Language::NL, "Opnieuw proberen");
+  Define(Message::RETRY, Language::EN, "Try again");
 }
 
 void Dict::Define(const std::string& code, Language language, std::string message) {

@@ -33,6 +33,8 @@ class Dict {
     static inline const std::string DOWNLOAD_REFUSED = "DownloadRefused";
     static inline const std::string NO_CAMERA = "NoCamera";
     static inline const std::string CAMERA_FAILED = "CameraFailed";
+    static inline const std::string PAGE_NOT_LOADED = "PageNotLoaded";
+    static inline const std::string RETRY = "Retry";
   };
 
   // The language that Default stands for.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/desktop/gtk/EnsureGtk.h"
@@ -37,6 +40,30 @@ class WebPages {
     server.server.Get("/blob", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(std::string(1 << 20, '\0'), "application/octet-stream");
     });
+    // The page's own redirects to an AR link: its server's, and its script's after it showed.
+    Redirect("/go", "/ar/?id=7&height=50&width=70");
+    Page("/script-go",
+         "<p>On to the artwork</p><script>setTimeout(() => { location.href = '/ar/?id=8'; }, 300)</script>");
+    Redirect("/moved", "/second");
+    Page("/push", "<a href=\"#\" onclick=\"history.pushState({}, '', '/pushed'); return false\">Push a state</a>");
+    // Frames of every kind the page's address must never become.
+    Page("/framed",
+         "<p>Framed</p><iframe src=\"/advert\"></iframe><iframe srcdoc=\"<p>inline</p>\"></iframe>"
+         "<iframe src=\"about:blank\"></iframe>");
+    Page("/advert", "<p>An advertisement</p>");
+    // Seen as localhost, frames of another host than the AR links': a hidden sandboxed one whose
+    // address is an AR link, and one that goes to an AR link by itself after 300 ms.
+    Page("/hostile", [this] {
+      return "<p>Hostile</p><iframe hidden sandbox src=\"" + Url("/ar/?id=5") + "\"></iframe><iframe src=\"" +
+             Url("/self-going", "localhost") + "\"></iframe>";
+    });
+    Page("/self-going",
+         [this] { return "<script>setTimeout(() => { location.href = '" + Url("/ar/?id=6") + "'; }, 300)</script>"; });
+    // Half a second before it answers, so that its load can be watched.
+    Page("/slow", [] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return std::string("<p>Slow</p>");
+    });
     server.server.set_logger([this](const httplib::Request& request, const httplib::Response&) {
       std::lock_guard lock(mutex_);
       paths_.push_back(request.path + (request.params.empty() ? "" : "?…"));
@@ -47,6 +74,15 @@ class WebPages {
   ~WebPages() { server.Stop(); }
 
   std::string Url(const std::string& path) const { return server.Url(path); }
+  std::string Url(const std::string& path, const std::string& host) const {
+    std::string url = server.Url(path);
+    return url.replace(url.find("127.0.0.1"), 9, host);
+  }
+  int Requests(const std::string& path) {
+    int count = 0;
+    for (const auto& p : Paths()) count += p == path;
+    return count;
+  }
 
   std::vector<std::string> Paths() {
     std::lock_guard lock(mutex_);
@@ -66,9 +102,15 @@ class WebPages {
 
  private:
   void Page(const std::string& path, const std::string& body) {
+    Page(path, [body] { return body; });
+  }
+  void Page(const std::string& path, std::function<std::string()> body) {
     server.server.Get(path, [body](const httplib::Request&, httplib::Response& response) {
-      response.set_content("<!doctype html><html><body>" + body + "</body></html>", "text/html");
+      response.set_content("<!doctype html><html><body>" + body() + "</body></html>", "text/html");
     });
+  }
+  void Redirect(const std::string& path, const std::string& to) {
+    server.server.Get(path, [to](const httplib::Request&, httplib::Response& response) { response.set_redirect(to); });
   }
 
   std::mutex mutex_;

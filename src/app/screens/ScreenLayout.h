@@ -54,7 +54,9 @@ inline constexpr float kNoCameraFont = 48;
 }  // namespace QR
 
 namespace Browser {
-inline constexpr Rect kPage{0, 0, 1080, 1780};  // below the bar
+inline constexpr Rect kPage{0, 0, 1080, 1780};       // below the bar
+inline constexpr Rect kProgress{0, 1780, 1080, 10};  // along the bar's foot, over no part of the page
+inline constexpr Platform::Rgba kProgressColour{0.16f, 0.5f, 0.85f, 1};
 }  // namespace Browser
 
 // The AR view: the bar, the buttons along the bottom, the info panel above them and the

@@ -289,6 +289,11 @@ void BuildBrowserScene(Scene& scene, const ScreenConfig& config) {
   bar.AddComponent<Platform::Rectangle>().screenRect = Layout::kBar;
   browser.backButton = &AddButton(bar, "WebBack", Layout::kBarBack, "\u2039", Layout::kSymbolFont);
   browser.forwardButton = &AddButton(bar, "WebForward", Layout::kBarForward, "\u203a", Layout::kSymbolFont);
+  auto& progress = bar.AddChild(SceneObjects::kProgress).AddComponent<Platform::Rectangle>();
+  progress.screenRect = Layout::Browser::kProgress;
+  progress.colour = Layout::Browser::kProgressColour;
+  progress.raycastTarget = false;
+  browser.progressBar = &progress;
   AddLabel(root, "Address", BrowserController::Url.value_or(""));
 }
 

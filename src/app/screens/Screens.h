@@ -27,6 +27,7 @@ inline constexpr const char* kFavouritesButton = "FavouritesButton";
 inline constexpr const char* kWebPageButton = "WebPageButton";
 inline constexpr const char* kQRButton = "QRButton";
 inline constexpr const char* kWebView = "WebView";
+inline constexpr const char* kProgress = "Progress";
 inline constexpr const char* kQRDecoder = "QRDecoder";
 inline constexpr const char* kQRPreview = "Preview";
 inline constexpr const char* kNoCamera = "NoCamera";

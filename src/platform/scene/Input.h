@@ -66,6 +66,7 @@ enum class Key {
   Digit7,
   Digit8,
   Digit9,
+  Reload,  // F5 or Ctrl+R on a desktop keyboard
 };
 
 // Names as a person types them: "Space", "Return", "Back", "A", "7"; any case.

@@ -38,15 +38,24 @@ class WebView {
   virtual void GoForward() = 0;
   virtual void Show(bool fade, TransitionEdge edge, float duration, std::function<void()> completed) = 0;
   virtual bool Visible() const = 0;
+  virtual void Reload() = 0;
   // The address of the page shown or loading; empty before the first load.
   virtual std::string Url() const = 0;
   virtual bool Loading() const = 0;
+  // How far the page's load has come, from 0 to 1.
+  virtual double LoadProgress() const = 0;
+  // Shows `html` in place of the page at `url`, which could not be loaded; reloading it loads `url`.
+  virtual void ShowInPlaceOf(const std::string& url, const std::string& html) = 0;
 
   // Links the page is about to follow whose address matches `pattern` (a regular expression,
   // matched from the start of the address without its user name and password) are taken from the page when clicked,
   // before the engine even opens a connection to their host, and raised as page starts; the page does not follow them
   // itself.
   virtual void CatchLinks(const std::string& pattern) = 0;
+
+  // While a page start is raised: whether the visitor started it (a click, a key), rather than
+  // the page by itself (its script, a redirect).
+  virtual bool StartedByVisitor() const = 0;
 
   // Clicks, with a click event in the page, the first link whose visible text is `text`;
   // `done` is told whether there was one.
@@ -56,8 +65,16 @@ class WebView {
   // Writes what the view shows as a PNG file; `done` is told whether it could, or why not.
   virtual void Snapshot(const std::filesystem::path& file, std::function<void(Result<void>)> done) = 0;
 
-  // Raised for every navigation of the page, before any request for it leaves.
+  // Raised for every navigation of the page, before any request for it leaves. Of an address
+  // that CatchLinks catches, only the navigations of the page itself are raised (a click on it,
+  // or the page going there by itself), never those of a frame inside it.
   Event<WebView&, const std::string&> OnPageStarted;
+  // The page's address or its history changed: a load committed, after its redirects, or the
+  // page moved in its history (a pushed state, back and forward). With the page's address.
+  Event<WebView&, const std::string&> OnPageCommitted;
+  // The page could not be loaded, with its address and the engine's reason. A navigation the
+  // app stopped, or a refused one, is not a failure.
+  Event<WebView&, const std::string&, const std::string&> OnPageFailed;
   // Raised when a page has finished loading, with its address.
   Event<WebView&, const std::string&> OnPageFinished;
   // The page asks to close (its window.close()); a subscriber that answers false keeps it.

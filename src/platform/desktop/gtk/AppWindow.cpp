@@ -90,7 +90,7 @@ struct AppWindow::Signals {
     auto* w = static_cast<AppWindow*>(self);
     w->Released(w->dragStartX_ + dx, w->dragStartY_ + dy);
   }
-  static std::optional<Key> KeyOf(guint keyval) {
+  static std::optional<Key> KeyOf(guint keyval, GdkModifierType state) {
     switch (keyval) {
       case GDK_KEY_Escape:
       case GDK_KEY_BackSpace:
@@ -100,21 +100,32 @@ struct AppWindow::Signals {
       case GDK_KEY_Return:
       case GDK_KEY_KP_Enter:
         return Key::Return;
+      case GDK_KEY_F5:
+        return Key::Reload;
+      case GDK_KEY_r:
+      case GDK_KEY_R:
+        if (state & GDK_CONTROL_MASK) return Key::Reload;
+        return std::nullopt;
       default:
         return std::nullopt;
     }
   }
-  // Escape is caught before a page with the focus sees it; the other keys only when the page
-  // leaves them (a backspace in one of its fields is the field's).
-  static gboolean KeyPressed(GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType, gpointer self) {
-    const auto key = KeyOf(keyval);
-    if (!key || Captures(controller) != (keyval == GDK_KEY_Escape)) return FALSE;
+  // Escape and reload are caught before a page with the focus sees them (as any browser keeps
+  // its reload from the page); the other keys only when the page leaves them (a backspace in
+  // one of its fields is the field's).
+  static bool BeforeThePage(Key key, guint keyval) { return keyval == GDK_KEY_Escape || key == Key::Reload; }
+  static gboolean KeyPressed(GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state,
+                             gpointer self) {
+    const auto key = KeyOf(keyval, state);
+    if (!key || Captures(controller) != BeforeThePage(*key, keyval)) return FALSE;
     static_cast<AppWindow*>(self)->engine_.GetInput().QueueKeyDown(*key);
     return TRUE;
   }
-  static void KeyReleased(GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType, gpointer self) {
-    const auto key = KeyOf(keyval);
-    if (key && Captures(controller) == (keyval == GDK_KEY_Escape))
+  static void KeyReleased(GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state,
+                          gpointer self) {
+    // Ctrl may well be let go before the R.
+    const auto key = KeyOf(keyval, static_cast<GdkModifierType>(state | GDK_CONTROL_MASK));
+    if (key && Captures(controller) == BeforeThePage(*key, keyval))
       static_cast<AppWindow*>(self)->engine_.GetInput().QueueKeyUp(*key);
   }
   static bool Captures(GtkEventControllerKey* controller) {

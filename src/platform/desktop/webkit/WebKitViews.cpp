@@ -1,8 +1,10 @@
 #include "platform/desktop/webkit/WebKitViews.h"
 
+#include <dlfcn.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -14,6 +16,9 @@
 #include "platform/desktop/AtomicFile.h"
 #include "platform/desktop/gtk/EnsureGtk.h"
 #include "platform/desktop/gtk/MainContextPump.h"
+#include "platform/desktop/webkit/extension/ExtensionProtocol.h"
+#include "platform/text/LinkQuery.h"
+#include "platform/text/Regex.h"
 
 namespace Pelmora::Platform::Desktop {
 
@@ -31,13 +36,20 @@ bool WritePng(GdkTexture* texture, const std::filesystem::path& file) {
   return written;
 }
 
-// The document-start script: a capture-phase click listener on the document sees a link's
-// click before the page's own listeners and before the engine starts to follow it.
-std::string UserScript(const std::string& caught) {
+// Our own script world: the page's scripts see neither its script nor its message handler.
+constexpr const char* kWorld = "pelmora";
+constexpr const char* kLinkHandler = "pelmora";
+constexpr const char* kCloseHandler = "pelmoraClose";
+
+// The document-start script, in our world: a capture-phase click listener on the document sees
+// a link's click before the page's own listeners and before the engine starts to follow it. Only
+// the page's own document catches: a frame's link is the frame's, and the web process's extension
+// keeps a frame from reaching a caught address.
+std::string LinkScript(const std::string& caught) {
   const std::string pattern = nlohmann::json(caught).dump();
   return "(() => {\n"
          "  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.pelmora;\n"
-         "  if (!channel) return;\n"
+         "  if (!channel || window !== window.top) return;\n"
          "  let caught = null;\n"
          "  try { caught = " +
          pattern + " ? new RegExp(" + pattern +
@@ -53,10 +65,79 @@ std::string UserScript(const std::string& caught) {
          "    if (!link || typeof link.href !== 'string' || !atStart(bare(link.href))) return;\n"
          "    event.preventDefault();\n"
          "    event.stopImmediatePropagation();\n"
-         "    channel.postMessage('link:' + link.href);\n"
+         "    channel.postMessage(link.href);\n"
          "  }, true);\n"
-         "  window.close = () => channel.postMessage('close');\n"
          "})();\n";
+}
+
+// In the page's world, where its window.close() is.
+constexpr const char* kCloseScript =
+    "(() => { const channel = window.webkit && window.webkit.messageHandlers &&"
+    " window.webkit.messageHandlers.pelmoraClose;"
+    " if (channel) window.close = () => channel.postMessage('close'); })();";
+
+// The patterns every view catches, for the extension of each web process.
+std::vector<std::string>& CaughtPatterns() {
+  static std::vector<std::string> patterns;
+  return patterns;
+}
+
+GVariant* PatternList() {
+  std::vector<const char*> texts;
+  for (const auto& pattern : CaughtPatterns()) texts.push_back(pattern.c_str());
+  return g_variant_new_strv(texts.data(), static_cast<gssize>(texts.size()));
+}
+
+bool extensionLoaded = false;
+
+// Beside the module that holds this code once installed, else where the build put it.
+std::optional<std::string> ExtensionFolder() {
+  std::vector<std::filesystem::path> folders;
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&CaughtPatterns), &info) && info.dli_fname)
+    folders.push_back(std::filesystem::path(info.dli_fname).parent_path() / "web-extensions");
+#ifdef PELMORA_WEB_EXTENSION_DIR
+  folders.emplace_back(PELMORA_WEB_EXTENSION_DIR);
+#endif
+  for (const auto& folder : folders) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(folder / WebExtension::kFile, error)) return folder.string();
+  }
+  return std::nullopt;
+}
+
+// Before the first web process starts: the extension, in its sandbox too, told the patterns;
+// and the address a refused navigation of the page goes to, which fails at once.
+void PrepareWebContext() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(
+        context, WebExtension::kRefusedScheme,
+        [](WebKitURISchemeRequest* request, gpointer) {
+          GError* error = g_error_new_literal(g_quark_from_static_string("pelmora"), 1, "refused");
+          webkit_uri_scheme_request_finish_error(request, error);
+          g_error_free(error);
+        },
+        nullptr, nullptr);
+    const auto folder = ExtensionFolder();
+    if (!folder) {
+      Log::Warning("The web view's extension " + std::string(WebExtension::kFile) +
+                   " is missing: a caught address is opened only on a click or a redirect of the page's own load.");
+      return;
+    }
+    webkit_web_context_set_web_process_extensions_directory(context, folder->c_str());
+    webkit_web_context_add_path_to_sandbox(context, folder->c_str(), TRUE);
+    g_signal_connect(context, "initialize-web-process-extensions", G_CALLBACK(+[](WebKitWebContext* c, gpointer) {
+                       webkit_web_context_set_web_process_extensions_initialization_user_data(c, PatternList());
+                     }),
+                     nullptr);
+    extensionLoaded = true;
+  });
+}
+
+bool IsOfType(GError* error, GQuark domain, int code) {
+  return error && error->domain == domain && error->code == code;
 }
 
 std::string ToText(JSCValue* value) {
@@ -83,14 +164,26 @@ struct WebKitView::Pending {
 };
 
 WebKitView::WebKitView(bool ownWindow) {
+  PrepareWebContext();
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-  // Connected before the handler is registered, so no message can come in between.
-  g_signal_connect(content, "script-message-received::pelmora", G_CALLBACK(OnScriptMessage), this);
-  webkit_user_content_manager_register_script_message_handler(content, "pelmora", nullptr);
+  // Connected before the handlers are registered, so no message can come in between.
+  g_signal_connect(content, (std::string("script-message-received::") + kLinkHandler).c_str(),
+                   G_CALLBACK(OnScriptMessage), this);
+  g_signal_connect(content, (std::string("script-message-received::") + kCloseHandler).c_str(),
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer self) {
+                     static_cast<WebKitView*>(self)->RequestClose();
+                   }),
+                   this);
+  webkit_user_content_manager_register_script_message_handler(content, kLinkHandler, kWorld);
+  webkit_user_content_manager_register_script_message_handler(content, kCloseHandler, nullptr);
   InstallScript();
   g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
+  g_signal_connect(view_, "notify::uri", G_CALLBACK(OnAddressChanged), this);
+  g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed", G_CALLBACK(OnHistoryChanged), this);
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(OnUserMessage), this);
   g_signal_connect(view_, "close", G_CALLBACK(OnClose), this);
   g_signal_connect(webkit_web_view_get_network_session(view_), "download-started", G_CALLBACK(OnDownloadStarted), this);
 
@@ -107,8 +200,10 @@ WebKitView::~WebKitView() {
   *self_ = nullptr;
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   g_signal_handlers_disconnect_by_data(content, this);
-  webkit_user_content_manager_unregister_script_message_handler(content, "pelmora", nullptr);
+  webkit_user_content_manager_unregister_script_message_handler(content, kLinkHandler, kWorld);
+  webkit_user_content_manager_unregister_script_message_handler(content, kCloseHandler, nullptr);
   g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_), this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_network_session(view_), this);
   webkit_web_view_stop_loading(view_);
   if (window_)
@@ -129,7 +224,19 @@ void WebKitView::SetUserAgent(const std::string& userAgent) {
   webkit_settings_set_user_agent(webkit_web_view_get_settings(view_), userAgent.c_str());
 }
 
-void WebKitView::Load(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
+void WebKitView::Load(const std::string& url) {
+  ownLoad_ = url;
+  webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void WebKitView::Reload() { webkit_web_view_reload(view_); }
+
+double WebKitView::LoadProgress() const { return webkit_web_view_get_estimated_load_progress(view_); }
+
+void WebKitView::ShowInPlaceOf(const std::string& url, const std::string& html) {
+  shownInstead_ = true;
+  webkit_web_view_load_alternate_html(view_, html.c_str(), url.c_str(), url.c_str());
+}
 
 void WebKitView::Stop() {
   // Inside a page start the decision itself is refused; the engine has sent nothing yet.
@@ -184,15 +291,29 @@ void WebKitView::Show(bool fade, TransitionEdge, float duration, std::function<v
 void WebKitView::CatchLinks(const std::string& pattern) {
   caught_ = pattern;
   InstallScript();
+  auto& patterns = CaughtPatterns();
+  if (pattern.empty() || std::find(patterns.begin(), patterns.end(), pattern) != patterns.end()) return;
+  patterns.push_back(pattern);
+  webkit_web_context_send_message_to_all_extensions(webkit_web_context_get_default(),
+                                                    webkit_user_message_new(WebExtension::kPatterns, PatternList()));
+}
+
+bool WebKitView::Caught(const std::string& url) const {
+  return !caught_.empty() && Regex(caught_).MatchesAtStart(WithoutUserinfo(url));
 }
 
 void WebKitView::InstallScript() {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   webkit_user_content_manager_remove_all_scripts(content);
-  WebKitUserScript* script = webkit_user_script_new(UserScript(caught_).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  WebKitUserScript* links =
+      webkit_user_script_new_for_world(LinkScript(caught_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
+  WebKitUserScript* close = webkit_user_script_new(kCloseScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  for (WebKitUserScript* script : {links, close}) {
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
 }
 
 void WebKitView::RunScript(const std::string& script, std::function<void(JSCValue*)> done) {
@@ -245,13 +366,15 @@ void WebKitView::Snapshot(const std::filesystem::path& file, std::function<void(
       pending);
 }
 
-bool WebKitView::RaiseStarted(const std::string& url) {
+bool WebKitView::RaiseStarted(const std::string& url, bool byVisitor) {
   starting_ = true;
+  byVisitor_ = byVisitor;
   stopAsked_ = false;
   auto alive = self_;
   OnPageStarted.Raise(*this, url);
   if (!*alive) return true;
   starting_ = false;
+  byVisitor_ = false;
   return std::exchange(stopAsked_, false);
 }
 
@@ -270,11 +393,28 @@ int WebKitView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, i
     return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
   const std::string url = uri ? uri : "";
   if (!self->raised_.empty() && url == self->raised_) {
     self->raised_.clear();
-  } else if (self->RaiseStarted(url)) {
+  } else if (self->Caught(url) && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && extensionLoaded) {
+    // Let on to the web process, whose extension stops it before its request and says whether
+    // it was the page's own or a frame's.
+    return FALSE;
+  } else if (self->Caught(url)) {
+    // Without it, only what is surely the page's: the visitor's click, a redirect of the page's
+    // own load (the engine names the request's destination then), or the app's own load.
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    const char* dest = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+    const bool pages = webkit_navigation_action_is_user_gesture(action) || url == self->ownLoad_ ||
+                       (webkit_navigation_action_is_redirect(action) && dest && std::string_view(dest) == "document");
+    if (!pages) Log::Warning("Not followed, as no navigation of the page itself: " + url);
+    if (!pages || self->RaiseStarted(url, webkit_navigation_action_is_user_gesture(action))) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  } else if (self->RaiseStarted(url, webkit_navigation_action_is_user_gesture(action))) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -290,7 +430,61 @@ int WebKitView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, i
 
 void WebKitView::OnLoadChanged(WebKitWebView*, int event, void* data) {
   auto* self = static_cast<WebKitView*>(data);
-  if (event == WEBKIT_LOAD_FINISHED) self->OnPageFinished.Raise(*self, self->Url());
+  if (event == WEBKIT_LOAD_COMMITTED) self->Committed();
+  // A load that failed finishes too, with no page of its own to tell of.
+  if (event == WEBKIT_LOAD_FINISHED && !std::exchange(self->failed_, false))
+    self->OnPageFinished.Raise(*self, self->Url());
+}
+
+int WebKitView::OnLoadFailed(WebKitWebView*, int, const char* uri, GError* error, void* data) {
+  auto* self = static_cast<WebKitView*>(data);
+  const std::string url = uri ? uri : "";
+  self->failed_ = true;
+  // Refused or stopped on purpose: the page stays as it was, with nothing to tell.
+  if (url.starts_with(std::string(WebExtension::kRefusedScheme) + ":") ||
+      IsOfType(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      IsOfType(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    return TRUE;
+  self->shownInstead_ = false;
+  auto alive = self->self_;
+  self->OnPageFailed.Raise(*self, url, error && error->message ? error->message : "unknown error");
+  // The engine's own page unless a subscriber showed one in its place.
+  return *alive && self->shownInstead_;
+}
+
+// The page's own address changes with a pushed state too; while a load is under way it names
+// where that load goes, so it counts once the history's current entry has it.
+void WebKitView::OnAddressChanged(void*, void*, void* data) { static_cast<WebKitView*>(data)->Committed(); }
+
+void WebKitView::OnHistoryChanged(WebKitBackForwardList*, void*, void*, void* data) {
+  static_cast<WebKitView*>(data)->Committed();
+}
+
+void WebKitView::Committed() {
+  WebKitBackForwardListItem* current =
+      webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view_));
+  const std::string url = Url();
+  if (!current || url != webkit_back_forward_list_item_get_uri(current)) return;
+  const bool back = CanGoBack(), forward = CanGoForward();
+  if (url == committed_ && back == couldGoBack_ && forward == couldGoForward_) return;
+  committed_ = url, couldGoBack_ = back, couldGoForward_ = forward;
+  OnPageCommitted.Raise(*this, url);
+}
+
+int WebKitView::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, void* data) {
+  auto* self = static_cast<WebKitView*>(data);
+  const std::string name = webkit_user_message_get_name(message);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  const std::string url = parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)
+                              ? g_variant_get_string(parameters, nullptr)
+                              : "";
+  if (name == WebExtension::kPageNavigation) {
+    // Already sent where it fails; it goes nowhere else, whatever the subscribers do.
+    self->RaiseStarted(url, false);
+  } else if (name == WebExtension::kFrameNavigation) {
+    Log::Warning("Not followed, as a frame's navigation: " + url);
+  }
+  return TRUE;
 }
 
 void WebKitView::OnClose(WebKitWebView*, void* data) { static_cast<WebKitView*>(data)->RequestClose(); }
@@ -306,11 +500,8 @@ void WebKitView::RequestClose() {
 
 void WebKitView::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, void* data) {
   auto* self = static_cast<WebKitView*>(data);
-  const std::string message = ToText(value);
-  if (message == "close") return self->RequestClose();
-  if (!message.starts_with("link:")) return;
-  const std::string url = message.substr(5);
-  if (self->RaiseStarted(url)) return;
+  const std::string url = ToText(value);
+  if (self->RaiseStarted(url, true)) return;
   // Let through: followed as the page would have, without raising it a second time.
   self->raised_ = url;
   webkit_web_view_load_uri(self->view_, url.c_str());
@@ -338,8 +529,14 @@ void WebKitView::RefuseDownload(const std::string& url) {
   OnDownloadRefused.Raise(*this, url);
 }
 
+bool WebKitViewFactory::ExtensionLoaded() {
+  PrepareWebContext();
+  return extensionLoaded;
+}
+
 Result<std::shared_ptr<WebKitViewFactory>> WebKitViewFactory::Open(Event<>& beforeFrame, bool ownWindows) {
   if (auto display = EnsureGtk(); !display) return Unexpected(std::move(display).error());
+  PrepareWebContext();
   auto factory = std::shared_ptr<WebKitViewFactory>(new WebKitViewFactory());
   factory->ownWindows_ = ownWindows;
   factory->pump_ = MainContextPump::On(beforeFrame);

@@ -14,6 +14,9 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _JSCValue JSCValue;
 typedef struct _WebKitDownload WebKitDownload;
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
+typedef struct _WebKitUserMessage WebKitUserMessage;
+typedef struct _WebKitBackForwardList WebKitBackForwardList;
+typedef struct _GError GError;
 
 namespace Pelmora::Platform::Desktop {
 
@@ -23,7 +26,10 @@ class MainContextPump;
 // for a window of the app's own to take its widget. The web process runs sandboxed. Page starts come from the engine's
 // navigation policy decisions, so a navigation stopped in a page-started subscriber sends no
 // request; caught links are taken from the page by a capture-phase click listener in a
-// document-start user script, which also turns the page's window.close() into a close request.
+// document-start user script of a script world of our own (the page's scripts cannot post its
+// messages), and a script in the page's world turns window.close() into a close request.
+// A navigation to a caught address that is no click is judged by our extension in the web
+// process (webkit/extension), which alone knows whether it is the page's or a frame's.
 // Downloads are refused: a page outside our control must not write files on the machine.
 class WebKitView final : public WebView {
  public:
@@ -42,11 +48,15 @@ class WebKitView final : public WebView {
   bool CanGoForward() const override;
   void GoBack() override;
   void GoForward() override;
+  void Reload() override;
   void Show(bool fade, TransitionEdge edge, float duration, std::function<void()> completed) override;
   bool Visible() const override { return visible_; }
   std::string Url() const override;
   bool Loading() const override;
+  double LoadProgress() const override;
+  void ShowInPlaceOf(const std::string& url, const std::string& html) override;
   void CatchLinks(const std::string& pattern) override;
+  bool StartedByVisitor() const override { return byVisitor_; }
   void ClickLink(const std::string& text, std::function<void(bool found)> done) override;
   void Navigate(const std::string& url) override;
   void Snapshot(const std::filesystem::path& file, std::function<void(Result<void>)> done) override;
@@ -61,11 +71,18 @@ class WebKitView final : public WebView {
   static int OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, int type, void* self);
   static void OnLoadChanged(WebKitWebView*, int event, void* self);
   static void OnClose(WebKitWebView*, void* self);
+  static int OnLoadFailed(WebKitWebView*, int event, const char* uri, GError* error, void* self);
+  static void OnAddressChanged(void* object, void* property, void* self);
+  static void OnHistoryChanged(WebKitBackForwardList*, void* added, void* removed, void* self);
+  static int OnUserMessage(WebKitWebView*, WebKitUserMessage* message, void* self);
+  // Raises OnPageCommitted when the page's address or history moved since it was last raised.
+  void Committed();
+  bool Caught(const std::string& url) const;
   static void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, void* self);
   static void OnDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, void* self);
   void RefuseDownload(const std::string& url);
   // True when a subscriber stopped the navigation.
-  bool RaiseStarted(const std::string& url);
+  bool RaiseStarted(const std::string& url, bool byVisitor);
   void RequestClose();
   void InstallScript();
   void RunScript(const std::string& script, std::function<void(JSCValue*)> done);
@@ -79,6 +96,12 @@ class WebKitView final : public WebView {
   bool visible_ = false;
   bool starting_ = false;
   bool stopAsked_ = false;
+  bool shownInstead_ = false;
+  bool byVisitor_ = false;
+  bool failed_ = false;  // the load under way failed
+  std::string ownLoad_;  // the address the app itself last loaded
+  std::string committed_;
+  bool couldGoBack_ = false, couldGoForward_ = false;
   // Seen by callbacks of work the engine finishes later: empty once the view is gone.
   std::shared_ptr<WebKitView*> self_ = std::make_shared<WebKitView*>(this);
 };
@@ -91,6 +114,9 @@ class WebKitViewFactory final : public WebViewFactory {
   // for the app's window to show them in place.
   static Result<std::shared_ptr<WebKitViewFactory>> Open(Event<>& beforeFrame, bool ownWindows = true);
   std::shared_ptr<WebView> Create() override { return std::make_shared<WebKitView>(ownWindows_); }
+  // Whether the web processes run our extension, which tells a frame's navigations from the
+  // page's; without it only a click or a redirect of the page's own load opens a caught address.
+  static bool ExtensionLoaded();
 
  private:
   std::shared_ptr<MainContextPump> pump_;
