@@ -510,6 +510,36 @@ TEST_F(WindowTest, ThePageStepsAsideForAnErrorPanelAndEscapeLeavesItWhileItHasTh
   EXPECT_FALSE(window->ShowsPage());
 }
 
+// Back after one link, with the bar's button in the window; F5 and Ctrl+R reload, even while
+// the page has the keys.
+TEST_F(WindowTest, TheBrowsersBackGoesBackAfterOneLinkAndTheReloadKeysReloadThePage) {
+  Until([&] { return InScene(host->Config().settings.browserScene); });
+  ClickButton(SceneObjects::kWebPageButton);
+  Platform::WebView* view = BrowserPageShown();
+  ASSERT_TRUE(view) << "no page in the window";
+  const std::string catalogue = view->Url();
+  Platform::Button* back = nullptr;
+  for (Platform::Button* button : Engine().CurrentScene()->FindComponents<Platform::Button>(false))
+    if (button->GetObject().name == "WebBack") back = button;
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->interactable);
+  int loads = 0;
+  auto finished = view->OnPageFinished.Subscribe([&](Platform::WebView&, const std::string&) { ++loads; });
+
+  view->ClickLink("Zomer aan de Dijk", [](bool found) { EXPECT_TRUE(found); });
+  ASSERT_TRUE(StepUntil([&] { return view->Url() != catalogue && !view->Loading() && back->interactable; }));
+  Until([&] { return view->Url() == catalogue && !view->Loading(); });
+  ClickButton("WebBack");
+  EXPECT_FALSE(back->interactable);
+
+  for (const char* key : {"F5", "ctrl+r"}) {
+    const int before = loads;
+    Until([&] { return loads > before && !view->Loading(); });
+    Xdo(std::string("key --window WID ") + key);
+    EXPECT_EQ(view->Url(), catalogue) << key;
+  }
+}
+
 // Overlays made while the scene runs (the favourite dialog, a notice) are in the window's
 // picture while a screenshot is taken, and never in the file.
 TEST_F(WindowTest, TheScreenshotLeavesOutTheDialogAndTheNoticeThatTheWindowShowsMeanwhile) {

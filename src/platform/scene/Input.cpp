@@ -85,9 +85,9 @@ struct NamedKey {
   const char* name;
 };
 constexpr NamedKey kKeyNames[] = {
-    {Key::Back, "Back"}, {Key::Reload, "Reload"},       {Key::Space, "Space"}, {Key::Return, "Return"},
-    {Key::Tab, "Tab"},   {Key::Backspace, "Backspace"}, {Key::Left, "Left"},   {Key::Right, "Right"},
-    {Key::Up, "Up"},     {Key::Down, "Down"},
+    {Key::Back, "Back"},           {Key::Space, "Space"},   {Key::Return, "Return"}, {Key::Tab, "Tab"},
+    {Key::Backspace, "Backspace"}, {Key::Left, "Left"},     {Key::Right, "Right"},   {Key::Up, "Up"},
+    {Key::Down, "Down"},           {Key::Reload, "Reload"},
 };
 }  // namespace
 

@@ -90,6 +90,42 @@ GVariant* PatternList() {
 
 bool extensionLoaded = false;
 
+std::vector<WebKitView*>& LiveViews() {
+  static std::vector<WebKitView*> views;
+  return views;
+}
+
+}  // namespace
+
+struct Extension {
+  // The view of the page the extension names; a page that a navigation moved to a new process
+  // has an id of its own until it shows, and is then the one view that is loading.
+  static gboolean Message(WebKitWebContext*, WebKitUserMessage* message, gpointer) {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ts)"))) return TRUE;
+    guint64 page = 0;
+    const char* url = nullptr;
+    g_variant_get(parameters, "(t&s)", &page, &url);
+    WebKitView* told = nullptr;
+    for (WebKitView* view : LiveViews())
+      if (webkit_web_view_get_page_id(view->view_) == page) told = view;
+    if (!told) {
+      std::vector<WebKitView*> loading;
+      std::copy_if(LiveViews().begin(), LiveViews().end(), std::back_inserter(loading),
+                   [](WebKitView* view) { return view->Loading(); });
+      if (loading.size() == 1) told = loading.front();
+    }
+    const std::string what = webkit_user_message_get_name(message);
+    if (told)
+      told->Told(what, url);
+    else
+      Log::Warning("Not followed, as no view's: " + std::string(url));
+    return TRUE;
+  }
+};
+
+namespace {
+
 // Beside the module that holds this code once installed, else where the build put it.
 std::optional<std::string> ExtensionFolder() {
   std::vector<std::filesystem::path> folders;
@@ -126,6 +162,7 @@ void PrepareWebContext() {
                    " is missing: a caught address is opened only on a click or a redirect of the page's own load.");
       return;
     }
+    g_signal_connect(context, "user-message-received", G_CALLBACK(Extension::Message), nullptr);
     webkit_web_context_set_web_process_extensions_directory(context, folder->c_str());
     webkit_web_context_add_path_to_sandbox(context, folder->c_str(), TRUE);
     g_signal_connect(context, "initialize-web-process-extensions", G_CALLBACK(+[](WebKitWebContext* c, gpointer) {
@@ -166,6 +203,7 @@ struct WebKitView::Pending {
 WebKitView::WebKitView(bool ownWindow) {
   PrepareWebContext();
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+  LiveViews().push_back(this);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   // Connected before the handlers are registered, so no message can come in between.
   g_signal_connect(content, (std::string("script-message-received::") + kLinkHandler).c_str(),
@@ -183,7 +221,6 @@ WebKitView::WebKitView(bool ownWindow) {
   g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
   g_signal_connect(view_, "notify::uri", G_CALLBACK(OnAddressChanged), this);
   g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed", G_CALLBACK(OnHistoryChanged), this);
-  g_signal_connect(view_, "user-message-received", G_CALLBACK(OnUserMessage), this);
   g_signal_connect(view_, "close", G_CALLBACK(OnClose), this);
   g_signal_connect(webkit_web_view_get_network_session(view_), "download-started", G_CALLBACK(OnDownloadStarted), this);
 
@@ -198,6 +235,7 @@ WebKitView::WebKitView(bool ownWindow) {
 
 WebKitView::~WebKitView() {
   *self_ = nullptr;
+  std::erase(LiveViews(), this);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   g_signal_handlers_disconnect_by_data(content, this);
   webkit_user_content_manager_unregister_script_message_handler(content, kLinkHandler, kWorld);
@@ -471,20 +509,13 @@ void WebKitView::Committed() {
   OnPageCommitted.Raise(*this, url);
 }
 
-int WebKitView::OnUserMessage(WebKitWebView*, WebKitUserMessage* message, void* data) {
-  auto* self = static_cast<WebKitView*>(data);
-  const std::string name = webkit_user_message_get_name(message);
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  const std::string url = parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)
-                              ? g_variant_get_string(parameters, nullptr)
-                              : "";
-  if (name == WebExtension::kPageNavigation) {
+void WebKitView::Told(const std::string& what, const std::string& url) {
+  if (what == WebExtension::kPageNavigation) {
     // Already sent where it fails; it goes nowhere else, whatever the subscribers do.
-    self->RaiseStarted(url, false);
-  } else if (name == WebExtension::kFrameNavigation) {
+    RaiseStarted(url, false);
+  } else if (what == WebExtension::kFrameNavigation) {
     Log::Warning("Not followed, as a frame's navigation: " + url);
   }
-  return TRUE;
 }
 
 void WebKitView::OnClose(WebKitWebView*, void* data) { static_cast<WebKitView*>(data)->RequestClose(); }

@@ -74,7 +74,9 @@ class WebKitView final : public WebView {
   static int OnLoadFailed(WebKitWebView*, int event, const char* uri, GError* error, void* self);
   static void OnAddressChanged(void* object, void* property, void* self);
   static void OnHistoryChanged(WebKitBackForwardList*, void* added, void* removed, void* self);
-  static int OnUserMessage(WebKitWebView*, WebKitUserMessage* message, void* self);
+  friend struct Extension;
+  // What our extension says of a navigation of this view's page.
+  void Told(const std::string& what, const std::string& url);
   // Raises OnPageCommitted when the page's address or history moved since it was last raised.
   void Committed();
   bool Caught(const std::string& url) const;

@@ -7,7 +7,8 @@ namespace Pelmora::Platform::Desktop::WebExtension {
 inline constexpr const char* kFile = "pelmora_web_extension.so";
 // To the extension: the caught patterns (an array of texts), at its start and when they change.
 inline constexpr const char* kPatterns = "patterns";
-// From it, with the address: a caught navigation of the page itself, or of a frame in it.
+// From it to the web context, with the page's id and the address (a "(ts)" tuple): a caught
+// navigation of the page itself, or of a frame in it.
 inline constexpr const char* kPageNavigation = "page-navigation";
 inline constexpr const char* kFrameNavigation = "frame-navigation";
 // Where the page's caught navigation is sent instead; its load fails without a request.

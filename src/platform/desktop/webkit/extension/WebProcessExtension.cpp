@@ -17,6 +17,7 @@ namespace {
 using namespace Pelmora::Platform::Desktop::WebExtension;
 
 std::vector<GRegex*> patterns;
+WebKitWebProcessExtension* self = nullptr;
 
 void SetPatterns(GVariant* list) {
   for (GRegex* regex : patterns) g_regex_unref(regex);
@@ -48,9 +49,12 @@ bool Caught(const char* uri) {
   return false;
 }
 
+// Through the web context, with the page's id: a page that a navigation to another site has
+// moved to a new process can tell no view yet.
 void Tell(WebKitWebPage* page, const char* what, const char* uri) {
-  webkit_web_page_send_message_to_view(page, webkit_user_message_new(what, g_variant_new_string(uri)), nullptr, nullptr,
-                                       nullptr);
+  webkit_web_process_extension_send_message_to_context(
+      self, webkit_user_message_new(what, g_variant_new("(ts)", webkit_web_page_get_id(page), uri)), nullptr, nullptr,
+      nullptr);
 }
 
 gboolean SendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
@@ -86,6 +90,7 @@ gboolean Message(WebKitWebProcessExtension*, WebKitUserMessage* message, gpointe
 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
     WebKitWebProcessExtension* extension, GVariant* data) {
+  self = extension;
   SetPatterns(data);
   g_signal_connect(extension, "page-created", G_CALLBACK(PageCreated), nullptr);
   g_signal_connect(extension, "user-message-received", G_CALLBACK(Message), nullptr);
