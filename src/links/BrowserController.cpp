@@ -140,8 +140,10 @@ void BrowserController::OnPageStarted(Platform::WebView& view, const std::string
   if (linkController) linkController->HandleLink(LinkController::ParseUrl(address));
 }
 
-void BrowserController::OnPageCommitted(Platform::WebView&, const std::string& address) {
+void BrowserController::OnPageCommitted(Platform::WebView& view, const std::string& address) {
   UpdateButtonStates();
+  // The app's message in place of a page is no page to come back to.
+  if (view.ShowsInPlace()) return;
   // The page itself, after its redirects; never a frame's, nor an empty one.
   if (!keepGlobalState || address.empty() || address.starts_with("about:") || IsARUrl(address) || Url == address)
     return;

@@ -267,7 +267,9 @@ TEST_F(BrowserControllerTest, APageThatCannotLoadShowsTheAppsMessageInTheVisitor
     AppController::Language = language;
     Dict::CurrentLanguage = language;
     up = false;
-    OpenBrowserAt(raw.Url("/flaky"));
+    OpenBrowserOn("/");
+    ASSERT_TRUE(Shows("/"));
+    View().Navigate(raw.Url("/flaky"));
     const std::string message = Dict::GetHumanReadable(Dict::Message::PAGE_NOT_LOADED, language);
     const std::string retry = Dict::GetHumanReadable(Dict::Message::RETRY, language);
     ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] {
@@ -278,11 +280,13 @@ TEST_F(BrowserControllerTest, APageThatCannotLoadShowsTheAppsMessageInTheVisitor
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
       return line.starts_with("WebPage not loaded: " + raw.Url("/flaky") + ": ");
     }));
+    EXPECT_EQ(BrowserController::Url, site.Url("/")) << "the message is no page to come back to";
 
     up = true;
     Click(retry);
     ASSERT_TRUE(Testing::RunFramesUntil(engine, [&] { return !View().Loading() && PageText() == "Back up"; }));
     EXPECT_EQ(View().Url(), raw.Url("/flaky"));
+    EXPECT_EQ(BrowserController::Url, raw.Url("/flaky"));
   }
   EXPECT_NE(Dict::GetHumanReadable(Dict::Message::PAGE_NOT_LOADED, Language::NL),
             Dict::GetHumanReadable(Dict::Message::PAGE_NOT_LOADED, Language::EN));

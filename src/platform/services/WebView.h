@@ -46,6 +46,8 @@ class WebView {
   virtual double LoadProgress() const = 0;
   // Shows `html` in place of the page at `url`, which could not be loaded; reloading it loads `url`.
   virtual void ShowInPlaceOf(const std::string& url, const std::string& html) = 0;
+  // Whether it shows such html now, until the next navigation.
+  virtual bool ShowsInPlace() const = 0;
 
   // Links the page is about to follow whose address matches `pattern` (a regular expression,
   // matched from the start of the address without its user name and password) are taken from the page when clicked,

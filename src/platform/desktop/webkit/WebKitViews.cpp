@@ -272,7 +272,7 @@ void WebKitView::Reload() { webkit_web_view_reload(view_); }
 double WebKitView::LoadProgress() const { return webkit_web_view_get_estimated_load_progress(view_); }
 
 void WebKitView::ShowInPlaceOf(const std::string& url, const std::string& html) {
-  shownInstead_ = true;
+  shownInstead_ = inPlace_ = true;
   webkit_web_view_load_alternate_html(view_, html.c_str(), url.c_str(), url.c_str());
 }
 
@@ -405,6 +405,7 @@ void WebKitView::Snapshot(const std::filesystem::path& file, std::function<void(
 }
 
 bool WebKitView::RaiseStarted(const std::string& url, bool byVisitor) {
+  inPlace_ = false;
   starting_ = true;
   byVisitor_ = byVisitor;
   stopAsked_ = false;
@@ -468,7 +469,7 @@ int WebKitView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, i
 
 void WebKitView::OnLoadChanged(WebKitWebView*, int event, void* data) {
   auto* self = static_cast<WebKitView*>(data);
-  if (event == WEBKIT_LOAD_COMMITTED) self->Committed();
+  if (event == WEBKIT_LOAD_COMMITTED) self->Committed(true);
   // A load that failed finishes too, with no page of its own to tell of.
   if (event == WEBKIT_LOAD_FINISHED && !std::exchange(self->failed_, false))
     self->OnPageFinished.Raise(*self, self->Url());
@@ -498,13 +499,14 @@ void WebKitView::OnHistoryChanged(WebKitBackForwardList*, void*, void*, void* da
   static_cast<WebKitView*>(data)->Committed();
 }
 
-void WebKitView::Committed() {
+void WebKitView::Committed(bool loaded) {
   WebKitBackForwardListItem* current =
       webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view_));
   const std::string url = Url();
   if (!current || url != webkit_back_forward_list_item_get_uri(current)) return;
   const bool back = CanGoBack(), forward = CanGoForward();
-  if (url == committed_ && back == couldGoBack_ && forward == couldGoForward_) return;
+  // A load that commits is a page of its own, even at the same address (a retry).
+  if (!loaded && url == committed_ && back == couldGoBack_ && forward == couldGoForward_) return;
   committed_ = url, couldGoBack_ = back, couldGoForward_ = forward;
   OnPageCommitted.Raise(*this, url);
 }

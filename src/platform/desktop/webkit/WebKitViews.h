@@ -55,6 +55,7 @@ class WebKitView final : public WebView {
   bool Loading() const override;
   double LoadProgress() const override;
   void ShowInPlaceOf(const std::string& url, const std::string& html) override;
+  bool ShowsInPlace() const override { return inPlace_; }
   void CatchLinks(const std::string& pattern) override;
   bool StartedByVisitor() const override { return byVisitor_; }
   void ClickLink(const std::string& text, std::function<void(bool found)> done) override;
@@ -78,7 +79,7 @@ class WebKitView final : public WebView {
   // What our extension says of a navigation of this view's page.
   void Told(const std::string& what, const std::string& url);
   // Raises OnPageCommitted when the page's address or history moved since it was last raised.
-  void Committed();
+  void Committed(bool loaded = false);
   bool Caught(const std::string& url) const;
   static void OnScriptMessage(WebKitUserContentManager*, JSCValue* value, void* self);
   static void OnDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, void* self);
@@ -98,7 +99,8 @@ class WebKitView final : public WebView {
   bool visible_ = false;
   bool starting_ = false;
   bool stopAsked_ = false;
-  bool shownInstead_ = false;
+  bool shownInstead_ = false;  // during a failure's raise
+  bool inPlace_ = false;
   bool byVisitor_ = false;
   bool failed_ = false;  // the load under way failed
   std::string ownLoad_;  // the address the app itself last loaded
