@@ -52,10 +52,13 @@ class WebPages {
          "<iframe src=\"about:blank\"></iframe>");
     Page("/advert", "<p>An advertisement</p>");
     // Seen as localhost, frames of another host than the AR links': a hidden sandboxed one whose
-    // address is an AR link, and one that goes to an AR link by itself after 300 ms.
+    // address is an AR link, and one that goes to an AR link by itself after 300 ms. The page's
+    // script tries to post an AR link as the app's click catcher would.
     Page("/hostile", [this] {
       return "<p>Hostile</p><iframe hidden sandbox src=\"" + Url("/ar/?id=5") + "\"></iframe><iframe src=\"" +
-             Url("/self-going", "localhost") + "\"></iframe>";
+             Url("/self-going", "localhost") +
+             "\"></iframe><script>try { window.webkit.messageHandlers.pelmora.postMessage('" + Url("/ar/?id=4") +
+             "'); } catch (e) {}</script>";
     });
     Page("/self-going",
          [this] { return "<script>setTimeout(() => { location.href = '" + Url("/ar/?id=6") + "'; }, 300)</script>"; });
