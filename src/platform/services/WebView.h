@@ -51,8 +51,8 @@ class WebView {
 
   // Links the page is about to follow whose address matches `pattern` (a regular expression,
   // matched from the start of the address without its user name and password) are taken from the page when clicked,
-  // before the engine even opens a connection to their host, and raised as page starts; the page does not follow them
-  // itself.
+  // before the engine even opens a connection to their host, and raised as page starts; neither the page nor the view
+  // follows them, nor any other navigation to such an address.
   virtual void CatchLinks(const std::string& pattern) = 0;
 
   // While a page start is raised: whether the visitor started it (a click, a key), rather than

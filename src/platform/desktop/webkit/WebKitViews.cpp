@@ -448,11 +448,12 @@ int WebKitView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, i
     const char* dest = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
     const bool pages = webkit_navigation_action_is_user_gesture(action) || url == self->ownLoad_ ||
                        (webkit_navigation_action_is_redirect(action) && dest && std::string_view(dest) == "document");
-    if (!pages) Log::Warning("Not followed, as no navigation of the page itself: " + url);
-    if (!pages || self->RaiseStarted(url, webkit_navigation_action_is_user_gesture(action))) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
+    if (pages)
+      self->RaiseStarted(url, webkit_navigation_action_is_user_gesture(action));
+    else
+      Log::Warning("Not followed, as no navigation of the page itself: " + url);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
   } else if (self->RaiseStarted(url, webkit_navigation_action_is_user_gesture(action))) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -533,11 +534,8 @@ void WebKitView::RequestClose() {
 
 void WebKitView::OnScriptMessage(WebKitUserContentManager*, JSCValue* value, void* data) {
   auto* self = static_cast<WebKitView*>(data);
-  const std::string url = ToText(value);
-  if (self->RaiseStarted(url, true)) return;
-  // Let through: followed as the page would have, without raising it a second time.
-  self->raised_ = url;
-  webkit_web_view_load_uri(self->view_, url.c_str());
+  // Never followed, stopped or not: the extension would refuse its load anyway.
+  self->RaiseStarted(ToText(value), true);
 }
 
 void WebKitView::OnDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, void* data) {
