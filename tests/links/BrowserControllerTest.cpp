@@ -230,6 +230,9 @@ TEST_F(BrowserControllerTest, AFramesNavigationToAnARLinkNeverOpensTheArtwork) {
   EXPECT_FALSE(log.Contains("Loading AR URL: "));
   EXPECT_FALSE(site.Saw("/ar/"));
   EXPECT_TRUE(site.Saw("/self-going"));
+  Testing::HostileInputRow(
+      5, "a hidden, sandboxed frame of another host whose address is an AR link, or that goes there after 300 ms",
+      "only the page's own navigations count: the frame's is stopped in the web process, nothing is asked of the shop");
 }
 
 TEST_F(BrowserControllerTest, TheBarShowsTheLoadAndTheReloadKeyLoadsThePageAgain) {
