@@ -152,10 +152,14 @@ void Engine::UpdateUIPress() {
   if (touch.phase == TouchPhase::Began) {
     uiPressed_ = IsPointerOverUI();
     pressedButton_ = scene_ ? dynamic_cast<Button*>(TopElementAt(*scene_, touch.position)) : nullptr;
+    pressedAt_ = touch.position;
   } else if (touch.phase == TouchPhase::Ended && pressedButton_) {
-    // A click: pressed and released on the same button.
+    // A click: pressed and released on the same button, the finger not carried off meanwhile
+    // (a drag that scrolls a list carries its buttons along under the finger).
     Button* button = pressedButton_.get();
     pressedButton_ = nullptr;
+    const float dx = touch.position.x - pressedAt_.x, dy = touch.position.y - pressedAt_.y;
+    if (dx * dx + dy * dy > kTapSlop * kTapSlop) return;
     if (scene_ && TopElementAt(*scene_, touch.position) == button) button->Tap();
   } else if (touch.phase == TouchPhase::Canceled) {
     pressedButton_ = nullptr;

@@ -93,6 +93,8 @@ class Engine final : public FrameClock {
   // button, with nothing drawn over it there, taps it.
   bool IsPointerOverUI() const;
   bool IsUISelected() const { return uiPressed_; }
+  // How far (screen points) a finger may move between press and release for a tap.
+  static constexpr float kTapSlop = 30;
 
  private:
   void SwitchScene(const std::string& name);
@@ -113,6 +115,7 @@ class Engine final : public FrameClock {
   bool quit_ = false;
   bool uiPressed_ = false;
   Handle<Button> pressedButton_;  // where the current touch began, when that is a button
+  Vector2 pressedAt_;
 };
 
 }  // namespace Pelmora::Platform

@@ -77,6 +77,13 @@ void Input::ApplyQueued() {
     }
   }
   queuedKeys_ = std::move(laterKeys);
+
+  scrollDelta_ = 0;
+  for (const Scroll& scroll : queuedScrolls_) {
+    scrollDelta_ += scroll.delta;
+    scrollPosition_ = scroll.position;
+  }
+  queuedScrolls_.clear();
 }
 
 namespace {

@@ -98,8 +98,15 @@ class Input {
   void QueueKeyUp(Key key) { queuedKeys_.push_back({key, false}); }
   bool GetKey(Key key) const { return held_.count(key) != 0; }
 
-  // Reports of fingers or keys that no frame has taken in yet.
-  bool Pending() const { return !queued_.empty() || !queuedKeys_.empty(); }
+  // The mouse wheel turned (or a touchpad swiped) over `position`: a positive `delta` pulls
+  // what lies there up by that many screen points, as a finger dragging it up would.
+  void QueueScroll(Vector2 position, float delta) { queuedScrolls_.push_back({position, delta}); }
+  // This frame's scrolling: all that was queued before it, at the last position reported.
+  float ScrollDelta() const { return scrollDelta_; }
+  Vector2 ScrollPosition() const { return scrollPosition_; }
+
+  // Reports of fingers, keys or the wheel that no frame has taken in yet.
+  bool Pending() const { return !queued_.empty() || !queuedKeys_.empty() || !queuedScrolls_.empty(); }
 
   // Called by the frame loop at the start of each frame's input step.
   void ApplyQueued();
@@ -113,6 +120,13 @@ class Input {
   };
   std::deque<KeyChange> queuedKeys_;
   std::set<Key> down_, up_, held_;
+  struct Scroll {
+    Vector2 position;
+    float delta = 0;
+  };
+  std::vector<Scroll> queuedScrolls_;
+  float scrollDelta_ = 0;
+  Vector2 scrollPosition_;
 };
 
 }  // namespace Pelmora::Platform

@@ -46,6 +46,10 @@ struct HttpRequestData {
   HttpRequestKind kind = HttpRequestKind::Text;
   // A texture request whose caller can show a preview first and take the full texture later.
   bool preview = false;
+  // A texture request's longest side, when the caller shows it smaller than the client's own
+  // limit (a list's thumbnail): decoded at that size, never at full size first. Zero: the
+  // client's limit.
+  int maxSide = 0;
 };
 
 // A transfer in flight; destroying it before it finished aborts it, and its completion is

@@ -304,15 +304,19 @@ class CurlHttpClient::Worker {
         // One body for the cache's writer and the decoders: a picture is not copied to be kept.
         auto body = std::make_shared<const std::string>(std::move(job.body));
         if (job.fresh) Keep(job, response, body);
-        if (job.request.preview && options_.decodePreview)
+        // A picture shown small is decoded small; it needs no quick preview.
+        TextureDecodeOptions limits = options_.texture;
+        const int asked = job.request.maxSide;
+        if (asked > 0 && (limits.maxSide <= 0 || asked < limits.maxSide)) limits.maxSide = asked;
+        if (job.request.preview && asked <= 0 && options_.decodePreview)
           if (auto full = JpegPreviewSize(AsBytes(*body), options_.texture)) {
             StartWithPreview(job, std::move(response), *full, std::move(body));
             return;
           }
         // On a thread of its own: a large picture (90 ms for 24 MP) holds up no transfer.
         decoder_.Post(
-            [this, body = std::move(body), response = std::move(response), delivery = job.delivery]() mutable {
-              Decode(std::move(body), std::move(response), std::move(delivery));
+            [this, body = std::move(body), response = std::move(response), delivery = job.delivery, limits]() mutable {
+              Decode(std::move(body), std::move(response), std::move(delivery), limits);
             });
         return;
       }
@@ -382,9 +386,10 @@ class CurlHttpClient::Worker {
   }
 
   // Runs on the decoding thread.
-  void Decode(std::shared_ptr<const std::string> body, HttpResponse response, std::weak_ptr<Delivery> delivery) {
+  void Decode(std::shared_ptr<const std::string> body, HttpResponse response, std::weak_ptr<Delivery> delivery,
+              const TextureDecodeOptions& limits) {
     if (delivery.expired()) return;  // aborted while it waited: no need to decode
-    TextureDecodeResult decoded = options_.decodeTexture(AsBytes(*body), options_.texture);
+    TextureDecodeResult decoded = options_.decodeTexture(AsBytes(*body), limits);
     body.reset();  // freed as soon as it is decoded (and written, when the cache keeps it)
     Deliver(queue_, std::move(delivery), WithPicture(std::move(response), std::move(decoded)));
   }

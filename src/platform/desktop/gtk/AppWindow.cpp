@@ -22,6 +22,8 @@ namespace {
 bool ShowsTheRoom(const Scene& scene) { return scene.FindComponent<ARSessionOrigin>() != nullptr; }
 
 constexpr std::uint32_t kBackdrop = 0xfff3f1ec;
+// Screen points a click of the mouse wheel scrolls: half a row of the favourites list.
+constexpr double kWheelStep = 150;
 
 // The largest size with the screen's aspect that fits in `width` x `height`.
 std::pair<int, int> Fit(double width, double height, Vector2 screen) {
@@ -89,6 +91,25 @@ struct AppWindow::Signals {
   static void DragEnd(GtkGestureDrag*, double dx, double dy, gpointer self) {
     auto* w = static_cast<AppWindow*>(self);
     w->Released(w->dragStartX_ + dx, w->dragStartY_ + dy);
+  }
+  static void PointerMoved(GtkEventControllerMotion*, double x, double y, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    w->pointerX_ = x, w->pointerY_ = y;
+  }
+  // The wheel pulls what is under the pointer up (turned toward the visitor) or down, a click a
+  // step; a touchpad by the distance its fingers went.
+  static gboolean Scrolled(GtkEventControllerScroll* controller, double, double dy, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    if (dy == 0) return FALSE;
+    double points = dy * kWheelStep;
+    if (gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_SURFACE) {
+      const Vector2 screen = w->room_.ScreenSize();
+      const double h = w->picture_ ? gtk_widget_get_height(w->picture_) : w->options_.height;
+      const double fitH = Fit(w->picture_ ? gtk_widget_get_width(w->picture_) : w->options_.width, h, screen).second;
+      points = dy * screen.y / fitH;
+    }
+    w->engine_.GetInput().QueueScroll(w->ToScreen(w->pointerX_, w->pointerY_), static_cast<float>(points));
+    return TRUE;
   }
   static std::optional<Key> KeyOf(guint keyval, GdkModifierType state) {
     switch (keyval) {
@@ -179,6 +200,13 @@ AppWindow::AppWindow(Engine& engine, const SimulatedRoom& room, Options options)
   g_signal_connect(drag, "drag-update", G_CALLBACK(Signals::DragUpdate), this);
   g_signal_connect(drag, "drag-end", G_CALLBACK(Signals::DragEnd), this);
   gtk_widget_add_controller(picture_, GTK_EVENT_CONTROLLER(drag));
+  GtkEventController* motion = gtk_event_controller_motion_new();
+  g_signal_connect(motion, "enter", G_CALLBACK(Signals::PointerMoved), this);
+  g_signal_connect(motion, "motion", G_CALLBACK(Signals::PointerMoved), this);
+  gtk_widget_add_controller(picture_, motion);
+  GtkEventController* wheel = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
+  g_signal_connect(wheel, "scroll", G_CALLBACK(Signals::Scrolled), this);
+  gtk_widget_add_controller(picture_, wheel);
   for (const GtkPropagationPhase phase : {GTK_PHASE_CAPTURE, GTK_PHASE_BUBBLE}) {
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, phase);

@@ -26,8 +26,9 @@ class MainContextPump;
 // main context is drained (window events, and the web views' work: one drain for all of them,
 // MainContextPump); after each frame the room and the UI over it are drawn at the size the
 // window shows them and handed to the window as one texture. The mouse is the visitor's finger (press, motion and
-// release of the first button: Began, Moved, Ended); Escape is the back key, space and return
-// their keys. Closing the window quits the app.
+// release of the first button: Began, Moved, Ended), and its wheel scrolls what lies under the
+// pointer (the engine's scroll input); Escape is the back key, space and return their keys. Closing the window quits
+// the app.
 //
 // A scene with a web view (a WebKitView made without a window of its own) has the engine's
 // widget shown over the picture at the view's screen rectangle, scaled with the window, where
@@ -106,6 +107,7 @@ class AppWindow {
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<DisplayClock> frameClock_;
   bool pressed_ = false;
+  double pointerX_ = 0, pointerY_ = 0;  // where the pointer is over the picture, for the wheel
   double dragStartX_ = 0, dragStartY_ = 0;
   std::shared_ptr<MainContextPump> pump_;
   ScopedConnection afterFrame_;
