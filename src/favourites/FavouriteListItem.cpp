@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/services/Http.h"
+#include "platform/text/TextFormat.h"
 
 namespace Pelmora {
 
@@ -14,11 +15,28 @@ void FavouriteListItem::Remap(const Platform::RemapTable& table) {
   aspectRatioFitter.Remap(table);
   mainButton.Remap(table);
   favouriteButton.Remap(table);
+  title.Remap(table);
+  size.Remap(table);
+}
+
+const std::shared_ptr<const Platform::Texture>& FavouriteListItem::Preview() const {
+  static const std::shared_ptr<const Platform::Texture> none;
+  return image ? image->sprite : none;
 }
 
 void FavouriteListItem::OnStart() {
   if (Platform::Button* button = mainButton.get())
     mainButtonTap_ = button->onClick.AddListener([this] { OnMainButtonClick(); });
+}
+
+void FavouriteListItem::OnEnable() {
+  if (favourite && image && !preview_.Held()) LoadImage(favourite->src.value_or(""));
+}
+
+void FavouriteListItem::OnDisable() {
+  // A row out of sight holds no picture.
+  preview_.Release();
+  if (image) image->sprite.reset();
 }
 
 void FavouriteListItem::PopulateUI(const ListItem& shown) {
@@ -29,27 +47,34 @@ void FavouriteListItem::PopulateUI(const ListItem& shown) {
   }
   favourite = record;
   Log::Info("Loading FavouriteListItem " + favourite->id.value_or("") + ", " + favourite->src.value_or(""));
-  if (image) LoadImage(favourite->src.value_or(""));
+  if (title) title->text = favourite->title.value_or("");
+  if (size) {
+    const Platform::Vector3 d = favourite->dimensions;
+    size->text = d.x > 0 && d.y > 0
+                     ? Platform::FormatFloat(d.x * 100.0f) + " \u00d7 " + Platform::FormatFloat(d.y * 100.0f) + " cm"
+                     : "";
+  }
+  if (image) {
+    // The last favourite's picture never stands in for this one's.
+    image->sprite.reset();
+    LoadImage(favourite->src.value_or(""));
+  }
   if (favouriteButton) favouriteButton->SetContent(favourite);
 }
 
-void FavouriteListItem::LoadImage(const std::string& url) { StartTask(LoadImageTask(url)); }
-
-Platform::Task<> FavouriteListItem::LoadImageTask(std::string url) {
+void FavouriteListItem::LoadImage(const std::string& url) {
   Platform::HttpClient* http = HasEngine() ? GetEngine().GetServices().http.get() : nullptr;
   if (!http) {
     Log::Error("No network layer available.");
-    co_return;
+    return;
   }
-  auto request = Platform::HttpRequest::GetTexture(url);
-  request->SetRequestHeader("Accept", "image/*");
-  co_await request->Send(*http);
-  const auto& response = request->Response();
-  if (response.Failed() || !response.texture) {
-    Log::Error(response.error.empty() ? "The picture could not be read." : response.error);
-    co_return;
+  if (!previews) {
+    previews = std::make_shared<PreviewCache>(0);
+    ownPreviews_ = true;
   }
-  SetPreview(response.texture);
+  // Taken before the last one is let go, so a row given the same picture keeps it.
+  preview_ = previews->Acquire(*http, url, [this](const auto& texture) { SetPreview(texture); });
+  if (ownPreviews_) previews->Sweep();
 }
 
 void FavouriteListItem::SetPreview(const std::shared_ptr<const Platform::Texture>& texture) {

@@ -6,15 +6,16 @@
 #include "app/AppController.h"
 #include "content/Content.h"
 #include "favourites/FavouriteButton.h"
+#include "favourites/PreviewCache.h"
 #include "favourites/UIList.h"
-#include "platform/core/Task.h"
 #include "platform/services/Texture.h"
 #include "platform/ui/Widgets.h"
 
 namespace Pelmora {
 
-// The row of one favourite: its preview picture, its favourite toggle and a main button that
-// opens it in the AR view. Every setting but the app controller may be left out.
+// The row of one favourite: its preview picture, its title and size, its favourite toggle and
+// a main button that opens it in the AR view. Every setting but the app controller may be left
+// out. A row may be given other favourites in turn (a scrolling list reuses its rows).
 class FavouriteListItem : public UIListItem {
  public:
   PELMORA_CLONEABLE(FavouriteListItem)
@@ -24,24 +25,33 @@ class FavouriteListItem : public UIListItem {
   Platform::Handle<Platform::AspectRatioFitter> aspectRatioFitter;
   Platform::Handle<Platform::Button> mainButton;
   Platform::Handle<FavouriteButton> favouriteButton;
+  Platform::Handle<Platform::Text> title;
+  Platform::Handle<Platform::Text> size;  // "70 × 100 cm": width by height
+  // Where the preview comes from, shared with the other rows of the list; a row without one
+  // keeps its own.
+  std::shared_ptr<PreviewCache> previews;
 
   // The row's item when it is a content record, else none.
   ContentPtr GetFavourite() const { return item.As<Content>(); }
+  // The picture shown now, if it came.
+  const std::shared_ptr<const Platform::Texture>& Preview() const;
 
   void Remap(const Platform::RemapTable& table) override;
 
  protected:
   void OnStart() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void PopulateUI(const ListItem& shown) override;
 
  private:
   void LoadImage(const std::string& url);
-  // The download lives in the task: ending the task early (the row goes) releases it.
-  Platform::Task<> LoadImageTask(std::string url);
   void SetPreview(const std::shared_ptr<const Platform::Texture>& texture);
   void OnMainButtonClick();
 
   ContentPtr favourite;
+  PreviewCache::Hold preview_;
+  bool ownPreviews_ = false;  // no list shares its previews: this row sweeps its own
   // A copied row starts without it and listens once it starts.
   Platform::ScopedConnection mainButtonTap_;
 };

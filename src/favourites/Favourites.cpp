@@ -300,10 +300,12 @@ void Favourites::ReadFavourites() {
     }
   }
   Log::Info("Loaded " + std::to_string(favourites.size()) + " favourites.");
+  ++changes;
 }
 
 void Favourites::WriteFavourites() {
   Log::Info("Writing " + std::to_string(favourites.size()) + " favourites.");
+  ++changes;
   Platform::KeyValueStore* kv = Store();
   if (!kv || writesBlocked) return;
   // Encoded and written on the store's own thread where it has one; the snapshot shares the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <optional>
@@ -51,6 +52,10 @@ class Favourites {
   // and writes the list (read first in the same way).
   static void RemoveFavourite(const Content& content);
 
+  // Counts every read and change of the list in this process (never reset), so a screen that
+  // shows the list sees that it must show it again.
+  static std::uint64_t Changes() { return changes; }
+
   static inline const std::string STORE_KEY = "favourites";
 
  private:
@@ -80,6 +85,7 @@ class Favourites {
   // Set when an unreadable entry could not be kept aside: it must not be overwritten.
   static inline bool writesBlocked = false;
   static inline bool noStoreReported = false;
+  static inline std::uint64_t changes = 0;
 };
 
 }  // namespace Pelmora

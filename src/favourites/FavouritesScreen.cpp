@@ -22,14 +22,18 @@ FavouritesList& CreateFavouritesList(Platform::Object& parent, AppController& ap
   auto& fitter = preview.AddComponent<Platform::AspectRatioFitter>();
   fitter.mode = Platform::AspectRatioFitter::Mode::FitInParent;
   item.aspectRatioFitter = &fitter;
-  item.mainButton = &row.AddChild(Names::OPEN).AddComponent<Platform::Button>();
+  item.title = &row.AddChild(Names::TITLE).AddComponent<Platform::Text>();
+  item.size = &row.AddChild(Names::SIZE).AddComponent<Platform::Text>();
+  auto& open = row.AddChild(Names::OPEN);
+  item.mainButton = &open.AddComponent<Platform::Button>();
+  open.AddChild(Names::LABEL).AddComponent<Platform::Text>().text = options.openLabel;
 
   FavouriteToggleOptions toggle;
   toggle.state = true;  // every row shows a favourite
   toggle.confirmRemove = options.confirmRemove;
-  auto& favourite = CreateFavouriteToggle(row, toggle);
-  favourite.OnStateOFF.Add(static_cast<UIListItem&>(item), &UIListItem::Remove);
-  item.favouriteButton = &favourite;
+  // No Remove on switching off: the list follows the store, which drops every size of the
+  // product at once, and a row is reused for the next favourite rather than destroyed.
+  item.favouriteButton = &CreateFavouriteToggle(row, toggle);
   list.rowTemplate = &row;
 
   // Beside the list, not in it: clearing the list destroys every child but the template.

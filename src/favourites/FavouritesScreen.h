@@ -14,6 +14,8 @@ struct FavouritesListOptions {
   std::string emptyText = "You have no favourites yet.";
   // The question before a row's toggle switches off; none switches at once.
   std::optional<std::string> confirmRemove;
+  // The main button's label.
+  std::string openLabel = "View";
 };
 
 // Names of the list's parts, for whoever plays or draws the screen.
@@ -24,13 +26,18 @@ inline const std::string EMPTY = "Empty";
 inline const std::string EMPTY_TEXT = "Text";
 inline const std::string PREVIEW = "Preview";
 inline const std::string OPEN = "Open";
+inline const std::string TITLE = "Title";
+inline const std::string SIZE = "Size";
+inline const std::string LABEL = "Label";
 }  // namespace FavouritesListObjects
 
 // The favourites list under `parent`, which must lie under a canvas for the toggles' dialogs:
 // an object "FavouritesList" with the list and its hidden row template "Row", and beside it
 // the placeholder "Empty" (a label "Text"). A row has its preview picture "Preview" (an image with an
-// aspect-ratio fitter), its main button "Open" and a favourite toggle that starts on;
-// switching the toggle off removes the favourite and then the row.
+// aspect-ratio fitter), the labels "Title" and "Size", its main button "Open" (with a label
+// "Label") and a favourite toggle that starts on; switching the toggle off removes the
+// favourite, and the list, following the store, its row. Whoever builds the screen gives the
+// parts their rectangles and the list its viewport.
 FavouritesList& CreateFavouritesList(Platform::Object& parent, AppController& app,
                                      const FavouritesListOptions& options = {});
 

@@ -98,9 +98,9 @@ std::optional<std::vector<VisibleScreen::FavouriteRow>> VisibleScreen::Favourite
   auto* list = Find<FavouritesList>();
   if (!list) return std::nullopt;
   std::vector<FavouriteRow> rows;
-  for (const auto& row : list->Rows()) {
-    auto* item = dynamic_cast<FavouriteListItem*>(row.get());
-    const ContentPtr favourite = item ? item->GetFavourite() : nullptr;
+  // Every favourite the list holds, also those scrolled out of view.
+  for (const ListItem& item : list->Items()) {
+    const ContentPtr favourite = item.As<Content>();
     if (!favourite) continue;
     rows.push_back({Favourites::GenerateKey(*favourite), favourite->title.value_or(""), favourite->src.value_or("")});
   }

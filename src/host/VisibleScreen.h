@@ -63,7 +63,7 @@ class VisibleScreen {
   // The browser screen's page, on that screen.
   Platform::WebView* Page() const;
 
-  // The favourites screen's rows, in the store's order.
+  // The favourites screen's rows, in the store's order, those scrolled out of view too.
   struct FavouriteRow {
     std::string key;
     std::string title;

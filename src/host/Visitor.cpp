@@ -32,13 +32,13 @@ Button* ShownButton(const Platform::Engine& engine, const std::string& name) {
   return nullptr;
 }
 
+// The row that shows favourite `row` (from 1), if one does.
 FavouriteListItem* FavouriteRow(const Platform::Engine& engine, std::size_t row) {
   auto* list = Find<FavouritesList>(engine);
   if (!list || row == 0) return nullptr;
-  std::size_t number = 0;
-  for (const auto& item : list->Rows())
-    if (auto* favourite = dynamic_cast<FavouriteListItem*>(item.get()); favourite && favourite->GetFavourite())
-      if (++number == row) return favourite;
+  for (const auto& shown : list->Rows())
+    if (auto* favourite = dynamic_cast<FavouriteListItem*>(shown.get()); favourite && favourite->GetFavourite())
+      if (list->IndexOf(*favourite) == row - 1) return favourite;
   return nullptr;
 }
 
@@ -156,13 +156,32 @@ std::vector<std::filesystem::path> Visitor::TakeScreenshot() {
   return capturer->SavedPaths();
 }
 
+FavouriteListItem* Visitor::ShowFavourite(std::size_t row) {
+  auto* list = Find<FavouritesList>(engine_);
+  if (!list || row == 0 || row > list->Items().size()) return nullptr;
+  if (const auto& view = list->viewport; view && list->rowHeight > 0) {
+    // The wheel over the list, as far as brings the row wholly into view.
+    const float top = static_cast<float>(row - 1) * list->rowHeight, scroll = list->ScrollOffset();
+    float by = 0;
+    if (top < scroll)
+      by = top - scroll;
+    else if (top + list->rowHeight > scroll + view->height)
+      by = top + list->rowHeight - view->height - scroll;
+    if (by != 0) {
+      engine_.GetInput().QueueScroll({view->x + view->width / 2, view->y + view->height / 2}, by);
+      if (!Settle()) return nullptr;
+    }
+  }
+  return FavouriteRow(engine_, row);
+}
+
 bool Visitor::OpenFavourite(std::size_t row) {
-  FavouriteListItem* item = FavouriteRow(engine_, row);
+  FavouriteListItem* item = ShowFavourite(row);
   return item && item->mainButton && Tap(*item->mainButton);
 }
 
 bool Visitor::RemoveFavourite(std::size_t row) {
-  FavouriteListItem* item = FavouriteRow(engine_, row);
+  FavouriteListItem* item = ShowFavourite(row);
   if (!item) return false;
   FavouriteButton* toggle = item->favouriteButton.get();
   if (!toggle || !toggle->IsOn()) return true;

@@ -14,6 +14,9 @@
 namespace Pelmora::Platform {
 class Button;
 }
+namespace Pelmora {
+class FavouriteListItem;
+}
 
 namespace Pelmora::Host {
 
@@ -63,8 +66,8 @@ class Visitor {
   // gives the files saved.
   std::vector<std::filesystem::path> TakeScreenshot();
 
-  // Taps row `row` (from 1) of the favourites list, which opens its artwork; false when there
-  // is no such row.
+  // Taps row `row` (from 1) of the favourites list, which opens its artwork, once the wheel
+  // has scrolled it into view; false when there is no such row.
   bool OpenFavourite(std::size_t row);
   // Switches row `row`'s favourite off, answering yes.
   bool RemoveFavourite(std::size_t row);
@@ -76,6 +79,8 @@ class Visitor {
  private:
   bool Tap(Platform::Button& button);
   bool AnswerYes();
+  // The row of favourite `row` (from 1), scrolled wholly into view with the wheel.
+  FavouriteListItem* ShowFavourite(std::size_t row);
 
   DesktopHost& host_;
   Platform::Engine& engine_;

@@ -39,6 +39,16 @@ void Dict::InitDictionary() {
   Define(Message::SCREENSHOT_SAVED_IOS, Language::EN, "Screenshot saved in own Camera Roll.");
   Define(Message::SCREENSHOT_NOT_SAVED, Language::NL, "Screenshot niet opgeslagen.");
   Define(Message::SCREENSHOT_NOT_SAVED, Language::EN, "Screenshot not saved.");
+  Define(Message::FAVOURITES_TITLE, Language::NL, "Favorieten");
+  Define(Message::FAVOURITES_TITLE, Language::EN, "Favourites");
+  Define(Message::FAVOURITES_EMPTY, Language::NL, "Je hebt nog geen favorieten.");
+  Define(Message::FAVOURITES_EMPTY, Language::EN, "You have no favourites yet.");
+  Define(Message::FAVOURITE_REMOVE_QUESTION, Language::NL, "Dit kunstwerk uit je favorieten verwijderen?");
+  Define(Message::FAVOURITE_REMOVE_QUESTION, Language::EN, "Remove this artwork from your favourites?");
+  Define(Message::FAVOURITE_OPEN, Language::NL, "Bekijk");
+  Define(Message::FAVOURITE_OPEN, Language::EN, "View");
+  Define(Message::BACK, Language::NL, "\u2039 Terug");
+  Define(Message::BACK, Language::EN, "\u2039 Back");
   Define(Message::DOWNLOAD_REFUSED, Language::NL, "Downloaden kan niet in de app.");
   Define(Message::DOWNLOAD_REFUSED, Language::EN, "Downloads are not possible in the app.");
   Define(Message::NO_CAMERA, Language::NL, "Geen camera gevonden. Sluit een camera aan om een QR-code te scannen.");

@@ -30,6 +30,12 @@ class Dict {
     static inline const std::string SCREENSHOT_SAVED_ANDROID = "ScreenshotSavedAndroid";
     static inline const std::string SCREENSHOT_SAVED_IOS = "ScreenshotSavedIOS";
     static inline const std::string SCREENSHOT_NOT_SAVED = "ScreenshotNotSaved";
+    // The favourites screen's words.
+    static inline const std::string FAVOURITES_TITLE = "Favourites:Title";
+    static inline const std::string FAVOURITES_EMPTY = "Favourites:Empty";
+    static inline const std::string FAVOURITE_REMOVE_QUESTION = "Favourites:RemoveQuestion";
+    static inline const std::string FAVOURITE_OPEN = "Favourites:Open";
+    static inline const std::string BACK = "Label:Back";
     static inline const std::string DOWNLOAD_REFUSED = "DownloadRefused";
     static inline const std::string NO_CAMERA = "NoCamera";
     static inline const std::string CAMERA_FAILED = "CameraFailed";

@@ -186,25 +186,34 @@ TEST_F(ListTest, OpeningARowPassesItsStoredIdVariationAndSize) {
   EXPECT_EQ(ARController::loadDimensions, (Platform::Vector3{0.35f, 1.2f, 0}));
 }
 
-TEST_F(ListTest, SwitchingTheLastRowOffRemovesTheFavouriteAndShowsThePlaceholder) {
-  const auto kept = Favourite("812", "815", {0.5f, 0.7f, 0}, "20.png");
-  Favourites::AddFavourite(kept);
-  Favourites::AddFavourite(Favourite("901", "", {}, "20.png"));
+// The list follows the store: a removal confirmed in one row takes every size of its product,
+// other rows included, and the last one leaves the placeholder.
+TEST_F(ListTest, SwitchingARowOffTakesEverySizeOfItsProductAndTheLastShowsThePlaceholder) {
+  Favourites::AddFavourite(Favourite("812", "815", {0.5f, 0.7f, 0}, "20.png"));
+  const auto other = Favourite("901", "", {}, "20.png");
+  Favourites::AddFavourite(other);
+  Favourites::AddFavourite(Favourite("812", "816", {1.0f, 1.4f, 0}, "20.png"));
   Open();
-  for (int removed = 0; removed < 2; ++removed) {
-    Object& toggle = Rows().back()->favouriteButton->GetObject();
+  for (const std::size_t left : {1u, 0u}) {
+    Object& toggle = Rows().front()->favouriteButton->GetObject();
     InFrame([&] { toggle.FindChild(FavouriteToggleNames::kStateON)->GetComponent<Platform::Button>()->Tap(); });
     auto dialogs = engine.CurrentScene()->FindComponents<Dialog>(false);
     ASSERT_EQ(dialogs.size(), 1u);
     auto* yes = dialogs[0]->GetObject().FindChild(DialogNames::kYes)->GetComponent<Platform::Button>();
     InFrame([&] { yes->Tap(); });
-    EXPECT_EQ(Rows().size(), 1u - removed);
-    EXPECT_EQ(Empty().ActiveSelf(), removed == 1);
+    engine.Step();
+    ASSERT_EQ(Rows().size(), left);
+    if (left) {
+      EXPECT_EQ(Rows()[0]->GetFavourite(), other);
+    }
+    EXPECT_EQ(Empty().ActiveSelf(), left == 0);
   }
   EXPECT_TRUE(Favourites::GetFavourites().empty());
   EXPECT_EQ(store->entries.at(Favourites::STORE_KEY), "[]");
   engine.Step();
-  EXPECT_EQ(ChildObjects(), 1u);  // the rows are gone, the template stays
+  // No row shows; the template stays.
+  EXPECT_TRUE(list->GetObject().FindChild(Names::ROW));
+  for (const auto& child : list->GetObject().Children()) EXPECT_FALSE(child->ActiveSelf()) << child->name;
 }
 
 TEST_F(ListTest, LoadingTwiceLeavesOnlyTheSecondLoadsRows) {

@@ -21,13 +21,16 @@
 #include "ar/ARUIController.h"
 #include "demoshop/DemoShop.h"
 #include "favourites/Dialog.h"
+#include "favourites/FavouriteListItem.h"
 #include "favourites/Favourites.h"
+#include "favourites/FavouritesList.h"
 #include "host/DesktopHost.h"
 #include "host/FrameLoop.h"
 #include "host/VisibleScreen.h"
 #include "host/Visitor.h"
 #include "messages/MessagePanels.h"
 #include "platform/desktop/gtk/AppWindow.h"
+#include "platform/desktop/room/RoomRenderer.h"
 #include "platform/desktop/webkit/WebKitViews.h"
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
@@ -572,6 +575,156 @@ TEST_F(WindowTest, TheScreenshotLeavesOutTheDialogAndTheNoticeThatTheWindowShows
   ASSERT_TRUE(amid);
   EXPECT_GT(DifferingShare(shown, *amid), 0.5) << "the window did not show the dialog";
   EXPECT_EQ(amid->rgb, plain->rgb) << "an overlay is in the screenshot";
+}
+
+// The favourites screen in the window, its favourites stored beforehand, their pictures from
+// the embedded demo shop.
+class WindowFavouritesTest : public WindowTest {
+ protected:
+  ContentPtr Stored(const char* id, const char* variation, float widthCm, float heightCm, const char* picture,
+                    const char* title) {
+    auto content = std::make_shared<Content>();
+    content->id = id;
+    content->variationID = variation;
+    content->dimensions = {widthCm / 100, heightCm / 100, 0};
+    content->src = host->Config().shop + "/images/" + picture;
+    content->title = title;
+    Favourites::AddFavourite(content);
+    return content;
+  }
+  FavouritesList* List() { return Host::VisibleScreen(Engine()).Find<FavouritesList>(); }
+  void OpenList() {
+    Until([&] { return InScene(host->Config().settings.favouritesScene) && List(); });
+    ClickButton(SceneObjects::kFavouritesButton);
+    ASSERT_TRUE(StepUntil([&] { return Engine().SceneSettled(); }));
+  }
+  FavouriteListItem& Row(std::size_t index) {
+    for (const auto& row : List()->Rows())
+      if (List()->IndexOf(*row) == index) return static_cast<FavouriteListItem&>(*row);
+    ADD_FAILURE() << "no row shows favourite " << index;
+    return static_cast<FavouriteListItem&>(*List()->Rows().front());
+  }
+  bool PreviewsShown() {
+    for (const auto& row : List()->Rows())
+      if (!static_cast<FavouriteListItem&>(*row).Preview()) return false;
+    return !List()->Rows().empty();
+  }
+  void ClickAt(const Platform::Rect& rect) {
+    const AppWindow::Area area = window->WindowArea(rect);
+    Click(area.x + area.width / 2, area.y + area.height / 2);
+  }
+  // The share of a rectangle of the screen where the window shows light text or a picture on
+  // a dark panel: what is neither the panel's colour nor the backdrop.
+  double Drawn(const Platform::Rect& rect, const std::function<bool(std::uint32_t)>& counts) {
+    const AppWindow::Area area = window->WindowArea(rect);
+    int hits = 0;
+    for (int y = area.y; y < area.y + area.height; ++y)
+      for (int x = area.x; x < area.x + area.width; ++x) hits += counts(window->Frame().At(x, y));
+    return static_cast<double>(hits) / (area.width * area.height);
+  }
+  // With PELMORA_TEST_SHOTS set, what the window shows goes there as NAME.png, to be looked at.
+  void Shot(const std::string& name) {
+    const char* folder = std::getenv("PELMORA_TEST_SHOTS");
+    if (!folder) return;
+    ASSERT_TRUE(Platform::Desktop::RoomRenderer::WritePng(Platform::Desktop::ToRgb(window->Picture()),
+                                                          std::filesystem::path(folder) / (name + ".png")));
+  }
+  static bool Light(std::uint32_t p) { return (p >> 16 & 0xff) > 200 && (p >> 8 & 0xff) > 200 && (p & 0xff) > 200; }
+};
+
+TEST_F(WindowFavouritesTest, EachRowShowsItsPictureTitleAndSizeAndItsButtonOpensThatArtwork) {
+  Stored("1201", "1211", 70, 100, "zomer-aan-de-dijk.jpg", "Zomer aan de Dijk");
+  Stored("1201", "1213", 30, 40, "zomer-aan-de-dijk.jpg", "Zomer aan de Dijk");
+  Stored("1202", "", 50, 50, "polderlicht.jpg", "Polderlicht");
+  ASSERT_NO_FATAL_FAILURE(OpenList());
+  ASSERT_TRUE(StepUntil([&] { return PreviewsShown(); })) << "the previews did not come";
+  Frames(2);
+  ASSERT_NO_FATAL_FAILURE(Shot("favourites-rows"));
+  ASSERT_EQ(List()->Rows().size(), 3u);
+  // One download a picture, the two sizes of one artwork sharing theirs, at the row's size.
+  EXPECT_EQ(List()->Previews()->RequestsStarted(), 2u);
+  EXPECT_EQ(Row(0).Preview(), Row(1).Preview());
+  EXPECT_LE(std::max(Row(0).Preview()->width, Row(0).Preview()->height), 240);
+  for (std::size_t i = 0; i < 3; ++i) {
+    FavouriteListItem& row = Row(i);
+    // The picture fills a good part of its square, the title and the size show as light text.
+    EXPECT_GT(Drawn(*row.image->screenRect, [](std::uint32_t p) { return (p >> 16 & 0xff) > 60; }), 0.3) << i;
+    EXPECT_GT(Drawn(*row.title->screenRect, Light), 0.01) << i;
+    EXPECT_GT(Drawn(*row.size->screenRect, Light), 0.01) << i;
+  }
+  EXPECT_EQ(Row(1).size->text, "30 \u00d7 40 cm");
+
+  Until([&] { return InScene(host->Config().settings.contentScene); });
+  ClickAt(*Row(2).mainButton->screenRect);
+  EXPECT_EQ(ARController::loadID, "1202");
+  EXPECT_EQ(ARController::loadDimensions, (Platform::Vector3{0.5f, 0.5f, 0}));
+}
+
+TEST_F(WindowFavouritesTest, YesOnARowsHeartTakesEverySizeOfThatArtworkFromTheList) {
+  Stored("1201", "1211", 70, 100, "zomer-aan-de-dijk.jpg", "Zomer aan de Dijk");
+  const ContentPtr kept = Stored("1202", "", 50, 50, "polderlicht.jpg", "Polderlicht");
+  Stored("1201", "1213", 30, 40, "zomer-aan-de-dijk.jpg", "Zomer aan de Dijk");
+  ASSERT_NO_FATAL_FAILURE(OpenList());
+  Until([&] { return ShownDialog() != nullptr; });
+  ClickAt(*Row(0).favouriteButton->stateON->screenRect);
+  ASSERT_NO_FATAL_FAILURE(Shot("favourites-dialog"));
+  // Yes: 150..510 x 800..920 of the screen.
+  Until([&] { return ShownDialog() == nullptr && List()->Rows().size() == 1; });
+  ClickAt(Platform::Rect{150, 800, 360, 120});
+  Frames(2);
+  EXPECT_EQ(Row(0).GetFavourite(), kept);
+  EXPECT_EQ(Favourites::GetFavourites(), std::vector<ContentPtr>{kept});
+  EXPECT_TRUE(InScene(host->Config().settings.favouritesScene));
+}
+
+TEST_F(WindowFavouritesTest, TheWheelAndADragScrollAListOfTwoHundredToItsEndWithAFewRows) {
+  for (int i = 0; i < 200; ++i) {
+    const std::string title = "Favourite " + std::to_string(i + 1);
+    Stored("1201", "1211", 70, 100, "zomer-aan-de-dijk.jpg", title.c_str());
+  }
+  ASSERT_NO_FATAL_FAILURE(OpenList());
+  ASSERT_TRUE(StepUntil([&] { return PreviewsShown(); }));
+  const float step = List()->rowHeight / 2;  // a click of the wheel
+  Until([&] { return List()->ScrollOffset() > 0; });
+  Xdo("mousemove --window WID 270 500 click 5");
+  EXPECT_FLOAT_EQ(List()->ScrollOffset(), step);
+
+  // A finger drags the rows up 300 pixels of the window, 600 of the screen; it opens nothing.
+  Until([&] { return Engine().GetInput().TouchCount() == 1; });
+  Xdo("mousemove --window WID 270 700 mousedown 1");
+  for (int y = 650; y >= 400; y -= 50) {
+    Until([&, y] { return FingerAt(270, y); });
+    Xdo("mousemove --window WID 270 " + std::to_string(y));
+  }
+  Until([&] { return Engine().GetInput().TouchCount() == 0; });
+  Xdo("mouseup 1");
+  Frames(2);
+  EXPECT_FLOAT_EQ(List()->ScrollOffset(), step + 600);
+  EXPECT_TRUE(InScene(host->Config().settings.favouritesScene));
+
+  // On to the end: the last favourite shows, from no more rows than fit, with one picture.
+  Until([&] { return List()->ScrollOffset() == List()->MaxScroll(); });
+  Xdo("mousemove --window WID 270 500 click --repeat 400 --delay 1 5");
+  Frames(2);
+  ASSERT_NO_FATAL_FAILURE(Shot("favourites-end"));
+  EXPECT_EQ(List()->IndexOf(*List()->Rows().back()), 199u);
+  EXPECT_EQ(Row(199).title->text, "Favourite 200");
+  EXPECT_LE(List()->GetObject().Children().size(), 1 + 8u);  // the template and the rows in view
+  EXPECT_EQ(List()->Previews()->RequestsStarted(), 1u);
+  EXPECT_TRUE(Row(199).Preview());
+}
+
+TEST_F(WindowFavouritesTest, WithNoneStoredTheListSaysSoAndTheLabelledBackLeavesIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenList());
+  Frames(2);
+  ASSERT_NO_FATAL_FAILURE(Shot("favourites-empty"));
+  EXPECT_EQ(Host::VisibleScreen(Engine()).EmptyListText(), "You have no favourites yet.");
+  // The text shows, light on its panel (90..990 x 860..1060 of the screen).
+  EXPECT_GT(Drawn(Platform::Rect{90, 860, 900, 200}, Light), 0.01);
+  // The back button in the bar carries its word, dark on its face (20..240 x 1795..1905).
+  EXPECT_GT(Drawn(Platform::Rect{40, 1810, 180, 80}, [](std::uint32_t p) { return (p & 0xff) < 80; }), 0.02);
+  Until([&] { return InScene(host->Config().settings.startScene); });
+  ClickAt(Platform::Rect{20, 1795, 220, 110});
 }
 
 // The demo shop of its own, whose pictures are held back until the test lets them go.

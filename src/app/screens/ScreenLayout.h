@@ -42,8 +42,22 @@ inline constexpr Vector2 kTileSpacing{30, 30};
 inline constexpr int kTileColumns = 3;
 }  // namespace Start
 
+// The favourites list: the bar on top, and under it rows that scroll, each a card with the
+// preview, the title over the size, the button that opens it and the heart. A row's parts are
+// placed from the row's bottom left; the list moves them to the row's place.
 namespace Favourites {
-inline constexpr Rect kBack{0, 1780, 180, 140};
+inline constexpr Rect kList{0, 0, 1080, 1780};
+inline constexpr float kRowHeight = 300;
+inline constexpr Rect kCard{20, 10, 1040, 280};
+inline constexpr Rect kPreview{40, 30, 240, 240};
+inline constexpr Rect kTitle{290, 140, 420, 130};
+inline constexpr Rect kSize{290, 30, 420, 100};
+inline constexpr float kSizeFont = 34;
+inline constexpr Rect kOpen{700, 100, 170, 100};
+inline constexpr float kOpenFont = 36;
+inline constexpr Rect kHeart{890, 85, 130, 130};
+inline constexpr Rect kEmptyText{90, 860, 900, 200};
+inline constexpr float kTitleFont = 48;
 }  // namespace Favourites
 
 // The QR screen without a camera's picture: why, over the whole screen.

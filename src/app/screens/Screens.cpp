@@ -1,5 +1,7 @@
 #include "app/screens/Screens.h"
 
+#include <algorithm>
+
 #include "app/AppController.h"
 #include "app/SceneSwitcher.h"
 #include "app/ScreenController.h"
@@ -11,11 +13,13 @@
 #include "content/WordpressDynamicContent.h"
 #include "content/shop/TovenhalDynamicContent.h"
 #include "content/shop/TovenhalStoreDynamicContent.h"
+#include "favourites/FavouriteListItem.h"
 #include "favourites/FavouriteToggle.h"
 #include "favourites/FavouritesScreen.h"
 #include "links/BrowserController.h"
 #include "links/LinkController.h"
 #include "links/QRController.h"
+#include "messages/Dict.h"
 #include "messages/MessagePanels.h"
 #include "platform/services/Ar.h"
 #include "platform/services/QRDecoder.h"
@@ -97,6 +101,18 @@ void LayOutDialog(Object& dialog) {
   question->GetComponent<Platform::Text>()->fontSize = Layout::Dialog::kQuestionFont;
   dialog.FindChild(DialogNames::kYes)->GetComponent<Button>()->screenRect = Layout::Dialog::kYes;
   dialog.FindChild(DialogNames::kNo)->GetComponent<Button>()->screenRect = Layout::Dialog::kNo;
+}
+
+// The toggle's two visuals as hearts in `rect`, full while on, and its dialogs laid out.
+void LayOutHeart(FavouriteButton& favourite, Rect rect, float fontSize) {
+  for (const auto& [state, mark] :
+       {std::pair{FavouriteToggleNames::kStateON, "\u2665"}, std::pair{FavouriteToggleNames::kStateOFF, "\u2661"}}) {
+    Object* visual = favourite.GetObject().FindChild(state);
+    if (auto* button = visual->GetComponent<Button>()) button->screenRect = rect;
+    AddLabel(*visual, DialogNames::kLabel, mark).fontSize = fontSize;
+  }
+  for (const char* question : {FavouriteToggleNames::kConfirmON, FavouriteToggleNames::kConfirmOFF})
+    if (Object* dialog = favourite.GetObject().FindChild(question)) LayOutDialog(*dialog);
 }
 
 // The root of a screen that links can arrive at: the app controller with its message panels,
@@ -215,18 +231,63 @@ void BuildSplashScene(Scene& scene, const ScreenConfig& config) {
 }
 
 void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
+  namespace Fav = Layout::Favourites;
+  namespace Names = FavouritesListObjects;
+  const Language language = config.settings.language;
+  auto words = [language](const std::string& key) { return Dict::GetHumanReadable(key, language); };
   auto& appRoot = scene.CreateRoot("App");
   auto& app = AddAppController(appRoot, config);
   auto& canvas = scene.CreateRoot("Canvas");
   canvas.AddComponent<Platform::Canvas>();
-  app.messages = &AddMessagePanels(canvas);
+
+  // First the rows, so that the bar and the panels lie over a row scrolled under them.
+  FavouritesListOptions options;
+  options.emptyText = words(Dict::Message::FAVOURITES_EMPTY);
+  options.confirmRemove = words(Dict::Message::FAVOURITE_REMOVE_QUESTION);
+  options.openLabel = words(Dict::Message::FAVOURITE_OPEN);
+  auto& list = CreateFavouritesList(canvas, app, options);
+  list.viewport = Fav::kList;
+  list.rowHeight = Fav::kRowHeight;
+  list.previewSide = static_cast<int>(std::max(Fav::kPreview.width, Fav::kPreview.height));
+  Object& row = *list.rowTemplate;
+  auto& card = row.AddComponent<Platform::Rectangle>();
+  card.screenRect = Fav::kCard;
+  card.raycastTarget = false;  // a finger on it drags the list
+  row.FindChild(Names::PREVIEW)->GetComponent<Platform::Image>()->screenRect = Fav::kPreview;
+  auto& title = *row.FindChild(Names::TITLE)->GetComponent<Platform::Text>();
+  title.screenRect = Fav::kTitle;
+  title.raycastTarget = false;
+  auto& size = *row.FindChild(Names::SIZE)->GetComponent<Platform::Text>();
+  size.screenRect = Fav::kSize;
+  size.fontSize = Fav::kSizeFont;
+  size.raycastTarget = false;
+  Object& open = *row.FindChild(Names::OPEN);
+  open.GetComponent<Button>()->screenRect = Fav::kOpen;
+  open.FindChild(Names::LABEL)->GetComponent<Platform::Text>()->fontSize = Fav::kOpenFont;
+  LayOutHeart(*row.GetComponent<FavouriteListItem>()->favouriteButton, Fav::kHeart, Layout::kSymbolFont);
+  // The placeholder on a panel of its own: the screen's light backdrop would swallow light text.
+  auto& emptyPanel = list.whenEmpty->AddComponent<Platform::Rectangle>();
+  emptyPanel.screenRect = Fav::kEmptyText;
+  emptyPanel.raycastTarget = false;
+  auto& empty = *list.whenEmpty->FindChild(Names::EMPTY_TEXT)->GetComponent<Platform::Text>();
+  empty.screenRect = Fav::kEmptyText;
+  empty.centred = true;
+  empty.raycastTarget = false;
+
   auto& topBar = canvas.AddChild(SceneObjects::kTopBar);
+  auto& barPanel = topBar.AddComponent<Platform::Rectangle>();
+  barPanel.screenRect = Layout::kBar;
+  barPanel.colour = {0.12f, 0.12f, 0.14f, 1};  // rows pass under it unseen
   auto& bar = topBar.AddComponent<TopBar>();
   bar.appController = &app;
-  AddButton(topBar, SceneObjects::kBackButton, Layout::Favourites::kBack).onClick.Add(bar, &TopBar::Back);
-  FavouritesListOptions options;
-  options.confirmRemove = "Remove this artwork from your favourites?";
-  CreateFavouritesList(canvas, app, options);
+  AddButton(topBar, SceneObjects::kBackButton, Layout::kBarBack, words(Dict::Message::BACK))
+      .onClick.Add(bar, &TopBar::Back);
+  auto& heading = AddLabel(topBar, SceneObjects::kText, words(Dict::Message::FAVOURITES_TITLE));
+  heading.screenRect = Layout::kBar;
+  heading.centred = true;
+  heading.raycastTarget = false;
+
+  app.messages = &AddMessagePanels(canvas);
 }
 
 // The content scene's loader: the shop's, through its REST API or its public Store API, or a
@@ -351,14 +412,7 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   toggle.confirmAdd = "Add this artwork to your favourites?";
   toggle.confirmRemove = "Remove this artwork from your favourites?";
   auto& favourite = CreateFavouriteToggle(canvas, toggle);
-  for (const auto& [state, mark] :
-       {std::pair{FavouriteToggleNames::kStateON, "\u2665"}, std::pair{FavouriteToggleNames::kStateOFF, "\u2661"}}) {
-    Object* visual = favourite.GetObject().FindChild(state);
-    if (auto* button = visual->GetComponent<Button>()) button->screenRect = Layout::Content::kFavourite;
-    AddLabel(*visual, DialogNames::kLabel, mark).fontSize = Layout::Content::kFavouriteFont;
-  }
-  for (const char* question : {FavouriteToggleNames::kConfirmON, FavouriteToggleNames::kConfirmOFF})
-    if (Object* dialog = favourite.GetObject().FindChild(question)) LayOutDialog(*dialog);
+  LayOutHeart(favourite, Layout::Content::kFavourite, Layout::Content::kFavouriteFont);
   ui.favouriteButton = &favourite;
 
   // The artwork's display: what gets placed.
