@@ -21,8 +21,8 @@ constexpr const char* kIntroduction =
     "\n"
     "Lists the favourites as the favourites screen shows them, one line each:\n"
     "N: KEY  TITLE  PICTURE-ADDRESS. `open N` taps row N and reports the AR view as\n"
-    "`pelmora open` does; `remove N` switches row N's favourite off, answering yes, and\n"
-    "lists what is left.\n"
+    "`pelmora open` does (with --loader and --site for a favourite of a WordPress site);\n"
+    "`remove N` switches row N's favourite off, answering yes, and lists what is left.\n"
     "\n"
     "options:\n";
 
@@ -61,9 +61,12 @@ int RunFavouritesCommand(int argc, char** argv, std::ostream& out, std::ostream&
   }
   AddHostOptions(table, options);
   AddVisitOptions(table, options);
+  // A favourite saved from a WordPress site opens with the loader that read it.
+  AddLoaderOptions(table, options);
   table.Check([&]() -> std::optional<std::string> {
-    visitOption = options.screenshot || options.favourite || options.tap.x != 0.5f || options.tap.y != 0.5f;
-    if (visitOption && options.action != "open") return "--tap, --favourite and --screenshot go with open N.";
+    visitOption = options.screenshot || options.favourite || options.tap.x != 0.5f || options.tap.y != 0.5f ||
+                  options.loader != ContentLoader::Shop;
+    if (visitOption && options.action != "open") return "--tap, --favourite, --screenshot and --loader go with open N.";
     return std::nullopt;
   });
   if (auto status = table.Parse(words, Usage(table), out, err)) return *status;

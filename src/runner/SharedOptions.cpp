@@ -115,6 +115,10 @@ void AddOpenOptions(OptionTable& table, OpenOptions& options) {
       [](const std::string& word) { return word.find("://") != std::string::npos; });
   AddHostOptions(table, options);
   AddVisitOptions(table, options);
+  AddLoaderOptions(table, options);
+}
+
+void AddLoaderOptions(OptionTable& table, Host::HostOptions& options) {
   table
       .Value("--loader", "KIND",
              "what reads the artwork: shop (default, the REST API with the\n"

@@ -23,7 +23,11 @@ void AddTimeoutOption(OptionTable& table, const std::string& help, double& secon
 // The options of a scripted visit: --tap, --favourite, --screenshot [FILE] and --timeout.
 void AddVisitOptions(OptionTable& table, OpenOptions& options);
 
-// What `open` takes: the LINK and the options of the host and of the visit. A command that
+// `--loader KIND` and `--site URL`: what reads the artwork (the shop, or a WordPress site's
+// media item or post).
+void AddLoaderOptions(OptionTable& table, Host::HostOptions& options);
+
+// What `open` takes: the LINK and the options of the host, of the visit and of the loader. A command that
 // takes "the options of open" adds these and then its own.
 void AddOpenOptions(OptionTable& table, OpenOptions& options);
 

@@ -254,6 +254,7 @@ TEST_F(PelmoraCommandTest, UsageErrorsHelpAndVersion) {
       {{"favourites", "remove", "0"}, 2},
       {{"favourites", "7"}, 2},
       {{"favourites", "--screenshot"}, 2},
+      {{"favourites", "--loader", "wordpress-media"}, 2},
       {{"favourites", "--help"}, 0},
       {{"--help"}, 0},
       {{"open", "--help"}, 0},
@@ -383,6 +384,13 @@ TEST_F(PelmoraCommandTest, WordpressLoadersReadASitesMediaWithoutTheShopsAccount
     ASSERT_FALSE(authorizations.empty());
     EXPECT_EQ(authorizations.front(), "Basic " + Platform::Base64Encode("reader:pw"));
   }
+  // Kept as a favourite, it opens again from the list through the site's loader.
+  auto keep = args;
+  keep.push_back("--favourite");
+  ASSERT_EQ(Pelmora(keep).status, 0);
+  const auto reopened = Pelmora({"favourites", "open", "1", "--loader", "wordpress-media", "--site", site.Url("")});
+  EXPECT_EQ(reopened.status, 0) << reopened.err;
+  EXPECT_NE(reopened.out.find("info: Canola at dusk\n"), std::string::npos) << reopened.out;
   site.Stop();
 
   // The demo shop's own post names no picture.
