@@ -70,6 +70,14 @@ class ListTest : public Testing::AppTest {
       FavouritesListOptions options;
       options.confirmRemove = "Remove this favourite?";
       list = &CreateFavouritesList(ui, app, options);
+      if (viewport) {
+        // Rows of 300 points, the picture and the button placed in each.
+        list->viewport = viewport;
+        list->rowHeight = 300;
+        Object& row = *list->rowTemplate;
+        row.FindChild(Names::PREVIEW)->GetComponent<Platform::Image>()->screenRect = Platform::Rect{20, 20, 260, 260};
+        row.FindChild(Names::OPEN)->GetComponent<Platform::Button>()->screenRect = Platform::Rect{700, 100, 170, 100};
+      }
       hook = &scene.CreateRoot("Hooks").AddComponent<FrameHook>();
     });
     engine.Catalogue().Add("Content",
@@ -115,6 +123,22 @@ class ListTest : public Testing::AppTest {
     return true;
   }
 
+  // Stores `count` favourites, the n-th (from 0) with the preview `preview(n)`.
+  std::vector<ContentPtr> StoreMany(int count, const std::function<std::string(int)>& preview) {
+    std::vector<ContentPtr> stored;
+    for (int n = 0; n < count; ++n) {
+      stored.push_back(Favourite(std::to_string(1000 + n), "", {0.5f, 0.5f, 0}, preview(n)));
+      Favourites::AddFavourite(stored.back());
+    }
+    return stored;
+  }
+  std::size_t ActiveChildObjects() {
+    std::size_t active = 0;
+    for (const auto& child : list->GetObject().Children()) active += child->ActiveSelf();
+    return active;
+  }
+
+  std::optional<Platform::Rect> viewport;  // set before Open: a list that scrolls
   std::shared_ptr<Testing::MemoryStore> store = std::make_shared<Testing::MemoryStore>();
   Testing::LoopbackServer previews;
   Testing::Gate gate;
@@ -254,6 +278,76 @@ TEST_F(ListTest, RowsThatCannotShowTheirItemSayWhy) {
   EXPECT_TRUE(list->Rows().empty());
   EXPECT_FALSE(Empty().ActiveSelf());
   EXPECT_EQ(ChildObjects(), 3u);  // the bare template and its two copies
+}
+
+// 1,000 points of 300-point rows: four rows in view at a time, a fifth while one is half out.
+TEST_F(ListTest, AScrollingListMakesOnlyTheRowsInViewAndReusesThemForTheFavouritesScrolledTo) {
+  viewport = Platform::Rect{0, 0, 1080, 1000};
+  // Each favourite's preview is as wide as 10 + its number, so a row shows whose picture it has.
+  const auto stored = StoreMany(100, [](int n) { return std::to_string(10 + n) + ".png"; });
+  Open();
+  auto showsItsOwn = [&] {
+    for (auto* row : Rows()) {
+      const auto index = list->IndexOf(*row);
+      if (!index || row->GetFavourite() != stored[*index]) return false;
+      if (row->Preview() && row->Preview()->width != 10 + static_cast<int>(*index)) return false;
+    }
+    return true;
+  };
+  ASSERT_EQ(Rows().size(), 4u);
+  EXPECT_EQ(list->Items().size(), 100u);
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return PreviewsShown(); }));
+  EXPECT_TRUE(showsItsOwn());
+  const std::size_t made = ChildObjects();
+
+  for (const float offset : {150.0f, 4000.0f, 1e9f, 0.0f, 29000.0f - 1000.0f}) {
+    list->ScrollTo(offset);
+    // A reused row never shows the picture of the favourite it showed before.
+    EXPECT_TRUE(showsItsOwn()) << offset;
+    ASSERT_TRUE(Testing::StepUntil(engine, [&] { return PreviewsShown(); })) << offset;
+    EXPECT_TRUE(showsItsOwn()) << offset;
+    EXPECT_LE(Rows().size(), 5u);
+    EXPECT_EQ(ActiveChildObjects(), Rows().size());
+  }
+  EXPECT_LE(ChildObjects(), made + 1);  // the rows of the first screen, and one more at most
+  // The end: the last favourite's row sits on the viewport's foot, its parts moved with it.
+  list->ScrollTo(list->MaxScroll());
+  EXPECT_FLOAT_EQ(list->MaxScroll(), 100 * 300 - 1000);
+  FavouriteListItem* last = Rows().back();
+  EXPECT_EQ(list->IndexOf(*last), 99u);
+  EXPECT_FLOAT_EQ(last->image->screenRect->y, 20);
+  EXPECT_FLOAT_EQ(last->mainButton->screenRect->y, 100);
+  // The row above it, 300 points up.
+  EXPECT_FLOAT_EQ(Rows()[Rows().size() - 2]->image->screenRect->y, 320);
+}
+
+TEST_F(ListTest, RowsOfOnePictureShareOneDownloadAndTextureThatGoWhenNoRowShowsThem) {
+  viewport = Platform::Rect{0, 0, 1080, 1000};
+  // Twenty favourites: the first ten of one picture, which the server holds back, then ten of another.
+  StoreMany(20, [](int n) { return n < 10 ? "slow-40.png" : "41.png"; });
+  Open();
+  ASSERT_TRUE(gate.WaitForArrival(1));
+  EXPECT_EQ(list->Previews()->RequestsStarted(), 1u);
+  // Scrolled past before it came: the download is let go.
+  list->ScrollTo(list->MaxScroll());
+  engine.Step();
+  EXPECT_EQ(list->Previews()->AddressesHeld(), 1u);
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return PreviewsShown(); }));
+  EXPECT_EQ(*http->live, 0);
+  gate.Open();
+
+  // The rows in view share one picture, decoded once.
+  std::weak_ptr<const Platform::Texture> shared = Rows().front()->Preview();
+  for (auto* row : Rows()) EXPECT_EQ(row->Preview(), shared.lock());
+  EXPECT_EQ(list->Previews()->RequestsStarted(), 2u);
+  // Back to the top: the first picture again, the second let go once no row shows it.
+  list->ScrollTo(0);
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return PreviewsShown(); }));
+  engine.Step();
+  EXPECT_TRUE(shared.expired());
+  EXPECT_EQ(list->Previews()->AddressesHeld(), 1u);
+  EXPECT_EQ(Rows().front()->Preview()->width, 40);
+  EXPECT_EQ(list->Previews()->RequestsStarted(), 3u);
 }
 
 }  // namespace
