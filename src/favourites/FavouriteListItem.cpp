@@ -74,7 +74,7 @@ void FavouriteListItem::LoadImage(const std::string& url) {
   }
   // Taken before the last one is let go, so a row given the same picture keeps it.
   preview_ = previews->Acquire(*http, url, [this](const auto& texture) { SetPreview(texture); });
-  if (ownPreviews_) previews->Sweep();
+  if (ownPreviews_) previews->Sweep(GetEngine().Now(), true);
 }
 
 void FavouriteListItem::SetPreview(const std::shared_ptr<const Platform::Texture>& texture) {

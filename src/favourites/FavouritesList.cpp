@@ -32,8 +32,9 @@ void FavouritesList::OnFrame() {
     shownChanges_ = Favourites::Changes();
     Refresh(items);
   }
+  const float before = ScrollOffset();
   FollowInput();
-  if (previews_) previews_->Sweep();
+  if (previews_) previews_->Sweep(GetEngine().Now(), ScrollOffset() == before);
 }
 
 bool FavouritesList::DialogOpen() const {

@@ -1,20 +1,24 @@
 #include "favourites/PreviewCache.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/core/Log.h"
 
 namespace Pelmora {
 
-struct PreviewCache::Hold::Impl {
+struct PreviewCache::Hold::Impl : std::enable_shared_from_this<PreviewCache::Hold::Impl> {
   explicit Impl(int side) : maxSide(side) {}
   struct Entry {
+    Platform::HttpClient* http = nullptr;  // until the download starts
+    std::optional<double> heldSince;       // the first sweep that saw it waiting
     std::unique_ptr<Platform::HttpTransfer> transfer;
     std::shared_ptr<const Platform::Texture> texture;
     std::vector<std::pair<std::size_t, Shown>> holders;
   };
   int maxSide;
   std::map<std::string, Entry> entries;
+  void Begin(const std::string& url, Entry& entry);
   std::size_t lastId = 0;
   std::size_t started = 0;
 
@@ -61,9 +65,26 @@ void PreviewCache::Hold::Release() {
   std::erase_if(it->second.holders, [id](const auto& holder) { return holder.first == id; });
 }
 
-void PreviewCache::Sweep() {
+void PreviewCache::Sweep(double now, bool still) {
   // An entry dropped aborts its download, and its texture goes with it.
   std::erase_if(impl_->entries, [](const auto& entry) { return entry.second.holders.empty(); });
+  for (auto& [url, entry] : impl_->entries) {
+    if (!entry.http) continue;
+    if (!entry.heldSince) entry.heldSince = now;
+    if (still || now - *entry.heldSince >= kWaitWhileMoving) impl_->Begin(url, entry);
+  }
+}
+
+void PreviewCache::Hold::Impl::Begin(const std::string& url, Entry& entry) {
+  Platform::HttpClient& http = *std::exchange(entry.http, nullptr);
+  ++started;
+  Platform::HttpRequestData request{url, {{"Accept", "image/*"}}, Platform::HttpRequestKind::Texture};
+  request.maxSide = maxSide;
+  // The entry owns the transfer; dropping the entry aborts it, so its answer never comes.
+  std::weak_ptr<Impl> cache = weak_from_this();
+  entry.transfer = http.Start(request, [cache, url](Platform::HttpResponse response) {
+    if (auto impl = cache.lock()) impl->Arrived(url, std::move(response));
+  });
 }
 
 PreviewCache::Hold PreviewCache::Acquire(Platform::HttpClient& http, const std::string& url, Shown shown) {
@@ -77,14 +98,7 @@ PreviewCache::Hold PreviewCache::Acquire(Platform::HttpClient& http, const std::
   if (entry.texture) {
     if (shown) shown(entry.texture);
   } else if (added) {
-    ++impl_->started;
-    Platform::HttpRequestData request{url, {{"Accept", "image/*"}}, Platform::HttpRequestKind::Texture};
-    request.maxSide = impl_->maxSide;
-    // The entry owns the transfer; dropping the entry aborts it, so its answer never comes.
-    std::weak_ptr<Hold::Impl> cache = impl_;
-    entry.transfer = http.Start(request, [cache, url](Platform::HttpResponse response) {
-      if (auto impl = cache.lock()) impl->Arrived(url, std::move(response));
-    });
+    entry.http = &http;
   }
   return hold;
 }

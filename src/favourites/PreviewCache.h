@@ -46,13 +46,18 @@ class PreviewCache {
   explicit PreviewCache(int maxSide);
 
   // Holds the picture at `url`: `shown` is called on the main thread once it has arrived (at
-  // once when it has already), and never after the hold is released. The first hold of an
-  // address starts its download; a failed one is logged once and shows nothing.
+  // once when it has already), and never after the hold is released. The download of a new
+  // address starts at the next sweep that lets it; a failed one is logged once and shows
+  // nothing.
   [[nodiscard]] Hold Acquire(Platform::HttpClient& http, const std::string& url, Shown shown);
 
-  // Lets go of every address no row has held since the last sweep. Deferred to here, so that
-  // rows taking on each other's items in one layout keep the pictures they pass around.
-  void Sweep();
+  // Lets go of every address no row holds any more (deferred to here, so that rows taking on
+  // each other's items in one layout keep the pictures they pass around), and starts the
+  // downloads of the addresses held: all of them when `still` (the rows did not move this
+  // frame), else those held for kWaitWhileMoving seconds, so rows that a flick carries past
+  // fetch nothing. `now` is the frame's time in seconds.
+  void Sweep(double now, bool still);
+  static constexpr double kWaitWhileMoving = 0.2;
 
   // Downloads started since the cache was made, and addresses kept now.
   std::size_t RequestsStarted() const;
