@@ -153,13 +153,16 @@ void Engine::UpdateUIPress() {
     uiPressed_ = IsPointerOverUI();
     pressedButton_ = scene_ ? dynamic_cast<Button*>(TopElementAt(*scene_, touch.position)) : nullptr;
     pressedAt_ = touch.position;
-  } else if (touch.phase == TouchPhase::Ended && pressedButton_) {
-    // A click: pressed and released on the same button, the finger not carried off meanwhile
-    // (a drag that scrolls a list carries its buttons along under the finger).
+    return;
+  }
+  // A finger carried off where it went down drags; it taps nothing, even back on its button
+  // (a drag that scrolls a list carries the list's buttons along under the finger).
+  const float dx = touch.position.x - pressedAt_.x, dy = touch.position.y - pressedAt_.y;
+  if (dx * dx + dy * dy > kTapSlop * kTapSlop) pressedButton_ = nullptr;
+  if (touch.phase == TouchPhase::Ended && pressedButton_) {
+    // A click: pressed and released on the same button.
     Button* button = pressedButton_.get();
     pressedButton_ = nullptr;
-    const float dx = touch.position.x - pressedAt_.x, dy = touch.position.y - pressedAt_.y;
-    if (dx * dx + dy * dy > kTapSlop * kTapSlop) return;
     if (scene_ && TopElementAt(*scene_, touch.position) == button) button->Tap();
   } else if (touch.phase == TouchPhase::Canceled) {
     pressedButton_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "platform/scene/Engine.h"
 #include "platform/scene/Input.h"
+#include "platform/ui/Widgets.h"
 
 namespace Pelmora::Platform {
 namespace {
@@ -81,6 +82,41 @@ TEST(Engine, FrameHooksRunBeforeDeliveredWorkAndAfterTheFrame) {
   EXPECT_EQ(order, (std::vector<std::string>{"before", "delivered", "after"}));
   (void)before;
   (void)after;
+}
+
+// A button in a list moves with the rows a finger drags: the finger may end on it again, but
+// once carried off where it went down it is a drag and no tap.
+TEST(Engine, AFingerReleasedOnTheButtonItPressedTapsItOnlyIfItNeverWentFarFromWhereItWentDown) {
+  Engine engine;
+  int taps = 0;
+  Button* button = nullptr;
+  engine.Catalogue().Add("One", [&](Scene& scene) {
+    button = &scene.CreateRoot("Button").AddComponent<Button>();
+    button->screenRect = Rect{0, 0, 400, 400};
+  });
+  engine.LoadScene("One");
+  auto counted = button->onClick.AddListener([&] { ++taps; });
+  auto touch = [&](std::vector<Vector2> path) {
+    engine.GetInput().Press(0, path.front());
+    engine.Step();
+    for (std::size_t i = 1; i < path.size(); ++i) {
+      engine.GetInput().MoveTo(0, path[i]);
+      engine.Step();
+    }
+    engine.GetInput().Release(0, path.back());
+    engine.Step();
+  };
+  const float slop = Engine::kTapSlop;
+  for (const auto& [path, tapped] : std::vector<std::pair<std::vector<Vector2>, int>>{
+           {{{200, 200}}, 1},
+           {{{200, 200}, {200 + slop - 1, 200}}, 1},
+           {{{200, 200}, {200, 380}, {200, 200 + slop + 1}}, 0},  // dragged, and back a little
+           {{{200, 200}, {200, 380}, {200, 200}}, 0},             // back where it went down
+       }) {
+    taps = 0;
+    touch(path);
+    EXPECT_EQ(taps, tapped) << path.size() << " points, ending at " << path.back().y;
+  }
 }
 
 }  // namespace
