@@ -160,10 +160,11 @@ void UIList::Layout() {
       continue;
     }
     slot->index = i;
-    slot->row->GetObject().SetActive(true);
     Place(*slot);
+    // Given its item before it shows again, so it never wakes up with the one it had.
     slot->row->SetData(list[i]);
     if (!self) return;
+    slot->row->GetObject().SetActive(true);
   }
   for (Slot* slot : pool) {
     slot->row->GetObject().SetActive(false);

@@ -110,8 +110,8 @@ bool Visitor::PressKey(Platform::Key key) {
 
 bool Visitor::Tap(Button& button) {
   if (const auto& rect = button.screenRect) return TapAt({rect->x + rect->width / 2, rect->y + rect->height / 2});
-  // A button that is not laid out on the screen (a favourites row) takes no finger: it is
-  // tapped inside the next frame, where the UI's own tap would reach it.
+  // A button that is not laid out on the screen takes no finger: it is tapped inside the next
+  // frame, where the UI's own tap would reach it.
   const Platform::Handle<Button> target(&button);
   auto tap = engine_.OnBeforeFrame.Subscribe([target] {
     if (target) target->Tap();
