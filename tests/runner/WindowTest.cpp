@@ -702,9 +702,14 @@ TEST_F(WindowFavouritesTest, TheWheelAndADragScrollAListOfTwoHundredToItsEndWith
   EXPECT_FLOAT_EQ(List()->ScrollOffset(), step + 600);
   EXPECT_TRUE(InScene(host->Config().settings.favouritesScene));
 
-  // On to the end: the last favourite shows, from no more rows than fit, with one picture.
-  Until([&] { return List()->ScrollOffset() == List()->MaxScroll(); });
-  Xdo("mousemove --window WID 270 500 click --repeat 400 --delay 1 5");
+  // On to the end, turn by turn: the last favourite shows, from no more rows than fit, with
+  // one picture.
+  for (int turn = 0; turn < 40 && List()->ScrollOffset() < List()->MaxScroll() && !HasFatalFailure(); ++turn) {
+    const float before = List()->ScrollOffset();
+    Until([&, before] { return List()->ScrollOffset() > before; });
+    Xdo("mousemove --window WID 270 500 click --repeat 50 --delay 1 5");
+  }
+  ASSERT_EQ(List()->ScrollOffset(), List()->MaxScroll());
   Frames(2);
   ASSERT_NO_FATAL_FAILURE(Shot("favourites-end"));
   EXPECT_EQ(List()->IndexOf(*List()->Rows().back()), 199u);
