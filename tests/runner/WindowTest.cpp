@@ -629,6 +629,15 @@ class WindowFavouritesTest : public WindowTest {
     ASSERT_TRUE(Platform::Desktop::RoomRenderer::WritePng(Platform::Desktop::ToRgb(window->Picture()),
                                                           std::filesystem::path(folder) / (name + ".png")));
   }
+  // Xdo with the app's frames running meanwhile, so that each of the command's steps (a drag's
+  // moves, with sleeps between) comes in a frame of its own.
+  void XdoWhileFramesRun(const std::string& arguments) {
+    std::string command = "xdotool windowraise WID windowfocus WID " + arguments;
+    for (std::size_t at; (at = command.find("WID")) != std::string::npos;) command.replace(at, 3, windowId);
+    ASSERT_TRUE(Shell("(" + command + " >/dev/null 2>&1 &)")) << command;
+    ASSERT_TRUE(until) << "nothing to wait for after " << command;
+    ASSERT_TRUE(StepUntil(std::exchange(until, nullptr))) << command << " had no effect";
+  }
   static bool Light(std::uint32_t p) { return (p >> 16 & 0xff) > 200 && (p >> 8 & 0xff) > 200 && (p & 0xff) > 200; }
 };
 
@@ -689,18 +698,20 @@ TEST_F(WindowFavouritesTest, TheWheelAndADragScrollAListOfTwoHundredToItsEndWith
   Xdo("mousemove --window WID 270 500 click 5");
   EXPECT_FLOAT_EQ(List()->ScrollOffset(), step);
 
-  // A finger drags the rows up 300 pixels of the window, 600 of the screen; it opens nothing.
-  Until([&] { return Engine().GetInput().TouchCount() == 1; });
-  Xdo("mousemove --window WID 270 700 mousedown 1");
-  for (int y = 650; y >= 400; y -= 50) {
-    Until([&, y] { return FingerAt(270, y); });
-    Xdo("mousemove --window WID 270 " + std::to_string(y));
-  }
-  Until([&] { return Engine().GetInput().TouchCount() == 0; });
-  Xdo("mouseup 1");
+  // A finger on the fourth row's View button drags the rows up 300 pixels of the window, 600
+  // of the screen: the button comes along under the finger, and opens nothing. One command
+  // from press to release, so no other window on the display takes the pointer in between.
+  const AppWindow::Area view = window->WindowArea(*Row(3).mainButton->screenRect);
+  const int x = view.x + view.width / 2, from = view.y + view.height / 2;
+  // Done when the rows have gone up, or (wrongly) when the button opened its artwork.
+  Until([&] { return !List() || (List()->ScrollOffset() == step + 600 && Engine().GetInput().TouchCount() == 0); });
+  std::string drag = "mousemove --window WID " + std::to_string(x) + " " + std::to_string(from) + " mousedown 1";
+  for (int y = from - 50; y >= from - 300; y -= 50)
+    drag += " sleep 0.05 mousemove --window WID " + std::to_string(x) + " " + std::to_string(y);
+  XdoWhileFramesRun(drag + " sleep 0.05 mouseup 1");
   Frames(2);
+  ASSERT_TRUE(InScene(host->Config().settings.favouritesScene)) << "the drag opened a row";
   EXPECT_FLOAT_EQ(List()->ScrollOffset(), step + 600);
-  EXPECT_TRUE(InScene(host->Config().settings.favouritesScene));
 
   // On to the end, turn by turn: the last favourite shows, from no more rows than fit, with
   // one picture.
