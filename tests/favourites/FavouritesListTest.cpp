@@ -14,6 +14,7 @@
 #include "favourites/MemoryStore.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
 #include "support/FrameHook.h"
+#include "support/HostileInputRow.h"
 #include "support/Loopback.h"
 #include "support/PictureFiles.h"
 
@@ -319,6 +320,8 @@ TEST_F(ListTest, AScrollingListMakesOnlyTheRowsInViewAndReusesThemForTheFavourit
   EXPECT_FLOAT_EQ(last->mainButton->screenRect->y, 100);
   // The row above it, 300 points up.
   EXPECT_FLOAT_EQ(Rows()[Rows().size() - 2]->image->screenRect->y, 320);
+  Testing::HostileInputRow(1, "a long list of stored favourites (10,000 in the benchmark), opened and scrolled",
+                           "only the rows in view are made, and reused as it scrolls");
 }
 
 TEST_F(ListTest, RowsOfOnePictureShareOneDownloadAndTextureThatGoWhenNoRowShowsThem) {
@@ -348,6 +351,8 @@ TEST_F(ListTest, RowsOfOnePictureShareOneDownloadAndTextureThatGoWhenNoRowShowsT
   EXPECT_EQ(list->Previews()->AddressesHeld(), 1u);
   EXPECT_EQ(Rows().front()->Preview()->width, 40);
   EXPECT_EQ(list->Previews()->RequestsStarted(), 3u);
+  Testing::HostileInputRow(1, "many favourites of one picture",
+                           "one request and one small texture per picture address, let go when no row shows it");
 }
 
 }  // namespace
