@@ -121,8 +121,8 @@ Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
     config_.account = *account;
   }
   while (!config_.shop.empty() && config_.shop.back() == '/') config_.shop.pop_back();
-  config_.loader = options.loader;
-  config_.site = options.site.value_or(config_.shop);
+  config_.loader = options.loader.value_or(settings->loader);
+  config_.site = options.site.value_or(settings->site.empty() ? config_.shop : settings->site);
   while (!config_.site.empty() && config_.site.back() == '/') config_.site.pop_back();
   config_.siteAccount = LoadSiteAccount();
   // Neither the address (it may hold a user) nor the account goes into the warning.

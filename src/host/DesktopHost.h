@@ -43,8 +43,8 @@ struct HostOptions {
   float wallWidth = 0;                                  // metres; goes with wallPhoto
   std::optional<std::filesystem::path> screenshotFile;  // none: the gallery folder
   Platform::LogLevel logLevel = Platform::LogLevel::Info;
-  // The content scene's loader, and for a WordPress one its site (none: the shop).
-  ContentLoader loader = ContentLoader::Shop;
+  // The content scene's loader, and for a WordPress one its site (none: the settings').
+  std::optional<ContentLoader> loader;
   std::optional<std::string> site;
   // Pages for the system browser open in the desktop's browser; otherwise they are only
   // recorded (a scripted run reports them).

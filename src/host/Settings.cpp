@@ -96,6 +96,7 @@ Platform::Result<Settings> Settings::Load(const std::filesystem::path& file) {
       {"webPage", &s.webPage},
       {"helpPage", &s.helpPage},
       {"shop", &s.shop},
+      {"site", &s.site},
       {"productUrlTemplate", &s.productUrlTemplate},
       {"variationUrlTemplate", &s.variationUrlTemplate},
       {"storeProductUrlTemplate", &s.storeProductUrlTemplate},
@@ -125,6 +126,13 @@ Platform::Result<Settings> Settings::Load(const std::filesystem::path& file) {
         return Unexpected("Setting 'language' must be \"EN\", \"NL\" or \"Default\".");
       }
       s.language = *language;
+    } else if (key == "loader") {
+      auto loader = value.is_string() ? ParseContentLoader(value.get<std::string>()) : std::nullopt;
+      if (!loader) {
+        return Unexpected(
+            "Setting 'loader' must be \"shop\", \"woocommerce-store\", \"wordpress-media\" or \"wordpress-post\".");
+      }
+      s.loader = *loader;
     } else if (key == "allowDimensionsOverride" && value.is_boolean()) {
       s.allowDimensionsOverride = value.get<bool>();
     } else if (key == "failedTouchesBeforeWarning" && value.is_number_integer()) {

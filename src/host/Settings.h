@@ -17,7 +17,11 @@ using CameraSetting = Platform::Desktop::CameraSetting;
 // pages, language, address templates, attribute names) and the host's (the shop's address,
 // folders, the account file, the cameras).
 struct Settings : ScreenSettings {
-  std::string shop;           // empty: the embedded demo shop
+  std::string shop;  // empty: the embedded demo shop
+  // What reads the artworks: the shop's REST API with its account, its public Store API, or a
+  // WordPress site's media items or posts; a WordPress site's address (empty: the shop).
+  ContentLoader loader = ContentLoader::Shop;
+  std::string site;
   std::string dataFolder;     // empty: $XDG_DATA_HOME/pelmora
   std::string galleryFolder;  // empty: $XDG_PICTURES_DIR/Pelmora
   std::string cacheFolder;    // empty: $XDG_CACHE_HOME/pelmora

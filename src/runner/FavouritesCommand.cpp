@@ -65,7 +65,7 @@ int RunFavouritesCommand(int argc, char** argv, std::ostream& out, std::ostream&
   AddLoaderOptions(table, options);
   table.Check([&]() -> std::optional<std::string> {
     visitOption = options.screenshot || options.favourite || options.tap.x != 0.5f || options.tap.y != 0.5f ||
-                  options.loader != ContentLoader::Shop;
+                  options.loader.has_value();
     if (visitOption && options.action != "open") return "--tap, --favourite, --screenshot and --loader go with open N.";
     return std::nullopt;
   });

@@ -121,30 +121,23 @@ void AddOpenOptions(OptionTable& table, OpenOptions& options) {
 void AddLoaderOptions(OptionTable& table, Host::HostOptions& options) {
   table
       .Value("--loader", "KIND",
-             "what reads the artwork: shop (default, the REST API with the\n"
-             "account), woocommerce-store (the public Store API, no account),\n"
-             "wordpress-media or wordpress-post (a WordPress site's media item or post)",
+             "what reads the artwork: shop (the REST API with the account),\n"
+             "woocommerce-store (the public Store API, no account), wordpress-media\n"
+             "or wordpress-post (a WordPress site's media item or post); default:\n"
+             "the settings' loader, shop unless they say otherwise",
              [&options](const std::string& value) -> std::optional<std::string> {
-               if (value == "shop")
-                 options.loader = ContentLoader::Shop;
-               else if (value == "woocommerce-store")
-                 options.loader = ContentLoader::WooCommerceStore;
-               else if (value == "wordpress-media")
-                 options.loader = ContentLoader::WordpressMedia;
-               else if (value == "wordpress-post")
-                 options.loader = ContentLoader::WordpressPost;
-               else
-                 return "takes shop, woocommerce-store, wordpress-media or wordpress-post.";
+               options.loader = ParseContentLoader(value);
+               if (!options.loader) return "takes shop, woocommerce-store, wordpress-media or wordpress-post.";
                return std::nullopt;
              })
-      .Value("--site", "URL", "the WordPress site's base address (default: the shop)",
+      .Value("--site", "URL", "the WordPress site's base address (default: the settings' site, or the shop)",
              [&options](const std::string& value) -> std::optional<std::string> {
                options.site = value;
                return std::nullopt;
              })
       .Check([&options]() -> std::optional<std::string> {
-        if (options.site &&
-            (options.loader == ContentLoader::Shop || options.loader == ContentLoader::WooCommerceStore))
+        if (options.site && (!options.loader || *options.loader == ContentLoader::Shop ||
+                             *options.loader == ContentLoader::WooCommerceStore))
           return "--site goes with a WordPress --loader.";
         return std::nullopt;
       });

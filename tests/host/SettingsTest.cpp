@@ -49,6 +49,7 @@ TEST_F(SettingsTest, MistakesInTheFileAreRefusedWithAReason) {
       {R"({"shop": 5})", "Setting 'shop' must be a text."},
       {R"({"demoShopPort": 65536})", "Setting 'demoShopPort' must be a number from 0 to 65535."},
       {R"({"demoShopPort": "8080"})", "Setting 'demoShopPort' must be"},
+      {R"({"loader": "woocommerce"})", "Setting 'loader' must be \"shop\", \"woocommerce-store\""},
       {"[1, 2]", "is not a JSON object"},
   };
   for (const auto& c : cases) {
@@ -56,9 +57,12 @@ TEST_F(SettingsTest, MistakesInTheFileAreRefusedWithAReason) {
     ASSERT_FALSE(settings) << c.text;
     EXPECT_NE(settings.error().find(c.reason), std::string::npos) << settings.error();
   }
-  auto ok = Settings::Load(Write("ok.json", R"({"_note": "x", "language": "NL", "failedTouchesBeforeWarning": 4})"));
+  auto ok = Settings::Load(
+      Write("ok.json",
+            R"({"_note": "x", "language": "NL", "failedTouchesBeforeWarning": 4, "loader": "woocommerce-store"})"));
   ASSERT_TRUE(ok) << ok.error();
   EXPECT_EQ(ok->language, Language::NL);
+  EXPECT_EQ(ok->loader, ContentLoader::WooCommerceStore);
   EXPECT_EQ(ok->failedTouchesBeforeWarning, 4);
 }
 

@@ -391,6 +391,12 @@ TEST_F(PelmoraCommandTest, WordpressLoadersReadASitesMediaWithoutTheShopsAccount
   const auto reopened = Pelmora({"favourites", "open", "1", "--loader", "wordpress-media", "--site", site.Url("")});
   EXPECT_EQ(reopened.status, 0) << reopened.err;
   EXPECT_NE(reopened.out.find("info: Canola at dusk\n"), std::string::npos) << reopened.out;
+  // A deployment that reads a site names it in the settings: then no run needs the options.
+  const fs::path config = temp.Path() / "site.json";
+  std::ofstream(config) << R"({"loader": "wordpress-media", "site": ")" << site.Url("") << "\"}";
+  const auto configured = Pelmora({"open", "https://ar.site.example/?id=31&width=50", "--config", config.string()});
+  EXPECT_EQ(configured.status, 0) << configured.err;
+  EXPECT_NE(configured.out.find("info: Canola at dusk\n"), std::string::npos) << configured.out;
   site.Stop();
 
   // The demo shop's own post names no picture.

@@ -24,4 +24,12 @@ std::string ScreenSettings::WithSite(const std::string& text, const std::string&
   return WithBase(text, "{site}", site, forComposite);
 }
 
+std::optional<ContentLoader> ParseContentLoader(std::string_view name) {
+  if (name == "shop") return ContentLoader::Shop;
+  if (name == "woocommerce-store") return ContentLoader::WooCommerceStore;
+  if (name == "wordpress-media") return ContentLoader::WordpressMedia;
+  if (name == "wordpress-post") return ContentLoader::WordpressPost;
+  return std::nullopt;
+}
+
 }  // namespace Pelmora

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "messages/Dict.h"
 
@@ -45,6 +46,9 @@ struct ShopAccount {
 
 // Which loader the content scene reads the artwork with.
 enum class ContentLoader { Shop, WooCommerceStore, WordpressMedia, WordpressPost };
+// The loader named "shop", "woocommerce-store", "wordpress-media" or "wordpress-post"; none for
+// another name.
+std::optional<ContentLoader> ParseContentLoader(std::string_view name);
 
 // What the screens of a run are built from: the settings with the shop resolved, and what the
 // host found for them (the accounts, the folders, the splash video).
