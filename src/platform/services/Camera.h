@@ -31,6 +31,9 @@ struct CameraOptions {
   // Files only: play at the stream's own pace, dropping frames nobody took in time (a video
   // player); otherwise every frame waits until it is taken (nothing of a file is missed).
   bool realTime = false;
+  // A video's or a webcam's frames with more pixels than this are refused before the first is
+  // made, under the same limit as every picture the app decodes.
+  std::uint64_t maxSourcePixels = 100'000'000;
 
   static CameraOptions Device(std::string device, PixelFormat format = PixelFormat::Rgba) {
     CameraOptions options;

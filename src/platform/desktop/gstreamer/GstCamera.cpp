@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/desktop/gstreamer/Gstreamer.h"
+#include "platform/desktop/image/DecodeSteps.h"
 #include "platform/desktop/image/TextureDecoder.h"
 
 namespace Pelmora::Platform::Desktop {
@@ -57,7 +59,40 @@ std::optional<Result<CameraFrame>> ReadPicture(const std::string& path, PixelFor
 struct GstCamera::Pipeline {
   GstPipelinePtr pipeline;
   GstPtr<GstElement> sink;
+  // Set on the streaming thread when the stream's size was refused, read on the main thread.
+  std::mutex mutex;
+  std::optional<std::string> refused;
+  std::uint64_t maxSourcePixels = 0;
 };
+
+namespace {
+
+// The stream's size is known from its caps before any frame is made: one over the pixel limit
+// fails the negotiation there, so no decoder allocates a frame of that size.
+GstPadProbeReturn RefuseHugeFrames(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+  GstCaps* caps = nullptr;
+  gst_event_parse_caps(event, &caps);
+  const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+  int width = 0, height = 0;
+  if (!structure || !gst_structure_get_int(structure, "width", &width) ||
+      !gst_structure_get_int(structure, "height", &height))
+    return GST_PAD_PROBE_OK;
+  auto* pipeline = static_cast<GstCamera::Pipeline*>(data);
+  const TextureDecodeOptions limit{0, pipeline->maxSourcePixels};
+  auto fits = CheckPixelCount("video", static_cast<std::uint64_t>(std::max(width, 0)),
+                              static_cast<std::uint64_t>(std::max(height, 0)), limit);
+  if (fits) return GST_PAD_PROBE_OK;
+  {
+    std::lock_guard lock(pipeline->mutex);
+    pipeline->refused = fits.error();
+  }
+  GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_NOT_NEGOTIATED;
+  return GST_PAD_PROBE_HANDLED;
+}
+
+}  // namespace
 
 GstCamera::GstCamera(CameraOptions options) : options_(std::move(options)) {}
 
@@ -94,8 +129,8 @@ bool GstCamera::Open() {
     }
   const bool live = device || options_.realTime;
   // Names are set as properties, not written into the description, so no quoting is needed.
-  std::string description =
-      device ? "v4l2src name=source ! videoconvert" : "filesrc name=source ! decodebin ! videoconvert";
+  std::string description = device ? "v4l2src name=source ! videoconvert name=convert"
+                                   : "filesrc name=source ! decodebin ! videoconvert name=convert";
   description += std::string(" ! video/x-raw,format=") + CapsFormat(options_.format) +
                  " ! appsink name=sink max-buffers=1 emit-signals=false" + (live ? " drop=true" : " drop=false") +
                  (options_.realTime && !device ? " sync=true" : " sync=false");
@@ -111,7 +146,13 @@ bool GstCamera::Open() {
   else
     g_object_set(source.get(), "location", options_.files[fileIndex_].c_str(), nullptr);
   GstPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "sink"));
-  pipeline_ = std::make_unique<Pipeline>(Pipeline{std::move(pipeline), std::move(sink)});
+  pipeline_ = std::make_unique<Pipeline>();
+  pipeline_->pipeline = std::move(pipeline);
+  pipeline_->sink = std::move(sink);
+  pipeline_->maxSourcePixels = options_.maxSourcePixels;
+  const GstPtr<GstElement> convert(gst_bin_get_by_name(GST_BIN(pipeline_->pipeline.get()), "convert"));
+  const GstPtr<GstPad> in(gst_element_get_static_pad(convert.get(), "sink"));
+  gst_pad_add_probe(in.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, RefuseHugeFrames, pipeline_.get(), nullptr);
   if (gst_element_set_state(pipeline_->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     if (ReadErrors()) return state_ == CameraState::Running && pipeline_ != nullptr;
     if (!device) return SkipFile("it cannot be played.");
@@ -137,8 +178,13 @@ void GstCamera::Fail(std::string error) {
 bool GstCamera::ReadErrors() {
   if (!pipeline_) return false;
   const GstPtr<GstBus> bus(gst_element_get_bus(pipeline_->pipeline.get()));
-  const auto text = PopErrorText(bus.get());
+  auto text = PopErrorText(bus.get());
   if (!text) return false;
+  {
+    // The negotiation failed for the size refused: that is what the visitor is told.
+    std::lock_guard lock(pipeline_->mutex);
+    if (pipeline_->refused) text = *pipeline_->refused;
+  }
   if (options_.device) {
     Fail(*options_.device + ": " + *text);
   } else {

@@ -32,6 +32,7 @@ class GstCamera final : public CameraSource {
   std::vector<std::string> Skipped() const override { return skipped_; }
 
   const CameraOptions& Options() const { return options_; }
+  struct Pipeline;  // the running pipeline, and what its streaming thread tells this one
   // Which file plays now (counts from 0); the number of files once every one has ended.
   std::size_t FileIndex() const { return fileIndex_; }
 
@@ -52,7 +53,6 @@ class GstCamera final : public CameraSource {
   std::vector<std::string> skipped_;
   std::size_t fileIndex_ = 0;
   std::uint64_t frames_ = 0;
-  struct Pipeline;  // its GStreamer elements: this header is read where GStreamer's are not
   std::unique_ptr<Pipeline> pipeline_;
 
   // A picture file is decoded by the project's decoder, not GStreamer, and is its one frame.

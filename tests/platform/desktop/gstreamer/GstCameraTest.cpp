@@ -113,6 +113,34 @@ TEST_F(GstCameraTest, WhatCannotBeOpenedFailsWithTheReason) {
   }
 }
 
+// A video's frames are held to the pixel limit too: its size is refused from the stream's caps,
+// before the decoder makes a frame, and the files after it are still read.
+TEST_F(GstCameraTest, AVideoPastThePixelLimitIsPassedOverBeforeItsFirstFrame) {
+  const auto video = folder.Path() / "wide.avi";
+  const auto picture = folder.Path() / "red.png";
+  ASSERT_TRUE(Testing::WriteVideo(video, std::vector<Texture>(3, Filled(160, 120, kBottomLeft))));
+  WriteBytes(picture, Testing::EncodePng(Filled(64, 48, kTopLeft)));
+  auto options = CameraOptions::Files({video.string(), picture.string()});
+  options.maxSourcePixels = 160 * 120 - 1;
+  GstCamera camera(options);
+  camera.Start();
+  const auto frames = Testing::TakeAllFrames(camera);
+  ASSERT_EQ(frames.size(), 1u) << camera.Error();
+  EXPECT_EQ(frames[0].width, 64);
+  ASSERT_EQ(camera.Skipped().size(), 1u);
+  EXPECT_NE(camera.Skipped()[0].find("wide.avi: Picture of 160 x 120 pixels exceeds the limit of 19199 pixels."),
+            std::string::npos)
+      << camera.Skipped()[0];
+
+  // At the limit it plays.
+  options.maxSourcePixels = 160 * 120;
+  GstCamera fits(options);
+  fits.Start();
+  EXPECT_EQ(Testing::TakeAllFrames(fits).size(), 3u + 1u);
+  Testing::HostileInputRow(2, "a video file to scan of more pixels than the limit",
+                           "refused from its size before a frame is decoded; the scan goes on with the next file");
+}
+
 // A picture file is held to the pixel limit and the texture size of downloaded pictures: a
 // large one comes out reduced, proportions kept, and one far past the limit is refused, where
 // GStreamer would have decoded either whole (1.6 GB of pixels for 20000 x 20000).
