@@ -168,8 +168,8 @@ constexpr Artwork kHugePngArtwork{1302, "huge.png"};
 constexpr PictureSize k100MP{10000, 10000, "100MP"};
 
 // A variations list of `bytes` or more, every entry about 1.5 KB as the shop writes them, whose
-// one match for LinkFor() is the last.
-std::string LongVariationsList(std::size_t bytes) {
+// one match for LinkFor() is the last; each variation's picture is `picture`.
+std::string LongVariationsList(std::size_t bytes, const std::string& picture) {
   std::string list = "[";
   for (int i = 0; list.size() < bytes; ++i) {
     if (i) list += ",";
@@ -182,7 +182,8 @@ std::string LongVariationsList(std::size_t bytes) {
         n + R"j(", "sku": "TVH-1301-)j" + n +
         R"j(", "price": "245.00", "regular_price": "245.00", "sale_price": "", "on_sale": false, "status": "publish",
       "purchasable": true, "stock_quantity": null, "stock_status": "instock", "weight": "",
-      "dimensions": {"length": "", "width": "", "height": ""}, "image": {"id": 77, "src": "https://shop.example/a.jpg"},
+      "dimensions": {"length": "", "width": "", "height": ""}, "image": {"id": 77, "src": ")j" +
+        picture + R"j("},
       "attributes": [{"id": 3, "name": "Hoogte (cm)", "option": ")j" +
         std::string(last ? "129" : "40") + R"j("}, {"id": 4, "name": "Breedte (cm)", "option": ")j" +
         std::string(last ? "119" : "30") +
@@ -225,7 +226,8 @@ struct LargeAnswers {
   std::size_t listBytes = 0;
 
   LargeAnswers() {
-    const std::string list = LongVariationsList(50'000'000);
+    const std::string list =
+        LongVariationsList(50'000'000, server.Url(std::string("/images/") + kLongListArtwork.picture));
     listBytes = list.size();
     const auto small = CameraJpeg({800, 600, "small"});
     const auto huge = HugePng();

@@ -58,7 +58,7 @@ void ARUIController::SetWarning(const std::optional<std::string>& message) {
   const Language language = appController ? appController->GetLanguage() : Language::Default;
   const std::string text = Dict::GetHumanReadable(*message, language);
   Platform::Handle<AppController> controller = appController;
-  messages->ShowButtonMessage(MessagePanelNames::kWarning, text, std::string("HELP"), [controller] {
+  messages->ShowButtonMessage(MessagePanelNames::kWarning, text, helpLabel, [controller] {
     if (controller) controller->LoadWebPageInApp(controller->GetHelpPage());
   });
 }

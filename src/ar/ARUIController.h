@@ -45,6 +45,8 @@ class ARUIController : public Platform::Component {
   Platform::Handle<Platform::Object> loader;
   Platform::Handle<FavouriteButton> favouriteButton;
   Platform::Handle<Messages> messages;
+  // The warning's button label.
+  std::string helpLabel = "HELP";
 
   void SetContent(const ContentPtr& content);
   void ShowInfo(bool show = true);

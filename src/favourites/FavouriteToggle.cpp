@@ -19,14 +19,15 @@ Platform::Button& AddButton(Platform::Object& parent, std::string name, std::opt
 
 }  // namespace
 
-Platform::Object& CreateDialogTemplate(Platform::Object& parent, std::string name, std::string question) {
+Platform::Object& CreateDialogTemplate(Platform::Object& parent, std::string name, std::string question,
+                                       std::string yes, std::string no) {
   auto& object = parent.AddChild(std::move(name));
   // Hidden before anything is added, so the template's components are never created.
   object.SetActive(false);
   auto& dialog = object.AddComponent<Dialog>();
   object.AddChild(kText).AddComponent<Platform::Text>().text = std::move(question);
-  AddButton(object, kYes, "Yes").onClick.Add(dialog, &Dialog::RespondYes);
-  AddButton(object, kNo, "No").onClick.Add(dialog, &Dialog::RespondNo);
+  AddButton(object, kYes, std::move(yes)).onClick.Add(dialog, &Dialog::RespondYes);
+  AddButton(object, kNo, std::move(no)).onClick.Add(dialog, &Dialog::RespondNo);
   return object;
 }
 
@@ -36,8 +37,12 @@ FavouriteButton& CreateFavouriteToggle(Platform::Object& parent, const Favourite
   toggle.state = options.state;
   toggle.stateON = &AddButton(object, kStateON);
   toggle.stateOFF = &AddButton(object, kStateOFF);
-  if (options.confirmAdd) toggle.confirmON = &CreateDialogTemplate(object, kConfirmON, *options.confirmAdd);
-  if (options.confirmRemove) toggle.confirmOFF = &CreateDialogTemplate(object, kConfirmOFF, *options.confirmRemove);
+  if (options.confirmAdd)
+    toggle.confirmON =
+        &CreateDialogTemplate(object, kConfirmON, *options.confirmAdd, options.yesLabel, options.noLabel);
+  if (options.confirmRemove)
+    toggle.confirmOFF =
+        &CreateDialogTemplate(object, kConfirmOFF, *options.confirmRemove, options.yesLabel, options.noLabel);
   return toggle;
 }
 

@@ -14,6 +14,9 @@ struct FavouriteToggleOptions {
   // The question of the dialog that confirms adding or removing; none switches without asking.
   std::optional<std::string> confirmAdd;
   std::optional<std::string> confirmRemove;
+  // The dialog's answers as the visitor reads them.
+  std::string yesLabel = "Yes";
+  std::string noLabel = "No";
 };
 
 // The names the toggle and its dialogs are built with, for whoever taps or reads them.
@@ -34,7 +37,8 @@ inline constexpr const char* kLabel = "Label";
 // A hidden dialog template named `name` under `parent`: a Dialog, a label (kText) with the
 // question, and buttons kYes and kNo (each with a label kLabel) bound to RespondYes and
 // RespondNo.
-Platform::Object& CreateDialogTemplate(Platform::Object& parent, std::string name, std::string question);
+Platform::Object& CreateDialogTemplate(Platform::Object& parent, std::string name, std::string question,
+                                       std::string yes = "Yes", std::string no = "No");
 
 // A favourite toggle under `parent`: an object kToggle with a FavouriteButton, its visuals
 // kStateON and kStateOFF (each a Button), and a dialog template kConfirmON or kConfirmOFF for

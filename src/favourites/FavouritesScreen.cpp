@@ -31,6 +31,8 @@ FavouritesList& CreateFavouritesList(Platform::Object& parent, AppController& ap
   FavouriteToggleOptions toggle;
   toggle.state = true;  // every row shows a favourite
   toggle.confirmRemove = options.confirmRemove;
+  toggle.yesLabel = options.yesLabel;
+  toggle.noLabel = options.noLabel;
   // No Remove on switching off: the list follows the store, which drops every size of the
   // product at once, and a row is reused for the next favourite rather than destroyed.
   item.favouriteButton = &CreateFavouriteToggle(row, toggle);

@@ -16,6 +16,8 @@ struct FavouritesListOptions {
   std::optional<std::string> confirmRemove;
   // The main button's label.
   std::string openLabel = "View";
+  std::string yesLabel = "Yes";
+  std::string noLabel = "No";
 };
 
 // Names of the list's parts, for whoever plays or draws the screen.

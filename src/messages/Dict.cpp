@@ -33,7 +33,7 @@ void Dict::InitDictionary() {
   Define(Error::CONTENT_NOT_FOUND, Language::EN, "Content not found.");
   Define(Error::MODEL_NOT_IMPORTED, Language::NL, "Het 3D-model kon niet worden geladen.");
   Define(Error::MODEL_NOT_IMPORTED, Language::EN, "The 3D model could not be loaded.");
-  Define(Message::SCREENSHOT_SAVED_ANDROID, Language::NL, "Screenshot opgeslagen in eigen Gallerij.");
+  Define(Message::SCREENSHOT_SAVED_ANDROID, Language::NL, "Screenshot opgeslagen in eigen Galerij.");
   Define(Message::SCREENSHOT_SAVED_ANDROID, Language::EN, "Screenshot saved in own Gallery.");
   Define(Message::SCREENSHOT_SAVED_IOS, Language::NL, "Screenshot opgeslagen in eigen Filmrol.");
   Define(Message::SCREENSHOT_SAVED_IOS, Language::EN, "Screenshot saved in own Camera Roll.");
@@ -59,6 +59,48 @@ void Dict::InitDictionary() {
   Define(Message::PAGE_NOT_LOADED, Language::EN, "This page cannot be loaded right now.");
   Define(Message::RETRY, Language::NL, "Opnieuw proberen");
   Define(Message::RETRY, Language::EN, "Try again");
+  Define(Error::CONTENT_ERROR, Language::NL, "Het kunstwerk kon niet worden geladen. Probeer het later opnieuw.");
+  Define(Error::CONTENT_ERROR, Language::EN, "The artwork could not be loaded. Please try again later.");
+  Define(Error::INVALID_VARIATIONS_RESPONSE, Language::NL, "Ongeldige server respons voor de formaten.");
+  Define(Error::INVALID_VARIATIONS_RESPONSE, Language::EN, "Malformed server response for variations.");
+  Define(Error::PICTURE_NOT_FOUND, Language::NL, "De afbeelding van dit kunstwerk is niet gevonden.");
+  Define(Error::PICTURE_NOT_FOUND, Language::EN, "The picture of this artwork was not found.");
+  Define(Error::PICTURE_NO_CONNECTION, Language::NL, "Geen verbinding: de afbeelding kon niet worden geladen.");
+  Define(Error::PICTURE_NO_CONNECTION, Language::EN, "No connection: the picture could not be loaded.");
+  Define(Error::PICTURE_SHOP_ERROR, Language::NL, "De winkel gaf een fout bij het laden van de afbeelding.");
+  Define(Error::PICTURE_SHOP_ERROR, Language::EN, "The shop gave an error while sending the picture.");
+  Define(Error::PICTURE_NOT_A_PICTURE, Language::NL, "Het bestand van dit kunstwerk is geen afbeelding.");
+  Define(Error::PICTURE_NOT_A_PICTURE, Language::EN, "The file of this artwork is not a picture.");
+  Define(Error::PICTURE_TOO_LARGE, Language::NL, "De afbeelding van dit kunstwerk is te groot.");
+  Define(Error::PICTURE_TOO_LARGE, Language::EN, "The picture of this artwork is too large.");
+  Define(Label::SHOP, Language::NL, "Winkel");
+  Define(Label::SHOP, Language::EN, "Shop");
+  Define(Label::SCAN_CODE, Language::NL, "Scan een code");
+  Define(Label::SCAN_CODE, Language::EN, "Scan a code");
+  Define(Label::PHOTO, Language::NL, "Foto");
+  Define(Label::PHOTO, Language::EN, "Photo");
+  Define(Label::LOADING, Language::NL, "Laden...");
+  Define(Label::LOADING, Language::EN, "Loading...");
+  Define(Label::YES, Language::NL, "Ja");
+  Define(Label::YES, Language::EN, "Yes");
+  Define(Label::NO, Language::NL, "Nee");
+  Define(Label::NO, Language::EN, "No");
+  Define(Label::OK, Language::NL, "OK");
+  Define(Label::OK, Language::EN, "OK");
+  Define(Label::HELP, Language::NL, "HULP");
+  Define(Label::HELP, Language::EN, "HELP");
+  Define(Label::HINT_TAP_WALL, Language::NL, "Tik op de muur om het kunstwerk op te hangen.");
+  Define(Label::HINT_TAP_WALL, Language::EN, "Tap the wall to place the artwork.");
+  Define(Label::HINT_POINT_CAMERA, Language::NL, "Richt de camera op een QR-code.");
+  Define(Label::HINT_POINT_CAMERA, Language::EN, "Point the camera at a QR code.");
+  Define(Label::ADD_FAVOURITE_QUESTION, Language::NL, "Dit kunstwerk aan je favorieten toevoegen?");
+  Define(Label::ADD_FAVOURITE_QUESTION, Language::EN, "Add this artwork to your favourites?");
+  Define(Label::ARTICLE_CODE_PREFIX, Language::NL, "Artikelnummer:");
+  Define(Label::ARTICLE_CODE_PREFIX, Language::EN, "Article ID:");
+  Define(Label::SIZE_PREFIX, Language::NL, "Formaat:");
+  Define(Label::SIZE_PREFIX, Language::EN, "Size:");
+  Define(Label::PRICE_PREFIX, Language::NL, "Prijs: \u20ac");
+  Define(Label::PRICE_PREFIX, Language::EN, "Price: \u20ac");
 }
 
 void Dict::Define(const std::string& code, Language language, std::string message) {
@@ -73,6 +115,19 @@ std::string Dict::GetHumanReadable(const std::string& code, Language language) {
   if (auto key = dictionary->find(code); key != dictionary->end())
     if (auto text = key->second.find(language); text != key->second.end()) return text->second;
   return code;
+}
+
+bool Dict::IsText(const std::string& text, Language language) {
+  if (language == Language::Default) language = CurrentLanguage;
+  InitDictionary();
+  for (const auto& [code, languages] : *dictionary)
+    if (auto found = languages.find(language); found != languages.end() && found->second == text) return true;
+  return false;
+}
+
+bool Dict::IsKey(const std::string& text) {
+  InitDictionary();
+  return dictionary->contains(text);
 }
 
 void Dict::ResetProcessState() {

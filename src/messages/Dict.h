@@ -25,6 +25,30 @@ class Dict {
     static inline const std::string CONTENT_NOT_FOUND = "Error:ContentNotFound";
     static inline const std::string CONTENT_ERROR = "Error:ContentError";
     static inline const std::string MODEL_NOT_IMPORTED = "Error:ModelNotImported";
+    static inline const std::string INVALID_VARIATIONS_RESPONSE = "Error:InvalidVariationsResponse";
+    // Why the artwork's picture did not come, by kind; the raw reason goes to the log.
+    static inline const std::string PICTURE_NOT_FOUND = "Error:PictureNotFound";
+    static inline const std::string PICTURE_NO_CONNECTION = "Error:PictureNoConnection";
+    static inline const std::string PICTURE_SHOP_ERROR = "Error:PictureShopError";
+    static inline const std::string PICTURE_NOT_A_PICTURE = "Error:PictureNotAPicture";
+    static inline const std::string PICTURE_TOO_LARGE = "Error:PictureTooLarge";
+  };
+  // The words of the screens: labels, hints, questions and the info panel's prefixes.
+  struct Label {
+    static inline const std::string SHOP = "Label:Shop";
+    static inline const std::string SCAN_CODE = "Label:ScanCode";
+    static inline const std::string PHOTO = "Label:Photo";
+    static inline const std::string LOADING = "Label:Loading";
+    static inline const std::string YES = "Label:Yes";
+    static inline const std::string NO = "Label:No";
+    static inline const std::string OK = "Label:OK";
+    static inline const std::string HELP = "Label:Help";
+    static inline const std::string HINT_TAP_WALL = "Hint:TapWall";
+    static inline const std::string HINT_POINT_CAMERA = "Hint:PointCamera";
+    static inline const std::string ADD_FAVOURITE_QUESTION = "Favourites:AddQuestion";
+    static inline const std::string ARTICLE_CODE_PREFIX = "Info:ArticleCode";
+    static inline const std::string SIZE_PREFIX = "Info:Size";
+    static inline const std::string PRICE_PREFIX = "Info:Price";
   };
   struct Message {
     static inline const std::string SCREENSHOT_SAVED_ANDROID = "ScreenshotSavedAndroid";
@@ -47,6 +71,10 @@ class Dict {
   static inline Language CurrentLanguage = Language::EN;
 
   static std::string GetHumanReadable(const std::string& code, Language language = Language::Default);
+  // Whether `text` is one of the dictionary's texts in `language` (Default: the current one).
+  static bool IsText(const std::string& text, Language language = Language::Default);
+  // Whether `text` is one of the dictionary's keys.
+  static bool IsKey(const std::string& text);
 
   // Back to the start values of a new process (the map is built again on the next lookup).
   static void ResetProcessState();

@@ -8,7 +8,7 @@ namespace Pelmora {
 void Message::Show(const OptionalText& message, const OptionalText& button, HideHandler onHide,
                    ButtonClickHandler onButtonClick) {
   if (messageText) messageText->text = message.value_or("");
-  if (buttonText) buttonText->text = button.value_or("X");
+  if (buttonText) buttonText->text = button.value_or(defaultButtonText);
   if (onButtonClick) {
     OnButtonClick = std::move(onButtonClick);
   } else {

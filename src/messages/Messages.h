@@ -21,6 +21,8 @@ class Message : public Platform::Component {
 
   Platform::Handle<Platform::Text> messageText;
   Platform::Handle<Platform::Text> buttonText;
+  // The button's label when a caller gives none; the screen sets it in the visitor's language.
+  std::string defaultButtonText = "X";
   ButtonClickHandler OnButtonClick;
   HideHandler OnHide;
 

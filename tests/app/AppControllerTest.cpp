@@ -189,7 +189,7 @@ TEST_F(AppControllerTest, ErrorIsTranslatedIntoTheAppsLanguage) {
   } cases[] = {
       {Language::NL, "Error:InvalidUrl", "Ongeldige url."},
       {Language::EN, "Error:InvalidUrl", "Invalid url"},
-      {Language::EN, "Error:ContentError", "Error:ContentError"},
+      {Language::EN, "Error:ContentError", "The artwork could not be loaded. Please try again later."},
       {Language::NL, "Could not resolve host", "Could not resolve host"},
   };
   for (const auto& c : cases) {

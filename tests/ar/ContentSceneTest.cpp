@@ -203,7 +203,7 @@ TEST_F(ContentSceneTest, ThirdMissInARowWarnsInTheAppsLanguageAndAHitHidesIt) {
   ASSERT_TRUE(Testing::PanelShown(engine, kWarning));
   EXPECT_EQ(Testing::PanelText(engine, kWarning), "Te weinig meetpunten. Zorg voor meer contrast op de muur.");
   Object* warning = Testing::Panel(engine, kWarning);
-  EXPECT_EQ(warning->GetComponent<Message>()->buttonText->text, "HELP");
+  EXPECT_EQ(warning->GetComponent<Message>()->buttonText->text, "HULP");
   EXPECT_EQ(log.Texts(Platform::LogLevel::Warning).back(), "Error:NotEnoughDataPoints");
 
   *room = *Platform::Desktop::SimulatedRoom::Default();

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "content/ContentDisplay.h"
 #include "content/shop/TovenhalDynamicContent.h"
+#include "messages/Dict.h"
 #include "platform/desktop/BackgroundWorker.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
 #include "platform/text/TextFormat.h"
@@ -209,7 +210,7 @@ TEST_F(ContentPipelineTest, VariationsAreWalkedToTheFirstExactMatch) {
     // A new id each time: a request like the last is answered from the loaded record.
     Load(std::to_string(1000 + ++loads), std::nullopt, {0.6f, 0.6f, 0});
     EXPECT_EQ(events,
-              c.error ? (std::vector<std::string>{"start", "error Malformed server response for variations.", "load"})
+              c.error ? (std::vector<std::string>{"start", "error " + Dict::Error::INVALID_VARIATIONS_RESPONSE, "load"})
                       : (std::vector<std::string>{"start", "load"}));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->variationID, c.variation);
@@ -359,15 +360,16 @@ TEST_F(ContentPipelineTest, DotSegmentIdsSendNothingOutsideTheProductRoutes) {
   EXPECT_EQ(events, (std::vector<std::string>{"start", "error Error:InvalidServerResponse", "load"}));
 }
 
-TEST_F(ContentPipelineTest, PictureThatFailsReportsTheRawErrorAndNoLoad) {
+// The visitor is told the kind of failure; the raw reason goes to the log.
+TEST_F(ContentPipelineTest, PictureThatFailsReportsItsKindAndNoLoad) {
   productAnswer = [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"json({"id": 5, "images": [{"src": ")json" + shop.Url("/images/missing.jpg") + R"json("}]})json",
                     "application/json");
   };
   Load(std::string("5"), std::string("1"), {0, 0, 0});
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[1].rfind("error ", 0), 0u);
-  EXPECT_NE(events[1].find("404"), std::string::npos);
+  EXPECT_EQ(events[1], "error " + Dict::Error::PICTURE_NOT_FOUND);
+  EXPECT_TRUE(log.Contains("HTTP/1.1 404 Not Found"));
   EXPECT_EQ(loader->GetObject().localScale, (Vector3{1, 1, 1}));
 }
 

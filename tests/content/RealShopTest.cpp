@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/Dict.h"
 #include "runner/Subprocess.h"
 #include "support/TempFolder.h"
 
@@ -243,8 +244,10 @@ TEST_F(RealShop, AWrongSecretIsLoggedWithTheShopsReasonAndNeverShown) {
   const std::string wrong = "cs_" + std::string(40, '7');
   const Visit visit = Open("id={simple}", "shop", wrong);
   EXPECT_EQ(visit.status, 1);
-  EXPECT_EQ(Lines(visit.out), (std::vector<std::string>{"scene: Content", "error: Error:ContentError", "favourite: off",
-                                                        "artwork: not placed"}));
+  EXPECT_EQ(Lines(visit.out),
+            (std::vector<std::string>{"scene: Content",
+                                      "error: " + Dict::GetHumanReadable(Dict::Error::CONTENT_ERROR, Language::EN),
+                                      "favourite: off", "artwork: not placed"}));
   EXPECT_NE(visit.err.find("HTTP/1.1 401 Unauthorized (woocommerce_rest_authentication_error: Consumer secret is "
                            "invalid.)"),
             std::string::npos)

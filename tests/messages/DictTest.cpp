@@ -22,7 +22,7 @@ TEST_F(DictTest, EveryKeyHasItsTextInBothLanguages) {
       {Dict::Error::INVALID_SERVER_RESPONSE, "Ongeldige server respons.", "Invalid server response."},
       {Dict::Error::CONTENT_WITHOUT_IMAGE, "Object heeft geen afbeelding.", "Content has no image."},
       {Dict::Error::CONTENT_NOT_FOUND, "Object niet gevonden.", "Content not found."},
-      {Dict::Message::SCREENSHOT_SAVED_ANDROID, "Screenshot opgeslagen in eigen Gallerij.",
+      {Dict::Message::SCREENSHOT_SAVED_ANDROID, "Screenshot opgeslagen in eigen Galerij.",
        "Screenshot saved in own Gallery."},
       {Dict::Message::SCREENSHOT_SAVED_IOS, "Screenshot opgeslagen in eigen Filmrol.",
        "Screenshot saved in own Camera Roll."},
@@ -48,7 +48,7 @@ TEST_F(DictTest, WhatIsNoKeyComesBackUnchanged) {
   for (Language language : {Language::Default, Language::EN, Language::NL, static_cast<Language>(7)}) {
     EXPECT_EQ(Dict::GetHumanReadable("Couldn't connect to server", language), "Couldn't connect to server");
     EXPECT_EQ(Dict::GetHumanReadable("error:invalidurl", language), "error:invalidurl");
-    EXPECT_EQ(Dict::GetHumanReadable("Error:ContentError", language), "Error:ContentError");
+    EXPECT_EQ(Dict::GetHumanReadable("Error:NoSuchKey", language), "Error:NoSuchKey");
   }
   EXPECT_EQ(Dict::GetHumanReadable("Error:InvalidUrl", static_cast<Language>(3)), "Error:InvalidUrl");
 }

@@ -16,6 +16,7 @@
 #include "content/shop/TovenhalDynamicContent.h"
 #include "host/DesktopHost.h"
 #include "host/VisibleScreen.h"
+#include "messages/Dict.h"
 #include "messages/MessagePanels.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
 #include "platform/services/DeepLinks.h"
@@ -226,7 +227,8 @@ class FaultTable : public ::testing::Test {
 };
 
 TEST_F(FaultTable, EveryFaultEndsOnTheErrorPanelAndBackStillLeads) {
-  const std::string contentError = "Error:ContentError", invalid = "Invalid server response.",
+  auto shown = [](const std::string& key) { return Dict::GetHumanReadable(key, Language::EN); };
+  const std::string contentError = shown(Dict::Error::CONTENT_ERROR), invalid = "Invalid server response.",
                     invalidUrl = "Invalid url";
   std::vector<Row> rows;
   for (int status : {401, 404, 500, 503}) {
@@ -236,7 +238,8 @@ TEST_F(FaultTable, EveryFaultEndsOnTheErrorPanelAndBackStillLeads) {
     rows.push_back({"product answers " + code, [=](Faults& f) { f.Answer(kProduct, status); }, {key}, line});
     // The product is still shown without its variations.
     rows.push_back({"variations answer " + code, [=](Faults& f) { f.Answer(kVariations, status); }, {key}, line, true});
-    rows.push_back({"picture answers " + code, [=](Faults& f) { f.Answer(kPicture, status); }, {line}, line});
+    const std::string picture = shown(status == 404 ? Dict::Error::PICTURE_NOT_FOUND : Dict::Error::PICTURE_SHOP_ERROR);
+    rows.push_back({"picture answers " + code, [=](Faults& f) { f.Answer(kPicture, status); }, {picture}, line});
   }
   rows.push_back(
       {"product is not JSON",
@@ -278,7 +281,7 @@ TEST_F(FaultTable, EveryFaultEndsOnTheErrorPanelAndBackStillLeads) {
                       RawServer::Reset(fd);
                     });
                   },
-                  {"Recv failure: Connection reset by peer"},
+                  {shown(Dict::Error::PICTURE_NO_CONNECTION)},
                   "Connection reset by peer"});
   rows.push_back(
       {"redirect to another host (the account is not sent there)",
@@ -313,11 +316,11 @@ TEST_F(FaultTable, EveryFaultEndsOnTheErrorPanelAndBackStillLeads) {
                   "self-signed certificate"});
   rows.push_back({"picture is not a picture",
                   [](Faults& f) { f.Picture("image/png", "<html>not found</html>"); },
-                  {"Unsupported picture format: not a JPEG, PNG or GIF file."},
+                  {shown(Dict::Error::PICTURE_NOT_A_PICTURE)},
                   "Unsupported picture format"});
   rows.push_back({"picture header claims 100000 x 100000 px",
                   [](Faults& f) { f.Picture("image/png", HugePngHeader()); },
-                  {"Picture of 100000 x 100000 pixels exceeds the limit of 100000000 pixels."},
+                  {shown(Dict::Error::PICTURE_TOO_LARGE)},
                   "exceeds the limit"});
   rows.push_back({"gzip bomb as the product (100 MB of blanks in 100 KB)",
                   [](Faults& f) {

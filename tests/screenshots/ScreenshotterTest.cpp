@@ -81,7 +81,7 @@ TEST_F(ScreenshotterTest, NoticeIsInTheCurrentLanguage) {
   Build();
   shooters[0]->Screenshot();
   ASSERT_TRUE(RunUntilSaved(1));
-  EXPECT_EQ(toast->notices, std::vector<std::string>{"Screenshot opgeslagen in eigen Gallerij."});
+  EXPECT_EQ(toast->notices, std::vector<std::string>{"Screenshot opgeslagen in eigen Galerij."});
 }
 
 TEST_F(ScreenshotterTest, GalleryThatCannotBeMadeGivesTheNotSavedNoticeInTheCurrentLanguage) {

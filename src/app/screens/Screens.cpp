@@ -54,7 +54,12 @@ AppController& AddAppController(Object& root, const ScreenConfig& config) {
   return app;
 }
 
-Messages& AddMessagePanels(Object& parent) {
+// A text of the dictionary in the screens' language (Default: the app's current one).
+std::string Words(const ScreenConfig& config, const std::string& key) {
+  return Dict::GetHumanReadable(key, config.settings.language);
+}
+
+Messages& AddMessagePanels(Object& parent, const ScreenConfig& config) {
   using namespace MessagePanelNames;
   auto& messages = CreateMessagePanels(parent, {kError, kWarning});
   // The panels sit in the middle of the screen and take touches there.
@@ -62,6 +67,7 @@ Messages& AddMessagePanels(Object& parent) {
     Object* panel = messages.GetObject().FindChild(type);
     panel->AddComponent<Platform::Rectangle>().screenRect = Layout::kMessagePanel;
     panel->FindChild(kButton)->GetComponent<Button>()->screenRect = Layout::kMessageButton;
+    panel->GetComponent<Message>()->defaultButtonText = Words(config, Dict::Label::OK);
   }
   return messages;
 }
@@ -125,7 +131,7 @@ struct LinkedApp {
 LinkedApp AddLinkedApp(Scene& scene, const ScreenConfig& config) {
   auto& root = scene.CreateRoot("App");
   auto& app = AddAppController(root, config);
-  app.messages = &AddMessagePanels(root);
+  app.messages = &AddMessagePanels(root, config);
   auto& links = root.AddComponent<LinkController>();
   links.appController = &app;
   return {root, app, links};
@@ -151,12 +157,13 @@ void BuildStartScene(Scene& scene, const ScreenConfig& config) {
   grid.raycastTarget = false;
   ways.AddComponent<GridLayoutScaler>();
   // The shop's site in the in-app browser, the QR scanner, and the favourites.
-  AddButton(ways, SceneObjects::kWebPageButton, {}, "Shop").onClick.Add(app, &AppController::GoToWebPage);
+  AddButton(ways, SceneObjects::kWebPageButton, {}, Words(config, Dict::Label::SHOP))
+      .onClick.Add(app, &AppController::GoToWebPage);
   const std::string qr = config.settings.qrScene;
-  AddButton(ways, SceneObjects::kQRButton, {}, "Scan a code")
+  AddButton(ways, SceneObjects::kQRButton, {}, Words(config, Dict::Label::SCAN_CODE))
       .onClick.Add<AppController>(app, [qr](AppController& controller) { controller.GoTo(qr); });
   const std::string favourites = config.settings.favouritesScene;
-  AddButton(ways, SceneObjects::kFavouritesButton, {}, "Favourites")
+  AddButton(ways, SceneObjects::kFavouritesButton, {}, Words(config, Dict::Message::FAVOURITES_TITLE))
       .onClick.Add<AppController>(app, [favourites](AppController& controller) { controller.GoTo(favourites); });
 }
 
@@ -179,7 +186,7 @@ void BuildQRScene(Scene& scene, const ScreenConfig& config) {
   cam.fit = &fit;
   auto& hint = scene.CreateRoot(SceneObjects::kHint);
   AddBackdrop(hint, Layout::kHint);
-  AddLabel(hint, SceneObjects::kText, "Point the camera at a QR code.").centred = true;
+  AddLabel(hint, SceneObjects::kText, Words(config, Dict::Label::HINT_POINT_CAMERA)).centred = true;
   // Without a camera's picture, the screen says why, over the preview and the hint.
   auto& noCamera = scene.CreateRoot(SceneObjects::kNoCamera);
   noCamera.SetActive(false);
@@ -233,8 +240,7 @@ void BuildSplashScene(Scene& scene, const ScreenConfig& config) {
 void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
   namespace Fav = Layout::Favourites;
   namespace Names = FavouritesListObjects;
-  const Language language = config.settings.language;
-  auto words = [language](const std::string& key) { return Dict::GetHumanReadable(key, language); };
+  auto words = [&config](const std::string& key) { return Words(config, key); };
   auto& appRoot = scene.CreateRoot("App");
   auto& app = AddAppController(appRoot, config);
   auto& canvas = scene.CreateRoot("Canvas");
@@ -245,6 +251,8 @@ void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
   options.emptyText = words(Dict::Message::FAVOURITES_EMPTY);
   options.confirmRemove = words(Dict::Message::FAVOURITE_REMOVE_QUESTION);
   options.openLabel = words(Dict::Message::FAVOURITE_OPEN);
+  options.yesLabel = words(Dict::Label::YES);
+  options.noLabel = words(Dict::Label::NO);
   auto& list = CreateFavouritesList(canvas, app, options);
   list.viewport = Fav::kList;
   list.rowHeight = Fav::kRowHeight;
@@ -287,7 +295,7 @@ void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
   heading.centred = true;
   heading.raycastTarget = false;
 
-  app.messages = &AddMessagePanels(canvas);
+  app.messages = &AddMessagePanels(canvas, config);
 }
 
 // The content scene's loader: the shop's, through its REST API or its public Store API, or a
@@ -366,25 +374,26 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   // The overlays, on one canvas.
   auto& canvas = scene.CreateRoot("Canvas");
   canvas.AddComponent<Platform::Canvas>();
-  auto& messages = AddMessagePanels(canvas);
+  auto& messages = AddMessagePanels(canvas, config);
   app.messages = &messages;
 
   auto& topBar = canvas.AddChild(SceneObjects::kTopBar);
   topBar.AddComponent<Platform::Rectangle>().screenRect = Layout::kBar;
   auto& bar = topBar.AddComponent<TopBar>();
   bar.appController = &app;
-  AddButton(topBar, SceneObjects::kBackButton, Layout::kBarBack, "\u2039 Back").onClick.Add(bar, &TopBar::Back);
+  AddButton(topBar, SceneObjects::kBackButton, Layout::kBarBack, Words(config, Dict::Message::BACK))
+      .onClick.Add(bar, &TopBar::Back);
 
   // The loader and the instructions show over the wall but never keep a tap from it.
   auto& loader = canvas.AddChild(SceneObjects::kLoader);
   loader.SetActive(false);
   AddBackdrop(loader, Layout::Content::kLoader);
-  AddLabel(loader, SceneObjects::kText, "Loading...").centred = true;
+  AddLabel(loader, SceneObjects::kText, Words(config, Dict::Label::LOADING)).centred = true;
 
   auto& instructions = canvas.AddChild(SceneObjects::kInstructions);
   instructions.SetActive(false);
   AddBackdrop(instructions, Layout::kHint);
-  AddLabel(instructions, SceneObjects::kText, "Tap the wall to place the artwork.").centred = true;
+  AddLabel(instructions, SceneObjects::kText, Words(config, Dict::Label::HINT_TAP_WALL)).centred = true;
 
   auto& infoObject = canvas.AddChild(SceneObjects::kInfoPanel);
   infoObject.SetActive(false);
@@ -397,6 +406,9 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   info.description = &AddLabel(infoObject, "Description");
   info.description->yieldsLines = true;  // the price line below it always shows
   info.price = &AddLabel(infoObject, "Price");
+  info.articleCodePrefix = Words(config, Dict::Label::ARTICLE_CODE_PREFIX);
+  info.dimensionPrefix = Words(config, Dict::Label::SIZE_PREFIX);
+  info.pricePrefix = Words(config, Dict::Label::PRICE_PREFIX);
 
   auto& ui = canvas.AddComponent<ARUIController>();
   ui.appController = &app;
@@ -404,13 +416,16 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   ui.infoPanel = &info;
   ui.loader = &loader;
   ui.messages = &messages;
+  ui.helpLabel = Words(config, Dict::Label::HELP);
   auto& infoButton =
       AddButton(canvas, SceneObjects::kInfoButton, Layout::Content::kInfoButton, "i", Layout::kSymbolFont);
   infoButton.onClick.Add(ui, &ARUIController::ToggleInfo);
 
   FavouriteToggleOptions toggle;
-  toggle.confirmAdd = "Add this artwork to your favourites?";
-  toggle.confirmRemove = "Remove this artwork from your favourites?";
+  toggle.confirmAdd = Words(config, Dict::Label::ADD_FAVOURITE_QUESTION);
+  toggle.confirmRemove = Words(config, Dict::Message::FAVOURITE_REMOVE_QUESTION);
+  toggle.yesLabel = Words(config, Dict::Label::YES);
+  toggle.noLabel = Words(config, Dict::Label::NO);
   auto& favourite = CreateFavouriteToggle(canvas, toggle);
   LayOutHeart(favourite, Layout::Content::kFavourite, Layout::Content::kFavouriteFont);
   ui.favouriteButton = &favourite;
@@ -435,7 +450,8 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   capturer.filePath = config.screenshotFile;
   auto& screenshotter = shots.AddComponent<Screenshotter>();
   screenshotter.capturer = &capturer;
-  auto& shutter = AddButton(canvas, SceneObjects::kScreenshotButton, Layout::Content::kShutter, "Photo");
+  auto& shutter =
+      AddButton(canvas, SceneObjects::kScreenshotButton, Layout::Content::kShutter, Words(config, Dict::Label::PHOTO));
   shutter.onClick.Add(screenshotter, &Screenshotter::Screenshot);
   for (Object* overlay : {&topBar, &instructions, &infoObject, &messages.GetObject(), &favourite.GetObject(),
                           &infoButton.GetObject(), &shutter.GetObject()})

@@ -100,7 +100,7 @@ Platform::Task<> TovenhalDynamicContent::ProcessVariationFromDimensions(ContentP
     const auto& response = request->Response();
     if (walked->walk == Platform::JsonWalk::Malformed) {
       Log::Info("Could not parse JSON array.");
-      ThrowError("Malformed server response for variations.");
+      ThrowError("Malformed server response for variations.", Dict::Error::INVALID_VARIATIONS_RESPONSE);
       co_return;
     }
     if (walked->match) {
