@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "platform/scene/Object.h"
@@ -123,7 +124,8 @@ void ClampLines(PangoLayout* layout, const std::string& full, double height) {
   std::string cut = full.substr(0, static_cast<std::size_t>(last->start_index + last->length));
   // Drop the last word and the space before it while the ellipsis would start a new line.
   for (;;) {
-    while (!cut.empty() && (cut.back() == ' ' || cut.back() == '\n')) cut.pop_back();
+    // A sentence's own stop gives way to the ellipsis.
+    while (!cut.empty() && std::string_view(" \n.,;:").find(cut.back()) != std::string_view::npos) cut.pop_back();
     const std::string shown = cut + "\u2026";
     pango_layout_set_text(layout, shown.c_str(), static_cast<int>(shown.size()));
     if (pango_layout_get_line_count(layout) <= keep || cut.empty()) return;
