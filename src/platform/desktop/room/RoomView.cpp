@@ -174,6 +174,22 @@ struct PlaneMap {
     return in;
   }
 
+  // The share of the pixel at (column, row) whose points have both coordinates within 0..1, from
+  // 4 x 4 points spread over it.
+  float Coverage(int column, int row) const {
+    int inside = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        const double x = column + (i - 1.5) / 4, y = row + (j - 1.5) / 4;
+        const double qq = q.base + q.perColumn * x + q.perRow * y;
+        if (qq <= 0) continue;
+        const double s1 = (m1.base + m1.perColumn * x + m1.perRow * y) / qq;
+        const double s2 = (m2.base + m2.perColumn * x + m2.perRow * y) / qq;
+        inside += s1 >= 0 && s1 <= 1 && s2 >= 0 && s2 <= 1;
+      }
+    return inside / 16.0f;
+  }
+
   // Calls shade(column, s1, s2) for each column of `in` in `row`. Each column's values come from
   // the first one's, not from the one before it, so no error builds up along a row.
   template <class Shade>
@@ -403,9 +419,13 @@ float Band(float p, float length, float soft) {
   const Texture& texture = levels.For(
       picture.texture, std::min(TexelsPerPixel(rays, centre, across, static_cast<float>(picture.texture->width)),
                                 TexelsPerPixel(rays, centre, down, static_cast<float>(picture.texture->height))));
+  // Within a pixel and a half of an edge, in u and v, a pixel may be covered only in part.
+  const float uMargin = 1.5f * TexelsPerPixel(rays, centre, across, 1),
+              vMargin = 1.5f * TexelsPerPixel(rays, centre, down, 1);
   for (int row = first; row <= last; ++row) {
     std::uint32_t* out = &image.pixels[static_cast<std::size_t>(row) * image.width];
     const Interval own = map.Span(row, image.width, 0, 1, 0, 1);
+    const Interval edged = map.Span(row, image.width, -uMargin, 1 + uMargin, -vMargin, 1 + vMargin);
     const Interval shadow = map.Span(row, image.width, uLo, uHi, vLo, vHi);
     auto darken = [&](int c, float u, float v) {
       const float a = kShadowStrength * Band(u * width - right, width, soft) * Band(v * height - lower, height, soft);
@@ -419,8 +439,14 @@ float Band(float p, float length, float soft) {
       map.Walk(row, {shadow.lo, std::min(shadow.hi, own.lo - 1)}, darken);
       map.Walk(row, {std::max(shadow.lo, own.hi + 1), shadow.hi}, darken);
     }
-    map.Walk(row, own, [&](int c, float u, float v) {
-      const std::uint32_t colour = Sample(texture, std::clamp(u, 0.0f, 1.0f), std::clamp(v, 0.0f, 1.0f));
+    map.Walk(row, edged, [&](int c, float u, float v) {
+      const bool inner = u >= uMargin && u <= 1 - uMargin && v >= vMargin && v <= 1 - vMargin;
+      const float cover = inner ? 1 : map.Coverage(c, row);
+      if (cover <= 0) return;
+      std::uint32_t colour = Sample(texture, std::clamp(u, 0.0f, 1.0f), std::clamp(v, 0.0f, 1.0f));
+      // A pixel the picture's edge runs through shows the picture as far as it covers it, so an
+      // edge at an angle or between pixels does not stair-step.
+      if (cover < 1) colour = (colour & 0xffffffu) | static_cast<std::uint32_t>((colour >> 24) * cover + 0.5f) << 24;
       // See-through parts leave what is behind them.
       if (colour >> 24) out[c] = Over(colour, out[c]);
     });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "platform/desktop/room/RoomRenderer.h"
@@ -163,6 +164,49 @@ TEST(RoomView, APictureWhoseCornersLieFarOutsideTheViewCoversIt) {
       }
     EXPECT_EQ(vivid, 270 * 480) << half;
   }
+}
+
+// A picture turned a little and off the pixel grid has edges of blended pixels, each between
+// the wall and the picture, while the pixels it covers whole stay exactly its picture.
+TEST(RoomView, AnEdgeAtAnAngleIsBlendedAndTheInsideStaysThePicture) {
+  auto room = Platform::Desktop::SimulatedRoom::Default();
+  const Platform::Vector3 centre{0.1234f, 1.6f, 2.5f};
+  const float turn = 0.2f;  // radians about the wall's normal
+  auto corner = [&](float x, float y) {
+    return centre + Platform::Vector3{0.35f * (x * std::cos(turn) - y * std::sin(turn)),
+                                      0.35f * (x * std::sin(turn) + y * std::cos(turn)), 0};
+  };
+  const Platform::SceneSnapshot snapshot{
+      room->CameraPose(),
+      room->VerticalFieldOfView(),
+      {540, 960},
+      {{{corner(1, 1), corner(-1, 1), corner(-1, -1), corner(1, -1)}, SolidTexture(40, 30, kVivid)}}};
+  Platform::Desktop::ArgbImage image;
+  Platform::Desktop::DrawRoomView(*room, snapshot, image);
+  auto rgb = [&](int column, int row) {
+    const std::uint32_t p = image.At(column, row);
+    return Rgb{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+  };
+  int blended = 0, rows = 0;
+  for (int row = 380; row < 580; row += 10) {
+    int first = -1, last = -1;
+    for (int column = 0; column < image.width; ++column)
+      if (rgb(column, row) == kVivid) {
+        if (first < 0) first = column;
+        last = column;
+      }
+    ASSERT_GT(last - first, 100) << row;
+    ++rows;
+    for (int column = first; column <= last; ++column) ASSERT_EQ(rgb(column, row), kVivid) << column << "," << row;
+    // Just outside the picture's whole pixels: a mix, its green (the wall's 228, the picture's
+    // 20) in between, and its red (about 230 in both) not darkened as a shadow would be.
+    for (int k = 1; k <= 2; ++k)
+      if (const Rgb p = rgb(first - k, row); p[0] >= 215 && p[1] > 30 && p[1] < 200) {
+        ++blended;
+        break;
+      }
+  }
+  EXPECT_GT(blended, rows / 2);
 }
 
 // A view kept from frame to frame draws what a fresh one draws, whatever changed in between.
