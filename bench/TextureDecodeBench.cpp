@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "bench/support/BenchPictures.h"
+#include "platform/desktop/Modules.h"
 #include "platform/desktop/image/TextureDecoder.h"
+#include "platform/desktop/sandbox/ParserSandbox.h"
 
 namespace Pelmora::Bench {
 namespace {
 
 using Platform::Desktop::DecodeTexture;
+using Platform::Desktop::ParserSandbox;
 
 enum class Format { Jpeg, Png };
 
@@ -46,6 +49,37 @@ void BM_DecodeToTexture(benchmark::State& state, Format format, PictureSize size
     benchmark::DoNotOptimize((*result)->rgba.data());
   }
   Label(state, bytes, width, height);
+}
+
+std::shared_ptr<ParserSandbox> Sandbox() {
+  ParserSandbox::Options options;
+  options.helper = Platform::Desktop::FindBesideModules(ParserSandbox::kHelperName).value_or("");
+  return std::make_shared<ParserSandbox>(options);
+}
+
+// The same decode through the parser sandbox, its helper started and warm, the texture mapped
+// from the helper's memory: against BM_DecodeToTexture, what the sandbox costs a picture.
+void BM_DecodeInSandbox(benchmark::State& state, Format format, PictureSize size) {
+  static const auto sandbox = Sandbox();
+  ParserSandbox::Install(sandbox);
+  if (auto warm = DecodeTexture(Picture(format, size)); !warm || !(*warm)->rgba.IsLent())
+    state.SkipWithError(warm ? "the sandbox did not start" : warm.error().c_str());
+  else
+    BM_DecodeToTexture(state, format, size);
+  ParserSandbox::Install(nullptr);
+}
+
+// A new sandbox's first picture (a small one): the helper's start, paid once by a run that
+// decodes.
+void BM_SandboxFirstPicture(benchmark::State& state) {
+  const auto bytes = CameraJpeg({64, 48, "tiny"});
+  for (auto _ : state) {
+    auto sandbox = Sandbox();
+    if (!sandbox->Texture(bytes, {})) {
+      state.SkipWithError("the sandbox did not start");
+      break;
+    }
+  }
 }
 
 // Times TurboJPEG's own decode of `bytes` to RGBA at w x h, then releases the handle.
@@ -108,6 +142,10 @@ BENCHMARK_CAPTURE(BM_TurboJpegScaled, jpeg_12MP, k12MP)->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(BM_DecodeToTexture, jpeg_24MP, Format::Jpeg, k24MP)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TurboJpegScaled, jpeg_24MP, k24MP)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PreviewDecode, jpeg_24MP, k24MP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeInSandbox, jpeg_24MP, Format::Jpeg, k24MP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeInSandbox, jpeg_12MP, Format::Jpeg, k12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeInSandbox, png_24MP, Format::Png, k24MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SandboxFirstPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeToTexture, png_12MP, Format::Png, k12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LibpngWhole, png_12MP, k12MP)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeToTexture, png_24MP, Format::Png, k24MP)->Unit(benchmark::kMillisecond);

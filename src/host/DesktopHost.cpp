@@ -20,6 +20,7 @@
 #include "platform/desktop/room/RoomRenderer.h"
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/desktop/room/SimulatedScreen.h"
+#include "platform/desktop/sandbox/ParserSandbox.h"
 #include "platform/desktop/sqlite/BackgroundStore.h"
 #include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/desktop/xdg/XdgSystemBrowser.h"
@@ -86,7 +87,10 @@ DesktopHost::~DesktopHost() {
   window_.reset();
   // The decoder's worker posts to the engine's queue: it goes with the engine's services.
   qr_.reset();
+  // Whatever still parses holds the sandbox until it is done; no new parse reaches it.
+  if (sandbox_ && Desktop::ParserSandbox::Installed() == sandbox_) Desktop::ParserSandbox::Install(nullptr);
   engine_.reset();
+  sandbox_.reset();
   Favourites::SetStore(nullptr);
   demoShop_.reset();
   console_.reset();
@@ -136,12 +140,6 @@ Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
   config_.screenshotFile = options.screenshotFile;
   config_.splashVideo = AssetFolder() / "splash.ogv";
 
-  room_ = Desktop::SimulatedRoom::Default();
-  if (options.wallPhoto) {
-    auto photo = ReadPicture(*options.wallPhoto);
-    if (!photo) return Unexpected(std::move(photo).error());
-    room_->HangPhoto(*photo, options.wallWidth);
-  }
   toast_ = std::make_shared<Platform::RecordingToast>();
   browser_ = std::make_shared<Desktop::XdgSystemBrowser>(options.openPages ? Desktop::XdgSystemBrowser::DefaultOpener()
                                                                            : std::vector<std::string>{});
@@ -150,6 +148,13 @@ Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
     engine_ = std::make_unique<Platform::Engine>(std::make_unique<Platform::RealClock>());
   else
     engine_ = std::make_unique<Platform::Engine>();
+  StartSandbox();
+  room_ = Desktop::SimulatedRoom::Default();
+  if (options.wallPhoto) {
+    auto photo = ReadPicture(*options.wallPhoto);
+    if (!photo) return Unexpected(std::move(photo).error());
+    room_->HangPhoto(*photo, options.wallWidth);
+  }
   auto& services = engine_->GetServices();
   Desktop::CurlHttpOptions httpOptions;
   httpOptions.cache = Desktop::HttpCacheOptions{
@@ -185,6 +190,24 @@ Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
 
   AddAppScenes(engine_->Catalogue(), config_);
   return {};
+}
+
+void DesktopHost::StartSandbox() {
+  // One installed before the host (a test's, with its hooks) is used as it is.
+  if (Desktop::ParserSandbox::Installed()) return;
+  const auto helper = Desktop::FindBesideModules(Desktop::ParserSandbox::kHelperName);
+  if (!helper) {
+    Platform::Log::Warning(std::string("The parser sandbox cannot start (") + Desktop::ParserSandbox::kHelperName +
+                           " is not beside the modules): pictures and models are read in this process.");
+    return;
+  }
+  Desktop::ParserSandbox::Options options;
+  options.helper = *helper;
+  options.warn = [&queue = engine_->Queue()](const std::string& line) {
+    queue.Post([line] { Platform::Log::Warning(line); });
+  };
+  sandbox_ = std::make_shared<Desktop::ParserSandbox>(std::move(options));
+  Desktop::ParserSandbox::Install(sandbox_);
 }
 
 Platform::Result<Platform::CameraSource*> DesktopHost::ScannerCamera() { return qr_->Camera(); }

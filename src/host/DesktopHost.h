@@ -24,6 +24,7 @@ class SimulatedRoom;
 class XdgSystemBrowser;
 class LazyQRDecoder;
 class LazyWebViewFactory;
+class ParserSandbox;
 }  // namespace Desktop
 }  // namespace Pelmora::Platform
 
@@ -108,6 +109,8 @@ class DesktopHost {
  private:
   DesktopHost();
   Platform::Result<void> Prepare(const HostOptions& options);
+  // Parses pictures and models in the helper processes from here on, or says once why not.
+  void StartSandbox();
 
   class ConsoleLog;
   std::unique_ptr<ConsoleLog> console_;
@@ -118,6 +121,7 @@ class DesktopHost {
   std::shared_ptr<Platform::Desktop::XdgSystemBrowser> browser_;
   std::shared_ptr<Platform::Desktop::LazyQRDecoder> qr_;
   std::shared_ptr<Platform::Desktop::LazyWebViewFactory> webViews_;
+  std::shared_ptr<Platform::Desktop::ParserSandbox> sandbox_;
   std::unique_ptr<Platform::Engine> engine_;
   std::shared_ptr<Platform::Desktop::AppWindow> window_;
 };

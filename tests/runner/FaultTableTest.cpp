@@ -18,7 +18,10 @@
 #include "host/VisibleScreen.h"
 #include "messages/Dict.h"
 #include "messages/MessagePanels.h"
+#include "platform/desktop/Modules.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
+#include "platform/desktop/sandbox/ParserSandbox.h"
+#include "platform/desktop/sandbox/SandboxWire.h"
 #include "platform/services/DeepLinks.h"
 #include "platform/text/Regex.h"
 #include "platform/ui/Widgets.h"
@@ -142,8 +145,14 @@ class FaultTable : public ::testing::Test {
   FaultTable() {
     setenv("PELMORA_SHOP_USER", "fault-table", 1);
     setenv("PELMORA_SHOP_PASSWORD", "not-a-secret", 1);
+    // The hosts parse in helpers, as a run does, that also take the test's crashing input.
+    Platform::Desktop::ParserSandbox::Options sandbox;
+    sandbox.helper = Platform::Desktop::FindBesideModules(Platform::Desktop::ParserSandbox::kHelperName).value_or("");
+    sandbox.testHooks = true;
+    Platform::Desktop::ParserSandbox::Install(std::make_shared<Platform::Desktop::ParserSandbox>(sandbox));
   }
   ~FaultTable() override {
+    Platform::Desktop::ParserSandbox::Install(nullptr);
     unsetenv("PELMORA_SHOP_USER");
     unsetenv("PELMORA_SHOP_PASSWORD");
   }
@@ -318,6 +327,10 @@ TEST_F(FaultTable, EveryFaultEndsOnTheErrorPanelAndBackStillLeads) {
                   [](Faults& f) { f.Picture("image/png", "<html>not found</html>"); },
                   {shown(Dict::Error::PICTURE_NOT_A_PICTURE)},
                   "Unsupported picture format"});
+  rows.push_back({"picture brings its decoder down (the helper process aborts)",
+                  [](Faults& f) { f.Picture("image/jpeg", std::string(Platform::Desktop::Sandbox::kTestCrashInput)); },
+                  {"The picture decoder stopped (signal 6, SIGABRT)."},
+                  "The picture decoder stopped"});
   rows.push_back({"picture header claims 100000 x 100000 px",
                   [](Faults& f) { f.Picture("image/png", HugePngHeader()); },
                   {shown(Dict::Error::PICTURE_TOO_LARGE)},

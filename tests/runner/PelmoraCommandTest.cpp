@@ -113,7 +113,9 @@ TEST_F(PelmoraCommandTest, ArtworkHangsOnAPhotoOfTheVisitorsWall) {
   Platform::Texture green;
   green.width = 400;
   green.height = 300;
-  for (int i = 0; i < green.width * green.height; ++i) green.rgba.insert(green.rgba.end(), {40, 160, 60, 255});
+  std::vector<std::uint8_t> pixels;
+  for (int i = 0; i < green.width * green.height; ++i) pixels.insert(pixels.end(), {40, 160, 60, 255});
+  green.rgba = std::move(pixels);
   const auto png = Testing::EncodePng(green);
   const fs::path photo = temp.Path() / "wall.png";
   std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());

@@ -66,6 +66,14 @@ Result<const void*> LoadModule(const std::string& name) {
   return table;
 }
 
+std::optional<std::filesystem::path> FindBesideModules(const std::string& file) {
+  for (const auto& folder : SearchPath()) {
+    const std::string path = folder + "/" + file;
+    if (access(path.c_str(), X_OK) == 0) return std::filesystem::path(path);
+  }
+  return std::nullopt;
+}
+
 std::string StaleModule(const std::string& name, std::uint32_t found, std::uint32_t wanted) {
   return "The module pelmora_" + name + ".so is from another build: its table is version " + std::to_string(found) +
          ", this program reads version " + std::to_string(wanted) + ".";

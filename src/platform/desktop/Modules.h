@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/core/Result.h"
@@ -24,6 +26,10 @@ namespace Pelmora::Platform::Desktop {
 // Loaded once for the process and never unloaded; safe on any thread. Why not, saying which
 // module is missing, when it cannot be loaded.
 Result<const void*> LoadModule(const std::string& name);
+
+// A file that is installed beside the modules (a helper program), looked for in the same folders
+// in the same order; none when no folder holds it.
+std::optional<std::filesystem::path> FindBesideModules(const std::string& file);
 
 // Why a table stamped `found` cannot be read as one of `wanted`.
 std::string StaleModule(const std::string& name, std::uint32_t found, std::uint32_t wanted);

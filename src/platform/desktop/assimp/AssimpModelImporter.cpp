@@ -12,6 +12,7 @@
 #include "platform/core/MainThreadQueue.h"
 #include "platform/desktop/JobThread.h"
 #include "platform/desktop/assimp/FbxStructure.h"
+#include "platform/desktop/sandbox/ParserSandbox.h"
 #include "platform/services/Http.h"
 #include "platform/text/TextFormat.h"
 
@@ -99,6 +100,12 @@ constexpr std::size_t kImportStackBytes = 32u << 20;
 }  // namespace
 
 ModelResult AssimpModelImporter::Read(std::string_view bytes, const std::string& extension) {
+  if (auto sandbox = ParserSandbox::Installed())
+    if (auto model = sandbox->Model(bytes, extension)) return std::move(*model);
+  return ReadInProcess(bytes, extension);
+}
+
+ModelResult AssimpModelImporter::ReadInProcess(std::string_view bytes, const std::string& extension) {
   if (bytes.empty()) return Failure("The " + extension + " model file is empty.");
   // Assimp may take any file but an OBJ one for FBX (by its name or its first bytes).
   if (!EqualsIgnoreCase(extension, "obj"))

@@ -30,8 +30,11 @@ class AssimpModelImporter final : public ModelImporter {
 
   // Reads a model file held in memory: triangulated meshes, and the node tree as parts in
   // depth-first order (a parent before its children), converted to the host's left-handed,
-  // y-up space. `extension` ("obj", "fbx") tells Assimp the format. Blocking.
+  // y-up space. `extension` ("obj", "fbx") tells Assimp the format. Blocking. In the parser
+  // sandbox's helper when one is installed (ParserSandbox).
   static ModelResult Read(std::string_view bytes, const std::string& extension);
+  // The same, always in this process: what the helper runs.
+  static ModelResult ReadInProcess(std::string_view bytes, const std::string& extension);
 
  private:
   struct State;

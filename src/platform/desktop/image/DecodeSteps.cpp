@@ -3,6 +3,15 @@
 #include "platform/desktop/image/RowReducer.h"
 
 namespace Pelmora::Platform::Desktop {
+namespace {
+thread_local ScopedPixelAllocator::Allocate threadAllocator;
+}  // namespace
+
+ScopedPixelAllocator::ScopedPixelAllocator(Allocate allocate) : previous_(std::move(threadAllocator)) {
+  threadAllocator = std::move(allocate);
+}
+
+ScopedPixelAllocator::~ScopedPixelAllocator() { threadAllocator = std::move(previous_); }
 
 Result<void> CheckPixelCount(const char* format, std::uint64_t width, std::uint64_t height,
                              const TextureDecodeOptions& options) {
@@ -17,7 +26,11 @@ std::shared_ptr<Texture> MakeTexture(int width, int height) {
   auto texture = std::make_shared<Texture>();
   texture->width = width;
   texture->height = height;
-  texture->rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  if (threadAllocator)
+    texture->rgba = threadAllocator(size);
+  else
+    texture->rgba.resize(size);
   return texture;
 }
 

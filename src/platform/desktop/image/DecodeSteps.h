@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,8 +18,24 @@ inline TextureDecodeResult DecodeFailure(std::string error) { return Unexpected(
 Result<void> CheckPixelCount(const char* format, std::uint64_t width, std::uint64_t height,
                              const TextureDecodeOptions& options);
 
-// An RGBA texture of the given size, all pixels zero.
+// An RGBA texture of the given size, all pixels zero, its pixels where the thread's allocator
+// puts them.
 std::shared_ptr<Texture> MakeTexture(int width, int height);
+
+// While it lives, the textures that decodes on this thread make keep their pixels where
+// `allocate` gives them (`size` zero bytes): the parser sandbox's helper puts them in memory it
+// can hand to the app as it is. Without one, in a buffer of their own.
+class ScopedPixelAllocator {
+ public:
+  using Allocate = std::function<PixelBuffer(std::size_t size)>;
+  explicit ScopedPixelAllocator(Allocate allocate);
+  ~ScopedPixelAllocator();
+  ScopedPixelAllocator(const ScopedPixelAllocator&) = delete;
+  ScopedPixelAllocator& operator=(const ScopedPixelAllocator&) = delete;
+
+ private:
+  Allocate previous_;
+};
 
 // The decoded picture as the result, reduced first when it is larger than the options allow.
 TextureDecodeResult FinishDecode(std::shared_ptr<Texture> texture, const TextureDecodeOptions& options);

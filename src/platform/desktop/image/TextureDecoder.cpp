@@ -11,6 +11,7 @@
 
 #include "platform/desktop/image/DecodeSteps.h"
 #include "platform/desktop/image/PngDecoder.h"
+#include "platform/desktop/sandbox/ParserSandbox.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -199,7 +200,8 @@ PixelSize FitWithin(int width, int height, int maxSide) {
   return width >= height ? PixelSize{maxSide, scaled(height)} : PixelSize{scaled(width), maxSide};
 }
 
-std::optional<PixelSize> JpegPreviewSize(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
+std::optional<PixelSize> JpegPreviewSizeInProcess(std::span<const std::uint8_t> bytes,
+                                                  const TextureDecodeOptions& options) {
   if (!IsJpeg(bytes)) return std::nullopt;
   const auto header = ReadJpegHeader(bytes, options);
   if (!header || std::max(header->width, header->height) < kPreviewFromSide) return std::nullopt;
@@ -208,7 +210,8 @@ std::optional<PixelSize> JpegPreviewSize(std::span<const std::uint8_t> bytes, co
   return FitWithin(TJSCALED(header->width, scale), TJSCALED(header->height, scale), options.maxSide);
 }
 
-TextureDecodeResult DecodeJpegPreview(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
+TextureDecodeResult DecodeJpegPreviewInProcess(std::span<const std::uint8_t> bytes,
+                                               const TextureDecodeOptions& options) {
   if (!IsJpeg(bytes)) return DecodeFailure("Could not decode JPEG picture: not a JPEG file.");
   const auto header = ReadJpegHeader(bytes, options);
   if (!header) return DecodeFailure(header.error());
@@ -224,12 +227,34 @@ bool IsGif(Bytes bytes) { return StartsWith(bytes, {'G', 'I', 'F', '8'}); }
 
 bool IsPicture(std::span<const std::uint8_t> head) { return IsJpeg(head) || IsPng(head) || IsGif(head); }
 
-TextureDecodeResult DecodeTexture(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
+TextureDecodeResult DecodeTextureInProcess(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
   if (bytes.empty()) return DecodeFailure("The picture is empty.");
   if (IsJpeg(bytes)) return DecodeJpeg(bytes, options);
   if (IsPng(bytes)) return DecodePng(bytes, options);
   if (IsGif(bytes)) return DecodeGif(bytes, options);
   return DecodeFailure("Unsupported picture format: not a JPEG, PNG or GIF file.");
+}
+
+// Outside bytes go to the parser sandbox when one is installed; the in-process decoders are what
+// it runs, and what runs where it cannot start.
+TextureDecodeResult DecodeTexture(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
+  if (auto sandbox = ParserSandbox::Installed())
+    if (auto decoded = sandbox->Texture(bytes, options)) return std::move(*decoded);
+  return DecodeTextureInProcess(bytes, options);
+}
+
+TextureDecodeResult DecodeJpegPreview(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
+  if (auto sandbox = ParserSandbox::Installed())
+    if (auto decoded = sandbox->JpegPreview(bytes, options)) return std::move(*decoded);
+  return DecodeJpegPreviewInProcess(bytes, options);
+}
+
+std::optional<PixelSize> JpegPreviewSize(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
+  if (!IsJpeg(bytes)) return std::nullopt;
+  if (auto sandbox = ParserSandbox::Installed())
+    if (auto size = sandbox->JpegSize(bytes, options))
+      return size->width > 0 ? std::optional<PixelSize>(*size) : std::nullopt;
+  return JpegPreviewSizeInProcess(bytes, options);
 }
 
 }  // namespace Pelmora::Platform::Desktop

@@ -24,7 +24,8 @@ using TextureDecodeResult = Result<std::shared_ptr<const Texture>>;
 // Decodes a JPEG, PNG or GIF (its first frame) into an RGBA texture whose longest side is at
 // most `options.maxSide`. The format is told by the file's signature, not by any name. Large
 // JPEGs are decoded directly at a reduced scale. Blocking and CPU-heavy: call it off the main
-// thread.
+// thread. With a parser sandbox installed (ParserSandbox), this and the JPEG preview functions
+// below run in its helper process.
 TextureDecodeResult DecodeTexture(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options = {});
 
 // Whether bytes begin as a file DecodeTexture reads (their first 8 bytes tell).
@@ -56,5 +57,13 @@ std::optional<PixelSize> JpegPreviewSize(std::span<const std::uint8_t> bytes, co
 // The JPEG decoded at one eighth of its size, whatever `options.maxSide` says (the preview is
 // smaller than any texture it stands in for).
 TextureDecodeResult DecodeJpegPreview(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options = {});
+
+// The same three always in this process: what the sandbox's helper runs.
+TextureDecodeResult DecodeTextureInProcess(std::span<const std::uint8_t> bytes,
+                                           const TextureDecodeOptions& options = {});
+std::optional<PixelSize> JpegPreviewSizeInProcess(std::span<const std::uint8_t> bytes,
+                                                  const TextureDecodeOptions& options = {});
+TextureDecodeResult DecodeJpegPreviewInProcess(std::span<const std::uint8_t> bytes,
+                                               const TextureDecodeOptions& options = {});
 
 }  // namespace Pelmora::Platform::Desktop

@@ -1,0 +1,366 @@
+#include "platform/desktop/sandbox/ParserSandbox.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "platform/desktop/sandbox/ModelWire.h"
+#include "platform/desktop/sandbox/SandboxWire.h"
+
+extern char** environ;
+
+namespace Pelmora::Platform::Desktop {
+
+using Sandbox::Fd;
+using Sandbox::Reply;
+using Sandbox::Request;
+using Sandbox::RequestKind;
+
+namespace {
+
+// A helper loads its libraries and locks itself down in a few milliseconds; a loaded machine or
+// a sanitizer's runtime takes far longer.
+constexpr std::chrono::milliseconds kStartLimit{20'000};
+constexpr std::chrono::milliseconds kExitGrace{1'000};
+// JpegSize reads the header from the first bytes; only a header that runs on past them (large
+// metadata) needs the whole file sent.
+constexpr std::size_t kHeaderBytes = 256u << 10;
+// No model the importer reads comes near this; a helper that claims more is not believed.
+constexpr std::uint64_t kLargestModelAnswer = 1ull << 30;
+
+std::mutex installedMutex;
+std::shared_ptr<ParserSandbox> installed;
+
+const char* Noun(RequestKind kind) { return kind == RequestKind::Model ? "model reader" : "picture decoder"; }
+
+// Whether `fd` has something to read (or has hung up) within `limit`.
+bool Readable(int fd, std::chrono::milliseconds limit) {
+  pollfd wait{fd, POLLIN, 0};
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const int ready = poll(&wait, 1, static_cast<int>(std::max<long long>(0, left.count())));
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) return true;  // the read that follows says what is wrong
+  }
+}
+
+std::string HowItEnded(int status) {
+  if (WIFSIGNALED(status)) {
+    const char* name = sigabbrev_np(WTERMSIG(status));
+    return "signal " + std::to_string(WTERMSIG(status)) + (name ? std::string(", SIG") + name : std::string());
+  }
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  return "ended";
+}
+
+}  // namespace
+
+struct ParserSandbox::Helper {
+  pid_t pid = -1;  // -1 once reaped
+  pid_t started = -1;
+  Fd socket;
+  Fd process;  // a pidfd: readable once the helper has ended
+
+  // Lets the helper go (its socket closes), waits up to `grace` for it to end, kills it if it has
+  // not, and says how it ended.
+  std::string End(std::chrono::milliseconds grace) {
+    socket.Reset();
+    if (pid <= 0) return "ended";
+    bool ended = false;
+    if (process)
+      ended = Readable(process.Get(), grace);
+    else
+      for (auto left = grace; !ended && left.count() > 0; left -= std::chrono::milliseconds(1)) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+          pid = -1;
+          return HowItEnded(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    if (!ended) kill(pid, SIGKILL);
+    int status = 0;
+    pid_t reaped;
+    do reaped = waitpid(pid, &status, 0);
+    while (reaped < 0 && errno == EINTR);
+    pid = -1;
+    return reaped < 0 ? "ended" : HowItEnded(status);
+  }
+
+  ~Helper() {
+    if (pid > 0) End(kExitGrace);
+  }
+};
+
+struct ParserSandbox::Answer {
+  Reply reply;
+  Fd data;
+};
+
+ParserSandbox::ParserSandbox(Options options) : options_(std::move(options)) {}
+
+ParserSandbox::~ParserSandbox() {
+  // Every helper is told at once; then each is waited for.
+  for (auto& helper : idle_) helper->socket.Reset();
+  idle_.clear();
+}
+
+void ParserSandbox::Install(std::shared_ptr<ParserSandbox> sandbox) {
+  std::lock_guard lock(installedMutex);
+  installed = std::move(sandbox);
+}
+
+std::shared_ptr<ParserSandbox> ParserSandbox::Installed() {
+  std::lock_guard lock(installedMutex);
+  return installed;
+}
+
+Result<std::unique_ptr<ParserSandbox::Helper>> ParserSandbox::Start() {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+    return Unexpected(std::string("no socket pair: ") + std::strerror(errno));
+  auto helper = std::make_unique<Helper>();
+  helper->socket = Fd(pair[0]);
+  Fd theirs(pair[1]);
+  // dup2 onto itself would leave close-on-exec set.
+  if (theirs.Get() == Sandbox::kHelperSocket) theirs = Fd(fcntl(theirs.Get(), F_DUPFD_CLOEXEC, 10));
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The report goes to stdout: a helper neither reads the visitor's input nor writes into it.
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, theirs.Get(), Sandbox::kHelperSocket);
+  const std::string program = options_.helper.string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  if (options_.testHooks) argv.push_back(const_cast<char*>(Sandbox::kTestHooksArgument));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return Unexpected("cannot run " + program + ": " + std::strerror(failed));
+  helper->pid = helper->started = pid;
+  helper->process = Fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  theirs.Reset();
+
+  if (!Readable(helper->socket.Get(), kStartLimit)) {
+    helper->End(std::chrono::milliseconds(0));
+    return Unexpected(program + " did not start within " + std::to_string(kStartLimit.count() / 1000) + " s");
+  }
+  Reply ready;
+  Fd stray;
+  const long got = Sandbox::Receive(helper->socket.Get(), &ready, sizeof ready, stray);
+  if (got <= 0 || ready.magic != Sandbox::kReadyMagic) {
+    const std::string how = helper->End(kExitGrace);
+    return Unexpected(program + " is no parser helper (" + how + ")");
+  }
+  if (!ready.ok) {
+    helper->End(kExitGrace);
+    return Unexpected(ready.Error());
+  }
+  return helper;
+}
+
+std::unique_ptr<ParserSandbox::Helper> ParserSandbox::Acquire(std::string& whyNot) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (cannotStart_) return nullptr;
+    if (!idle_.empty()) {
+      auto helper = std::move(idle_.back());
+      idle_.pop_back();
+      return helper;
+    }
+    if (helpers_ < std::max(1, options_.helpers)) {
+      ++helpers_;
+      lock.unlock();
+      auto started = Start();
+      lock.lock();
+      if (started) {
+        pids_.push_back((*started)->started);
+        return std::move(*started);
+      }
+      --helpers_;
+      // Whoever waits parses in this process too.
+      if (!cannotStart_) whyNot = started.error();
+      cannotStart_ = true;
+      returned_.notify_all();
+      return nullptr;
+    }
+    returned_.wait(lock);
+  }
+}
+
+void ParserSandbox::Return(std::unique_ptr<Helper> helper) {
+  {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(helper));
+  }
+  returned_.notify_one();
+}
+
+void ParserSandbox::Discard(std::unique_ptr<Helper> helper) {
+  const pid_t pid = helper->started;
+  helper.reset();
+  {
+    std::lock_guard lock(mutex_);
+    --helpers_;
+    std::erase(pids_, pid);
+  }
+  returned_.notify_one();
+}
+
+void ParserSandbox::CannotStart(const std::string& why) {
+  if (options_.warn)
+    options_.warn("The parser sandbox cannot start (" + why + "): pictures and models are read in this process.");
+}
+
+std::vector<int> ParserSandbox::HelperPids() {
+  std::lock_guard lock(mutex_);
+  return pids_;
+}
+
+std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind, std::span<const std::uint8_t> input,
+                                                                const TextureDecodeOptions& options,
+                                                                const std::string& extension) {
+  const std::string noun = Noun(kind);
+  auto failure = [&](const std::string& why) {
+    return std::optional<Result<Answer>>(Unexpected("The " + noun + " " + why + "."));
+  };
+  Request request;
+  request.kind = kind;
+  request.maxSide = options.maxSide;
+  request.maxSourcePixels = options.maxSourcePixels;
+  request.inputSize = input.size();
+  if (extension.size() >= sizeof request.extension) return failure("reads no format named " + extension);
+  std::memcpy(request.extension, extension.data(), extension.size());
+  Fd file;
+  if (!input.empty()) {
+    auto made = Sandbox::MemoryFileWith(input);
+    if (!made) return failure("was not given the file: " + made.error());
+    file = std::move(*made);
+  }
+
+  for (int attempt = 0;; ++attempt) {
+    std::string whyNot;
+    auto helper = Acquire(whyNot);
+    if (!helper) {
+      if (!whyNot.empty()) CannotStart(whyNot);
+      return std::nullopt;
+    }
+    const int socket = helper->socket.Get();
+    // A helper that ended while it waited (killed, out of memory) is replaced once; the request
+    // has not reached it.
+    pollfd idle{socket, POLLIN, 0};
+    if (poll(&idle, 1, 0) != 0 || !Sandbox::Send(socket, &request, sizeof request, file.Get())) {
+      Discard(std::move(helper));
+      if (attempt == 0) continue;
+      return failure("could not be reached");
+    }
+    if (!Readable(socket, options_.timeLimit)) {
+      helper->End(std::chrono::milliseconds(0));
+      Discard(std::move(helper));
+      return failure("took longer than " + std::to_string(options_.timeLimit.count()) + " ms and was stopped");
+    }
+    Answer answer;
+    const long got = Sandbox::Receive(socket, &answer.reply, sizeof answer.reply, answer.data);
+    if (got <= 0 || answer.reply.magic != Sandbox::kReplyMagic) {
+      const std::string how = helper->End(got == 0 ? kExitGrace : std::chrono::milliseconds(0));
+      Discard(std::move(helper));
+      return failure(got == 0 ? "stopped (" + how + ")" : "gave a broken answer");
+    }
+    Return(std::move(helper));
+    return std::optional<Result<Answer>>(std::move(answer));
+  }
+}
+
+std::optional<TextureDecodeResult> ParserSandbox::Picture(RequestKind kind, std::span<const std::uint8_t> bytes,
+                                                          const TextureDecodeOptions& options) {
+  auto answer = Run(kind, bytes, options);
+  if (!answer) return std::nullopt;
+  if (!*answer) return TextureDecodeResult(Unexpected(std::move(*answer).error()));
+  const Reply& reply = (*answer)->reply;
+  if (!reply.ok) return TextureDecodeResult(Unexpected(reply.Error()));
+  auto broken = [](const std::string& why) {
+    return TextureDecodeResult(Unexpected("The picture decoder's answer is broken: " + why + "."));
+  };
+  const std::int64_t width = reply.width, height = reply.height;
+  const bool fits = kind != RequestKind::Texture || options.maxSide <= 0 || std::max(width, height) <= options.maxSide;
+  if (width <= 0 || height <= 0 || !fits || std::uint64_t(width * height) > options.maxSourcePixels)
+    return broken("a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  if (!(*answer)->data) return broken("no pixels");
+  auto pixels = Sandbox::MapSealed((*answer)->data.Get(), std::size_t(width * height) * 4);
+  if (!pixels) return broken(pixels.error());
+  auto texture = std::make_shared<Platform::Texture>();
+  texture->width = static_cast<int>(width);
+  texture->height = static_cast<int>(height);
+  texture->rgba = std::move(*pixels);
+  return TextureDecodeResult(std::shared_ptr<const Platform::Texture>(std::move(texture)));
+}
+
+std::optional<TextureDecodeResult> ParserSandbox::Texture(std::span<const std::uint8_t> bytes,
+                                                          const TextureDecodeOptions& options) {
+  return Picture(RequestKind::Texture, bytes, options);
+}
+
+std::optional<TextureDecodeResult> ParserSandbox::JpegPreview(std::span<const std::uint8_t> bytes,
+                                                              const TextureDecodeOptions& options) {
+  return Picture(RequestKind::JpegPreview, bytes, options);
+}
+
+std::optional<PixelSize> ParserSandbox::JpegSize(std::span<const std::uint8_t> bytes,
+                                                 const TextureDecodeOptions& options) {
+  auto ask = [&](std::span<const std::uint8_t> part) -> std::optional<PixelSize> {
+    auto answer = Run(RequestKind::JpegSize, part, options);
+    if (!answer) return std::nullopt;
+    // A header the helper could not read (or died on) takes no preview, as in this process.
+    if (!*answer || !(*answer)->reply.ok) return PixelSize{};
+    const Reply& reply = (*answer)->reply;
+    const bool fits = options.maxSide <= 0 || std::max(reply.width, reply.height) <= options.maxSide;
+    if (reply.width <= 0 || reply.height <= 0 || !fits) return PixelSize{};
+    return PixelSize{reply.width, reply.height};
+  };
+  auto first = ask(bytes.first(std::min(bytes.size(), kHeaderBytes)));
+  if (!first || first->width > 0 || bytes.size() <= kHeaderBytes) return first;
+  return ask(bytes);
+}
+
+std::optional<ModelResult> ParserSandbox::Model(std::string_view bytes, const std::string& extension) {
+  const std::span input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  auto answer = Run(RequestKind::Model, input, {}, extension);
+  if (!answer) return std::nullopt;
+  if (!*answer) return ModelResult(Unexpected(std::move(*answer).error()));
+  const Reply& reply = (*answer)->reply;
+  if (!reply.ok) return ModelResult(Unexpected(reply.Error()));
+  if (!(*answer)->data || reply.dataSize > kLargestModelAnswer)
+    return ModelResult(Unexpected(std::string("The model reader's answer is broken: no model.")));
+  auto mapped = Sandbox::MapSealed((*answer)->data.Get(), reply.dataSize);
+  if (!mapped) return ModelResult(Unexpected("The model reader's answer is broken: " + mapped.error() + "."));
+  return Sandbox::ReadModel(std::span<const std::uint8_t>(mapped->data(), mapped->size()));
+}
+
+Result<std::vector<int>> ParserSandbox::TestTryEscape(const std::string& path) {
+  auto answer = Run(RequestKind::TestTryEscape, {reinterpret_cast<const std::uint8_t*>(path.data()), path.size()}, {});
+  if (!answer) return Unexpected(std::string("The sandbox cannot start."));
+  if (!*answer) return Unexpected(std::move(*answer).error());
+  if (!(*answer)->reply.ok) return Unexpected((*answer)->reply.Error());
+  const auto& errors = (*answer)->reply.errors;
+  return std::vector<int>(std::begin(errors), std::end(errors));
+}
+
+std::optional<TextureDecodeResult> ParserSandbox::TestShortPixels() {
+  return Picture(RequestKind::TestShortPixels, {}, {});
+}
+
+}  // namespace Pelmora::Platform::Desktop
