@@ -4,12 +4,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -35,6 +38,9 @@ constexpr std::chrono::milliseconds kExitGrace{1'000};
 // JpegSize reads the header from the first bytes; only a header that runs on past them (large
 // metadata) needs the whole file sent.
 constexpr std::size_t kHeaderBytes = 256u << 10;
+// A helper keeps a memory file for its inputs up to this size; a larger input has one of its own.
+constexpr std::size_t kKeptInputBytes = 16u << 20;
+constexpr std::size_t kInputGrain = 1u << 20;
 // No model the importer reads comes near this; a helper that claims more is not believed.
 constexpr std::uint64_t kLargestModelAnswer = 1ull << 30;
 
@@ -72,6 +78,40 @@ struct ParserSandbox::Helper {
   pid_t started = -1;
   Fd socket;
   Fd process;  // a pidfd: readable once the helper has ended
+  Fd input;    // the memory file its inputs are written into
+  std::size_t inputCapacity = 0;
+  std::uint64_t inputId = 0;
+
+  // Puts `bytes` where the request says the helper finds them; `file` is what goes with it.
+  Result<void> Load(std::span<const std::uint8_t> bytes, Request& request, Fd& file) {
+    static std::atomic<std::uint64_t> lastInputId = 0;
+    request.inputId = request.inputCapacity = 0;
+    file.Reset();
+    if (bytes.empty()) return {};
+    if (bytes.size() > kKeptInputBytes) {
+      auto made = Sandbox::MemoryFileWith(bytes);
+      if (!made) return Unexpected(std::move(made).error());
+      file = std::move(*made);
+      return {};
+    }
+    if (bytes.size() > inputCapacity) {
+      const std::size_t capacity = (bytes.size() + kInputGrain - 1) / kInputGrain * kInputGrain;
+      input = Sandbox::NewMemoryFile("pelmora-input", capacity);
+      if (!input) return Unexpected(std::string("no memory file: ") + std::strerror(errno));
+      inputCapacity = capacity;
+      inputId = ++lastInputId;
+    }
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t wrote = pwrite(input.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) return Unexpected(std::string("the memory file takes no more: ") + std::strerror(errno));
+      done += static_cast<std::size_t>(wrote);
+    }
+    request.inputId = inputId;
+    request.inputCapacity = inputCapacity;
+    file = Fd(dup(input.Get()));
+    return {};
+  }
 
   // Lets the helper go (its socket closes), waits up to `grace` for it to end, kills it if it has
   // not, and says how it ended.
@@ -109,7 +149,78 @@ struct ParserSandbox::Answer {
   Fd data;
 };
 
-ParserSandbox::ParserSandbox(Options options) : options_(std::move(options)) {}
+// Pixel memory lent to the helpers: a memory file sealed against size changes, mapped here
+// read-only for good.
+struct ParserSandbox::Slab {
+  Slab(Fd fd, const std::uint8_t* data, std::size_t capacity, std::uint64_t id)
+      : fd(std::move(fd)), data(data), capacity(capacity), id(id) {}
+  ~Slab() { munmap(const_cast<std::uint8_t*>(data), capacity); }
+  Slab(const Slab&) = delete;
+  Slab& operator=(const Slab&) = delete;
+  Fd fd;
+  const std::uint8_t* data;
+  std::size_t capacity;
+  std::uint64_t id;
+};
+
+class ParserSandbox::SlabPool : public std::enable_shared_from_this<SlabPool> {
+ public:
+  // The slabs no texture holds, the latest returned first; a few, as each holds a picture's pages.
+  static constexpr std::size_t kSpare = 2;
+
+  std::unique_ptr<Slab> TakeLargest() {
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) return nullptr;
+    auto largest = std::max_element(spare_.begin(), spare_.end(),
+                                    [](const auto& a, const auto& b) { return a->capacity < b->capacity; });
+    auto slab = std::move(*largest);
+    spare_.erase(largest);
+    return slab;
+  }
+
+  void Give(std::unique_ptr<Slab> slab) {
+    if (!slab) return;
+    std::lock_guard lock(mutex_);
+    spare_.insert(spare_.begin(), std::move(slab));
+    if (spare_.size() > kSpare) spare_.pop_back();
+  }
+
+  // A fresh memory file from a helper, `size` bytes of it read as pixels.
+  Result<std::unique_ptr<Slab>> Adopt(Fd fd, std::size_t size) {
+    struct stat info {};
+    if (fstat(fd.Get(), &info) != 0 || info.st_size < 0 || std::uint64_t(info.st_size) < size)
+      return Unexpected(std::string("the helper's answer is shorter than it says"));
+    const auto capacity = static_cast<std::size_t>(info.st_size);
+    auto mapped = Sandbox::MapSealed(fd.Get(), capacity, false);
+    if (!mapped) return Unexpected(std::move(mapped).error());
+    std::lock_guard lock(mutex_);
+    return std::make_unique<Slab>(std::move(fd), static_cast<const std::uint8_t*>(*mapped), capacity, ++lastId_);
+  }
+
+  // The first `size` bytes of `slab` as pixels; the slab comes back here when they go.
+  PixelBuffer Lend(std::unique_ptr<Slab> slab, std::size_t size) {
+    struct Lease {
+      Lease(std::weak_ptr<SlabPool> pool, std::unique_ptr<Slab> slab) : pool(std::move(pool)), slab(std::move(slab)) {}
+      Lease(const Lease&) = delete;
+      Lease& operator=(const Lease&) = delete;
+      std::weak_ptr<SlabPool> pool;
+      std::unique_ptr<Slab> slab;
+      ~Lease() {
+        if (auto alive = pool.lock()) alive->Give(std::move(slab));
+      }
+    };
+    auto* data = const_cast<std::uint8_t*>(slab->data);
+    auto lease = std::make_shared<Lease>(weak_from_this(), std::move(slab));
+    return PixelBuffer::Lent(data, size, std::move(lease), false);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Slab>> spare_;
+  std::uint64_t lastId_ = 0;
+};
+
+ParserSandbox::ParserSandbox(Options options) : options_(std::move(options)), slabs_(std::make_shared<SlabPool>()) {}
 
 ParserSandbox::~ParserSandbox() {
   // Every helper is told at once; then each is waited for.
@@ -233,7 +344,7 @@ std::vector<int> ParserSandbox::HelperPids() {
 
 std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind, std::span<const std::uint8_t> input,
                                                                 const TextureDecodeOptions& options,
-                                                                const std::string& extension) {
+                                                                const std::string& extension, const Slab* slab) {
   const std::string noun = Noun(kind);
   auto failure = [&](const std::string& why) {
     return std::optional<Result<Answer>>(Unexpected("The " + noun + " " + why + "."));
@@ -243,15 +354,13 @@ std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind
   request.maxSide = options.maxSide;
   request.maxSourcePixels = options.maxSourcePixels;
   request.inputSize = input.size();
+  if (slab) {
+    request.slabId = slab->id;
+    request.slabCapacity = slab->capacity;
+  }
   if (extension.size() >= sizeof request.extension) return failure("reads no format named " + extension);
   std::memcpy(request.extension, extension.data(), extension.size());
   Fd file;
-  if (!input.empty()) {
-    auto made = Sandbox::MemoryFileWith(input);
-    if (!made) return failure("was not given the file: " + made.error());
-    file = std::move(*made);
-  }
-
   for (int attempt = 0;; ++attempt) {
     std::string whyNot;
     auto helper = Acquire(whyNot);
@@ -259,11 +368,16 @@ std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind
       if (!whyNot.empty()) CannotStart(whyNot);
       return std::nullopt;
     }
+    if (auto loaded = helper->Load(input, request, file); !loaded) {
+      Return(std::move(helper));
+      return failure("was not given the file: " + loaded.error());
+    }
     const int socket = helper->socket.Get();
     // A helper that ended while it waited (killed, out of memory) is replaced once; the request
     // has not reached it.
     pollfd idle{socket, POLLIN, 0};
-    if (poll(&idle, 1, 0) != 0 || !Sandbox::Send(socket, &request, sizeof request, file.Get())) {
+    if (poll(&idle, 1, 0) != 0 ||
+        !Sandbox::Send(socket, &request, sizeof request, file.Get(), slab ? slab->fd.Get() : -1)) {
       Discard(std::move(helper));
       if (attempt == 0) continue;
       return failure("could not be reached");
@@ -287,7 +401,14 @@ std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind
 
 std::optional<TextureDecodeResult> ParserSandbox::Picture(RequestKind kind, std::span<const std::uint8_t> bytes,
                                                           const TextureDecodeOptions& options) {
-  auto answer = Run(kind, bytes, options);
+  // Back to the pool unless the picture is in it.
+  struct Unused {
+    SlabPool& pool;
+    std::unique_ptr<Slab> slab;
+    ~Unused() { pool.Give(std::move(slab)); }
+  } unused{*slabs_, slabs_->TakeLargest()};
+  auto& slab = unused.slab;
+  auto answer = Run(kind, bytes, options, {}, slab.get());
   if (!answer) return std::nullopt;
   if (!*answer) return TextureDecodeResult(Unexpected(std::move(*answer).error()));
   const Reply& reply = (*answer)->reply;
@@ -299,13 +420,21 @@ std::optional<TextureDecodeResult> ParserSandbox::Picture(RequestKind kind, std:
   const bool fits = kind != RequestKind::Texture || options.maxSide <= 0 || std::max(width, height) <= options.maxSide;
   if (width <= 0 || height <= 0 || !fits || std::uint64_t(width * height) > options.maxSourcePixels)
     return broken("a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
-  if (!(*answer)->data) return broken("no pixels");
-  auto pixels = Sandbox::MapSealed((*answer)->data.Get(), std::size_t(width * height) * 4);
-  if (!pixels) return broken(pixels.error());
+  const std::size_t size = std::size_t(width * height) * 4;
+  PixelBuffer pixels;
+  if (reply.inSlab) {
+    if (!slab || size > slab->capacity) return broken("a picture larger than the memory lent for it");
+    pixels = slabs_->Lend(std::move(slab), size);
+  } else {
+    if (!(*answer)->data) return broken("no pixels");
+    auto adopted = slabs_->Adopt(std::move((*answer)->data), size);
+    if (!adopted) return broken(adopted.error());
+    pixels = slabs_->Lend(std::move(*adopted), size);
+  }
   auto texture = std::make_shared<Platform::Texture>();
   texture->width = static_cast<int>(width);
   texture->height = static_cast<int>(height);
-  texture->rgba = std::move(*pixels);
+  texture->rgba = std::move(pixels);
   return TextureDecodeResult(std::shared_ptr<const Platform::Texture>(std::move(texture)));
 }
 
@@ -345,7 +474,7 @@ std::optional<ModelResult> ParserSandbox::Model(std::string_view bytes, const st
   if (!reply.ok) return ModelResult(Unexpected(reply.Error()));
   if (!(*answer)->data || reply.dataSize > kLargestModelAnswer)
     return ModelResult(Unexpected(std::string("The model reader's answer is broken: no model.")));
-  auto mapped = Sandbox::MapSealed((*answer)->data.Get(), reply.dataSize);
+  auto mapped = Sandbox::MapSealedBuffer((*answer)->data.Get(), reply.dataSize, true);
   if (!mapped) return ModelResult(Unexpected("The model reader's answer is broken: " + mapped.error() + "."));
   return Sandbox::ReadModel(std::span<const std::uint8_t>(mapped->data(), mapped->size()));
 }

@@ -27,7 +27,9 @@ enum class RequestKind : std::uint32_t;
 // Runs the parsers we did not write (the picture decoders, the model importer) on outside
 // bytes in helper processes that can open no file and no socket (seccomp, from the moment they
 // are ready), so that a fault in one of them costs a picture or a model and never the app.
-// Pictures come back in shared memory that the texture keeps as it is (PixelBuffer).
+// Pictures come back in shared memory that the texture keeps as it is (PixelBuffer); once a
+// texture goes, its memory is lent to the helpers again for the next picture (a few slabs are
+// kept), as fresh pages for a 24 MP picture cost a third of its decode.
 //
 // Helpers are started as they are needed, up to `Options::helpers` at once, and kept for the
 // next request. A helper that dies or overruns the time limit is ended, and its request fails
@@ -83,9 +85,12 @@ class ParserSandbox {
  private:
   struct Helper;
   struct Answer;
+  struct Slab;
+  class SlabPool;
 
   std::optional<Result<Answer>> Run(Sandbox::RequestKind kind, std::span<const std::uint8_t> input,
-                                    const TextureDecodeOptions& options, const std::string& extension = {});
+                                    const TextureDecodeOptions& options, const std::string& extension = {},
+                                    const Slab* slab = nullptr);
   std::optional<TextureDecodeResult> Picture(Sandbox::RequestKind kind, std::span<const std::uint8_t> bytes,
                                              const TextureDecodeOptions& options);
   Result<std::unique_ptr<Helper>> Start();
@@ -95,6 +100,8 @@ class ParserSandbox {
   void CannotStart(const std::string& why);
 
   Options options_;
+  // Shared with the textures that hold a slab, which may outlive the sandbox.
+  std::shared_ptr<SlabPool> slabs_;
   std::mutex mutex_;
   std::condition_variable returned_;
   std::vector<std::unique_ptr<Helper>> idle_;

@@ -38,24 +38,37 @@ enum class RequestKind : std::uint32_t {
   TestShortPixels = 101,  // claims a picture larger than the memory it hands over
 };
 
-// Sent with the input's bytes in a memory file (none when inputSize is 0).
+// Sent with the input's bytes in a memory file (none when inputSize is 0) and then, when
+// slabId is not 0, a slab: a memory file of slabCapacity bytes, sealed against size changes,
+// that the app lends for the picture's pixels (ParserSandbox keeps them for reuse: a new memory
+// file's pages cost a 24 MP picture a third of its decode). The helper keeps a few slabs mapped
+// by their id.
 struct Request {
   std::uint32_t magic = kRequestMagic;
   RequestKind kind = RequestKind::Texture;
   std::int32_t maxSide = 0;
   std::uint64_t maxSourcePixels = 0;
   std::uint64_t inputSize = 0;
+  // Not 0: the input's memory file is the helper's own of that id, inputCapacity bytes long, which
+  // the app writes each input into and the helper keeps mapped (fresh pages, and mapping them,
+  // would cost a 24 MP JPEG 7 % more). 0: a memory file for this input alone.
+  std::uint64_t inputId = 0;
+  std::uint64_t inputCapacity = 0;
+  std::uint64_t slabId = 0;
+  std::uint64_t slabCapacity = 0;
   char extension[16] = {};  // a model's format, NUL-terminated
 };
 
 inline constexpr std::size_t kMaxErrorText = 480;
 
-// The answer, with the result's bytes in a sealed memory file when it has any: a picture's
-// pixels (width x height x 4) or a model (ModelWire). Also the helper's first message, with
+// The answer, with the result's bytes: a picture's pixels (width x height x 4) at the start of
+// the slab when inSlab is set, else in a memory file sealed against size changes; a model
+// (ModelWire) in a memory file sealed whole. Also the helper's first message, with
 // kReadyMagic, once it is locked down (ok) or when it cannot be (the error says why).
 struct Reply {
   std::uint32_t magic = kReplyMagic;
   std::uint32_t ok = 0;
+  std::uint32_t inSlab = 0;
   std::int32_t width = 0;  // a picture's size; JpegSize's answer, 0 for none
   std::int32_t height = 0;
   std::uint64_t dataSize = 0;
@@ -94,22 +107,26 @@ class Fd {
   int fd_ = -1;
 };
 
-// One record and at most one descriptor (none: -1). False when the peer is gone.
-bool Send(int socket, const void* record, std::size_t size, int fd = -1);
+// One record and up to two descriptors (none: -1). False when the peer is gone.
+bool Send(int socket, const void* record, std::size_t size, int fd = -1, int second = -1);
 // The next record into `record`: its size, 0 when the peer has gone, -1 on an error or a record
-// of another size than `size`. A descriptor that came with it lands in `fd` (close-on-exec).
-long Receive(int socket, void* record, std::size_t size, Fd& fd);
+// of another size than `size`. Descriptors that came with it land in `fd` and `second`
+// (close-on-exec); any more are closed.
+long Receive(int socket, void* record, std::size_t size, Fd& fd, Fd* second = nullptr);
 
 // An anonymous memory file of `size` zero bytes that can be sealed; an invalid Fd on failure.
 Fd NewMemoryFile(const char* name, std::size_t size);
 // A memory file holding `bytes`, written with write(2) (no page faults on this side).
 Result<Fd> MemoryFileWith(std::span<const std::uint8_t> bytes);
-// Seals `fd` against writes and size changes; no writable mapping of it may remain.
-bool Seal(int fd);
-// The first `size` bytes of a memory file that is sealed against writes and size changes and
-// holds at least that many, mapped read-only (and populated) for as long as the buffer or a copy
-// of it lives. The memory file itself may be closed after. An error when it is not sealed or too
-// short: a helper that could still shrink it would fault its reader.
-Result<PixelBuffer> MapSealed(int fd, std::size_t size);
+// Seals `fd` against size changes, and against writes too when `content` (no writable mapping
+// of it may remain then).
+bool Seal(int fd, bool content);
+// The first `size` bytes of a memory file that is sealed against size changes (and writes, when
+// `content`) and holds at least that many, mapped read-only and populated. An error when it is
+// not sealed or too short: a helper that could still shrink it would fault its reader. A helper
+// that keeps a writable mapping can still change the bytes, which are only ever read as pixels.
+Result<void*> MapSealed(int fd, std::size_t size, bool content);
+// The same, for as long as the buffer or a copy of it lives; the memory file may be closed after.
+Result<PixelBuffer> MapSealedBuffer(int fd, std::size_t size, bool content);
 
 }  // namespace Pelmora::Platform::Desktop::Sandbox

@@ -1,11 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "platform/core/MainThreadQueue.h"
@@ -45,12 +45,10 @@ Bytes WithLongHeader(const Bytes& jpeg) {
   return out;
 }
 
-// Ended and waiting to be reaped, or gone.
+// Ended, every thread of it, and waiting to be reaped (it is left for the sandbox to reap).
 bool Ended(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  return line.substr(line.rfind(')') + 2, 1) == "Z";
+  siginfo_t info{};
+  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
 class ParserSandboxTest : public ::testing::Test {

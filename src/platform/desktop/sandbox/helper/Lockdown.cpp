@@ -20,7 +20,8 @@ constexpr const char* kAllowed[] = {
     // memory
     "brk", "mmap", "munmap", "mremap", "mprotect", "madvise", "mincore",
     // descriptors it holds: the socket, memory files
-    "read", "pread64", "lseek", "fstat", "close", "recvmsg", "sendmsg", "memfd_create", "ftruncate", "fcntl",
+    "read", "pread64", "lseek", "fstat", "close", "recvmsg", "sendmsg", "memfd_create", "ftruncate", "fallocate",
+    "fcntl",
     // threads, time, signals to itself, its end
     "futex", "sched_yield", "getpid", "gettid", "clock_gettime", "clock_getres", "gettimeofday", "nanosleep",
     "clock_nanosleep", "rt_sigaction", "rt_sigprocmask", "rt_sigreturn", "sigaltstack", "restart_syscall", "getrandom",

@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,18 +34,115 @@ namespace {
 // Assimp recurses per level of a model's records; the importer's worker in the app has 32 MiB.
 constexpr std::size_t kStackBytes = 64u << 20;
 
-// Pixels in memory files, so that the finished texture can be handed over as it lies.
+// The slabs the app lent, mapped once each: mapping a slab's pages costs as much as making them.
+class SlabCache {
+ public:
+  static constexpr std::size_t kKept = 3;
+
+  struct Slab {
+    std::uint64_t id;
+    std::uint8_t* data;
+    std::size_t capacity;
+  };
+
+  ~SlabCache() {
+    for (const Slab& slab : slabs_) munmap(slab.data, slab.capacity);
+  }
+
+  // The slab of the request, mapped now when it is new; none when there is none or it cannot be.
+  std::optional<Slab> Get(const Request& request, Fd fd) {
+    if (request.slabId == 0) return std::nullopt;
+    auto it = std::find_if(slabs_.begin(), slabs_.end(), [&](const Slab& s) { return s.id == request.slabId; });
+    if (it == slabs_.end()) {
+      if (!fd || request.slabCapacity == 0) return std::nullopt;
+      const std::size_t capacity = request.slabCapacity;
+      void* data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd.Get(), 0);
+      if (data == MAP_FAILED) return std::nullopt;
+      slabs_.insert(slabs_.begin(), Slab{request.slabId, static_cast<std::uint8_t*>(data), capacity});
+      if (slabs_.size() > kKept) {
+        munmap(slabs_.back().data, slabs_.back().capacity);
+        slabs_.pop_back();
+      }
+      return slabs_.front();
+    }
+    std::rotate(slabs_.begin(), it, it + 1);
+    return slabs_.front();
+  }
+
+ private:
+  std::vector<Slab> slabs_;  // the latest used first
+};
+
+// The memory file the app writes this helper's inputs into, mapped once; or an input's own.
+class Inputs {
+ public:
+  ~Inputs() { Unmap(kept_); }
+
+  // The request's input, or none when it cannot be mapped.
+  std::optional<std::span<const std::uint8_t>> Get(const Request& request, Fd file) {
+    Unmap(once_);
+    const std::size_t size = request.inputSize;
+    if (size == 0) return std::span<const std::uint8_t>();
+    if (request.inputId != 0 && request.inputId == keptId_ && size <= kept_.size) return kept_.Bytes(size);
+    if (!file) return std::nullopt;
+    if (request.inputId != 0 && size <= request.inputCapacity) {
+      Unmap(kept_);
+      keptId_ = 0;
+      kept_ = Map(file.Get(), request.inputCapacity, MAP_SHARED | MAP_POPULATE);
+      if (!kept_.data) return std::nullopt;
+      keptId_ = request.inputId;
+      return kept_.Bytes(size);
+    }
+    once_ = Map(file.Get(), size, MAP_PRIVATE);
+    if (!once_.data) return std::nullopt;
+    return once_.Bytes(size);
+  }
+
+ private:
+  struct Mapped {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::span<const std::uint8_t> Bytes(std::size_t n) const { return {data, n}; }
+  };
+  static Mapped Map(int fd, std::size_t size, int flags) {
+    void* data = mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    return data == MAP_FAILED ? Mapped{} : Mapped{static_cast<const std::uint8_t*>(data), size};
+  }
+  static void Unmap(Mapped& mapped) {
+    if (mapped.data) munmap(const_cast<std::uint8_t*>(mapped.data), mapped.size);
+    mapped = {};
+  }
+
+  Mapped kept_, once_;
+  std::uint64_t keptId_ = 0;
+};
+
+// Pixels in memory files, so that the finished texture can be handed over as it lies: in the
+// slab the app lent when the picture fills at least half of it, else in a new memory file.
 class SharedPixels {
  public:
+  explicit SharedPixels(std::optional<SlabCache::Slab> slab) : slab_(slab) {}
+
   PixelBuffer Allocate(std::size_t size) {
+    if (slab_ && !slabTaken_ && size <= slab_->capacity && size * 2 >= slab_->capacity) {
+      slabTaken_ = true;
+      std::memset(slab_->data, 0, size);
+      return PixelBuffer::Lent(slab_->data, size, nullptr, true);
+    }
     Fd fd = NewMemoryFile("pelmora-pixels", size);
-    void* address = fd ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0) : MAP_FAILED;
+    // Its pages allocated and mapped in two calls: a page fault apiece into a memory file costs
+    // the decode of a 24 MP JPEG half as much again.
+    if (fd && (fallocate(fd.Get(), 0, 0, static_cast<off_t>(size)) != 0 || !Seal(fd.Get(), false))) fd.Reset();
+    void* address =
+        fd ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd.Get(), 0) : MAP_FAILED;
     if (address == MAP_FAILED) return std::vector<std::uint8_t>(size);  // handed over as a copy
     auto block = std::make_shared<Block>(std::move(fd), static_cast<std::uint8_t*>(address), size);
     blocks_.push_back(block);
     std::erase_if(blocks_, [](const std::weak_ptr<Block>& b) { return b.expired(); });
     return PixelBuffer::Lent(block->data, size, block, true);
   }
+
+  bool InSlab(const PixelBuffer& pixels) const { return slab_ && slabTaken_ && pixels.data() == slab_->data; }
 
   // The memory file behind `pixels`, when they are in one of this store's; it is unmapped here
   // once the last buffer that lends it goes.
@@ -63,10 +162,12 @@ class SharedPixels {
     std::uint8_t* data;
     std::size_t size;
   };
+  std::optional<SlabCache::Slab> slab_;
+  bool slabTaken_ = false;
   std::vector<std::weak_ptr<Block>> blocks_;
 };
 
-// `bytes` in a new sealed memory file.
+// `bytes` in a new memory file, sealed whole.
 Fd SealedCopy(std::span<const std::uint8_t> bytes) {
   Fd fd = NewMemoryFile("pelmora-answer", bytes.size());
   if (!fd) return fd;
@@ -76,7 +177,7 @@ Fd SealedCopy(std::span<const std::uint8_t> bytes) {
     std::memcpy(address, bytes.data(), bytes.size());
     munmap(address, bytes.size());
   }
-  return Seal(fd.Get()) ? std::move(fd) : Fd();
+  return Seal(fd.Get(), true) ? std::move(fd) : Fd();
 }
 
 Reply Failed(std::string_view why) {
@@ -86,8 +187,9 @@ Reply Failed(std::string_view why) {
 }
 
 Reply Picture(TextureDecodeResult (*decode)(std::span<const std::uint8_t>, const TextureDecodeOptions&),
-              std::span<const std::uint8_t> input, const TextureDecodeOptions& options, Fd& out) {
-  SharedPixels store;
+              std::span<const std::uint8_t> input, const TextureDecodeOptions& options,
+              std::optional<SlabCache::Slab> slab, Fd& out) {
+  SharedPixels store(slab);
   TextureDecodeResult decoded = [&] {
     ScopedPixelAllocator scope([&](std::size_t size) { return store.Allocate(size); });
     return decode(input, options);
@@ -98,12 +200,13 @@ Reply Picture(TextureDecodeResult (*decode)(std::span<const std::uint8_t>, const
   reply.width = (*decoded)->width;
   reply.height = (*decoded)->height;
   reply.dataSize = (*decoded)->rgba.size();
-  Fd taken = store.Take((*decoded)->rgba);
-  const bool copied = !taken;
-  out = copied ? SealedCopy((*decoded)->rgba) : std::move(taken);
-  decoded = Unexpected(std::string());  // unmapped: a memory file with a writable mapping cannot be sealed
-  if (!out || (!copied && !Seal(out.Get())))
-    return Failed("The picture decoder could not hand the picture over: " + std::string(std::strerror(errno)));
+  if (store.InSlab((*decoded)->rgba)) {
+    reply.inSlab = 1;
+    return reply;
+  }
+  out = store.Take((*decoded)->rgba);
+  if (!out) out = SealedCopy((*decoded)->rgba);
+  if (!out) return Failed("The picture decoder could not hand the picture over: " + std::string(std::strerror(errno)));
   return reply;
 }
 
@@ -143,7 +246,8 @@ bool StartsWith(std::span<const std::uint8_t> input, std::string_view marker) {
   return input.size() >= marker.size() && std::memcmp(input.data(), marker.data(), marker.size()) == 0;
 }
 
-Reply Handle(const Request& request, std::span<const std::uint8_t> input, bool testHooks, Fd& out) {
+Reply Handle(const Request& request, std::span<const std::uint8_t> input, std::optional<SlabCache::Slab> slab,
+             bool testHooks, Fd& out) {
   const TextureDecodeOptions options{request.maxSide, request.maxSourcePixels};
   if (testHooks && StartsWith(input, kTestCrashInput)) std::abort();
   if (testHooks && StartsWith(input, kTestHangInput))
@@ -153,9 +257,9 @@ Reply Handle(const Request& request, std::span<const std::uint8_t> input, bool t
     }
   switch (request.kind) {
     case RequestKind::Texture:
-      return Picture(DecodeTextureInProcess, input, options, out);
+      return Picture(DecodeTextureInProcess, input, options, slab, out);
     case RequestKind::JpegPreview:
-      return Picture(DecodeJpegPreviewInProcess, input, options, out);
+      return Picture(DecodeJpegPreviewInProcess, input, options, slab, out);
     case RequestKind::JpegSize: {
       Reply reply;
       reply.ok = 1;
@@ -176,7 +280,7 @@ Reply Handle(const Request& request, std::span<const std::uint8_t> input, bool t
       return TryEscape(input);
     case RequestKind::TestShortPixels: {
       out = NewMemoryFile("pelmora-pixels", 4096);
-      if (out) Seal(out.Get());
+      if (out) Seal(out.Get(), false);
       Reply reply;
       reply.ok = 1;
       reply.width = reply.height = 1024;
@@ -200,20 +304,21 @@ void* Serve(void* hooks) {
   }
   ready.ok = 1;
   if (!Send(socket, &ready, sizeof ready)) return nullptr;
+  SlabCache slabs;
+  Inputs inputs;
   for (;;) {
     Request request;
-    Fd file;
-    if (Receive(socket, &request, sizeof request, file) <= 0 || request.magic != kRequestMagic) return nullptr;
-    const std::size_t size = request.inputSize;
-    void* mapped = size > 0 && file ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0) : nullptr;
-    file.Reset();
+    Fd file, slabFile;
+    if (Receive(socket, &request, sizeof request, file, &slabFile) <= 0 || request.magic != kRequestMagic)
+      return nullptr;
+    // Without input, the one descriptor is the slab.
+    if (request.inputSize == 0 && !slabFile) slabFile = std::move(file);
+    const auto slab = slabs.Get(request, std::move(slabFile));
+    const auto input = inputs.Get(request, std::move(file));
     Fd out;
-    Reply reply;
-    if (mapped == MAP_FAILED || (size > 0 && !mapped))
-      reply = Failed("The parser helper could not read its input: " + std::string(std::strerror(errno)));
-    else
-      reply = Handle(request, {static_cast<const std::uint8_t*>(mapped), mapped ? size : 0}, testHooks, out);
-    if (mapped && mapped != MAP_FAILED) munmap(mapped, size);
+    const Reply reply =
+        input ? Handle(request, *input, slab, testHooks, out)
+              : Failed("The parser helper could not read its input: " + std::string(std::strerror(errno)));
     if (!Send(socket, &reply, sizeof reply, out.Get())) return nullptr;
     out.Reset();
     // Off the answer's path: what the parse left in the heap goes back before the next request.
