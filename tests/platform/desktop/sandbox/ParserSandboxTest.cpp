@@ -93,6 +93,22 @@ TEST_F(ParserSandboxTest, PicturesComeBackAsTheyDecodeInProcessInMemoryTheHelper
   }
 }
 
+// A texture's memory goes to the next picture once the texture is gone: it must come clean, or
+// a GIF's transparent pixels would show the picture before.
+TEST_F(ParserSandboxTest, MemoryLentAgainHoldsNothingOfThePictureBefore) {
+  const auto* first = [&] {
+    const auto opaque = sandbox->Texture(EncodePng(Quadrants(64, 48)), {});
+    return (**opaque)->rgba.data();
+  }();
+  std::vector<std::uint8_t> indices(64 * 48, 1);
+  std::fill(indices.begin(), indices.begin() + 64 * 24, 0);  // the top half transparent
+  const auto gif = sandbox->Texture(EncodeGif(64, 48, {kTopLeft, kTopRight}, indices, 0), {});
+  ASSERT_TRUE(gif && *gif);
+  EXPECT_EQ((**gif)->rgba.data(), first) << "the memory was not lent again";
+  EXPECT_EQ(PixelAt(***gif, 10, 10), (Testing::Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(PixelAt(***gif, 10, 40), kTopRight);
+}
+
 TEST_F(ParserSandboxTest, TheJpegPreviewAndItsSizeComeFromTheHelperEvenPastALongHeader) {
   ParserSandbox::Install(sandbox);
   const Bytes large = EncodeJpeg(Quadrants(2400, 1600), 80);
