@@ -207,6 +207,8 @@ void DesktopHost::StartSandbox() {
     queue.Post([line] { Platform::Log::Warning(line); });
   };
   sandbox_ = std::make_shared<Desktop::ParserSandbox>(std::move(options));
+  // While the shop is asked for the artwork.
+  sandbox_->Prestart();
   Desktop::ParserSandbox::Install(sandbox_);
 }
 

@@ -6,7 +6,6 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,8 +76,9 @@ struct ParserSandbox::Helper {
   pid_t pid = -1;  // -1 once reaped
   pid_t started = -1;
   Fd socket;
-  Fd process;  // a pidfd: readable once the helper has ended
-  Fd input;    // the memory file its inputs are written into
+  Fd process;          // a pidfd: readable once the helper has ended
+  bool ready = false;  // its lockdown confirmed
+  Fd input;            // the memory file its inputs are written into
   std::size_t inputCapacity = 0;
   std::uint64_t inputId = 0;
 
@@ -97,8 +97,8 @@ struct ParserSandbox::Helper {
     if (bytes.size() > inputCapacity) {
       const std::size_t capacity = (bytes.size() + kInputGrain - 1) / kInputGrain * kInputGrain;
       input = Sandbox::NewMemoryFile("pelmora-input", capacity);
+      inputCapacity = input ? capacity : 0;
       if (!input) return Unexpected(std::string("no memory file: ") + std::strerror(errno));
-      inputCapacity = capacity;
       inputId = ++lastInputId;
     }
     for (std::size_t done = 0; done < bytes.size();) {
@@ -185,16 +185,13 @@ class ParserSandbox::SlabPool : public std::enable_shared_from_this<SlabPool> {
     if (spare_.size() > kSpare) spare_.pop_back();
   }
 
-  // A fresh memory file from a helper, `size` bytes of it read as pixels.
+  // A fresh memory file from a helper, its first `size` bytes read as pixels (and lent again):
+  // whatever it holds beyond them is never mapped.
   Result<std::unique_ptr<Slab>> Adopt(Fd fd, std::size_t size) {
-    struct stat info {};
-    if (fstat(fd.Get(), &info) != 0 || info.st_size < 0 || std::uint64_t(info.st_size) < size)
-      return Unexpected(std::string("the helper's answer is shorter than it says"));
-    const auto capacity = static_cast<std::size_t>(info.st_size);
-    auto mapped = Sandbox::MapSealed(fd.Get(), capacity, false);
+    auto mapped = Sandbox::MapSealed(fd.Get(), size, false);
     if (!mapped) return Unexpected(std::move(mapped).error());
     std::lock_guard lock(mutex_);
-    return std::make_unique<Slab>(std::move(fd), static_cast<const std::uint8_t*>(*mapped), capacity, ++lastId_);
+    return std::make_unique<Slab>(std::move(fd), static_cast<const std::uint8_t*>(*mapped), size, ++lastId_);
   }
 
   // The first `size` bytes of `slab` as pixels; the slab comes back here when they go.
@@ -238,7 +235,7 @@ std::shared_ptr<ParserSandbox> ParserSandbox::Installed() {
   return installed;
 }
 
-Result<std::unique_ptr<ParserSandbox::Helper>> ParserSandbox::Start() {
+Result<std::unique_ptr<ParserSandbox::Helper>> ParserSandbox::Spawn() {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
     return Unexpected(std::string("no socket pair: ") + std::strerror(errno));
@@ -265,23 +262,59 @@ Result<std::unique_ptr<ParserSandbox::Helper>> ParserSandbox::Start() {
   helper->pid = helper->started = pid;
   helper->process = Fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
   theirs.Reset();
+  return helper;
+}
 
-  if (!Readable(helper->socket.Get(), kStartLimit)) {
-    helper->End(std::chrono::milliseconds(0));
+Result<void> ParserSandbox::AwaitReady(Helper& helper) {
+  const std::string program = options_.helper.string();
+  if (!Readable(helper.socket.Get(), kStartLimit)) {
+    helper.End(std::chrono::milliseconds(0));
     return Unexpected(program + " did not start within " + std::to_string(kStartLimit.count() / 1000) + " s");
   }
   Reply ready;
   Fd stray;
-  const long got = Sandbox::Receive(helper->socket.Get(), &ready, sizeof ready, stray);
+  const long got = Sandbox::Receive(helper.socket.Get(), &ready, sizeof ready, stray);
   if (got <= 0 || ready.magic != Sandbox::kReadyMagic) {
-    const std::string how = helper->End(kExitGrace);
+    const std::string how = helper.End(kExitGrace);
     return Unexpected(program + " is no parser helper (" + how + ")");
   }
   if (!ready.ok) {
-    helper->End(kExitGrace);
+    helper.End(kExitGrace);
     return Unexpected(ready.Error());
   }
-  return helper;
+  helper.ready = true;
+  return {};
+}
+
+void ParserSandbox::Prestart() {
+  {
+    std::lock_guard lock(mutex_);
+    if (cannotStart_ || helpers_ > 0) return;
+    ++helpers_;
+  }
+  auto spawned = Spawn();
+  if (!spawned) {
+    {
+      std::lock_guard lock(mutex_);
+      --helpers_;
+    }
+    if (GiveUp()) CannotStart(spawned.error());
+    return;
+  }
+  Return(std::move(*spawned));
+  std::lock_guard lock(mutex_);
+  pids_.push_back(idle_.back()->started);
+}
+
+bool ParserSandbox::GiveUp() {
+  bool first = false;
+  {
+    std::lock_guard lock(mutex_);
+    first = !cannotStart_;
+    cannotStart_ = true;
+  }
+  returned_.notify_all();
+  return first;
 }
 
 std::unique_ptr<ParserSandbox::Helper> ParserSandbox::Acquire(std::string& whyNot) {
@@ -296,7 +329,9 @@ std::unique_ptr<ParserSandbox::Helper> ParserSandbox::Acquire(std::string& whyNo
     if (helpers_ < std::max(1, options_.helpers)) {
       ++helpers_;
       lock.unlock();
-      auto started = Start();
+      auto started = Spawn();
+      if (started)
+        if (auto ready = AwaitReady(**started); !ready) started = Unexpected(std::move(ready).error());
       lock.lock();
       if (started) {
         pids_.push_back((*started)->started);
@@ -368,6 +403,13 @@ std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind
       if (!whyNot.empty()) CannotStart(whyNot);
       return std::nullopt;
     }
+    // A helper started ahead (Prestart) is confirmed on its first request.
+    if (!helper->ready)
+      if (auto ready = AwaitReady(*helper); !ready) {
+        Discard(std::move(helper));
+        if (GiveUp()) CannotStart(ready.error());
+        return std::nullopt;
+      }
     if (auto loaded = helper->Load(input, request, file); !loaded) {
       Return(std::move(helper));
       return failure("was not given the file: " + loaded.error());

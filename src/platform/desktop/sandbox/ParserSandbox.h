@@ -69,6 +69,10 @@ class ParserSandbox {
   std::optional<PixelSize> JpegSize(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options);
   std::optional<ModelResult> Model(std::string_view bytes, const std::string& extension);
 
+  // Starts the first helper now, without waiting for it, so that it is ready by the first
+  // picture (a helper takes a few milliseconds to load its libraries and lock itself down).
+  void Prestart();
+
   // For tests (Options::testHooks): the helper's pid for each helper that exists now.
   std::vector<int> HelperPids();
   // Has the helper try to reach outside: open the file at `path`, make an internet and a local
@@ -93,11 +97,14 @@ class ParserSandbox {
                                     const Slab* slab = nullptr);
   std::optional<TextureDecodeResult> Picture(Sandbox::RequestKind kind, std::span<const std::uint8_t> bytes,
                                              const TextureDecodeOptions& options);
-  Result<std::unique_ptr<Helper>> Start();
+  Result<std::unique_ptr<Helper>> Spawn();
+  Result<void> AwaitReady(Helper& helper);
   std::unique_ptr<Helper> Acquire(std::string& whyNot);
   void Return(std::unique_ptr<Helper> helper);
   void Discard(std::unique_ptr<Helper> helper);
   void CannotStart(const std::string& why);
+  // From now on every request answers none; true the first time.
+  bool GiveUp();
 
   Options options_;
   // Shared with the textures that hold a slab, which may outlive the sandbox.

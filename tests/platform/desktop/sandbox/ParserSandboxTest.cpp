@@ -243,13 +243,20 @@ TEST_F(ParserSandboxTest, DecodesAtOnceOnEveryThreadWithAtMostItsHelpers) {
 
 TEST(ParserSandbox, WhereNoHelperCanStartPicturesAreDecodedInProcessAfterOneWarning) {
   const Bytes picture = EncodePng(Quadrants(32, 32));
-  for (const char* helper : {"/nonexistent/pelmora-parsers", "/bin/true"}) {
-    SCOPED_TRACE(helper);
+  // Started on the first picture, or ahead of it as a host does.
+  const std::pair<const char*, bool> cases[] = {{"/nonexistent/pelmora-parsers", false},
+                                                {"/bin/true", false},
+                                                {"/nonexistent/pelmora-parsers", true},
+                                                {"/bin/true", true}};
+  for (const auto& [helper, ahead] : cases) {
+    SCOPED_TRACE(std::string(helper) + (ahead ? ", started ahead" : ""));
     std::vector<std::string> warnings;
     ParserSandbox::Options options;
     options.helper = helper;
     options.warn = [&](const std::string& line) { warnings.push_back(line); };
-    ParserSandbox::Install(std::make_shared<ParserSandbox>(options));
+    auto sandbox = std::make_shared<ParserSandbox>(options);
+    if (ahead) sandbox->Prestart();
+    ParserSandbox::Install(sandbox);
     for (int i = 0; i < 3; ++i) {
       const auto texture = DecodeTexture(picture);
       ASSERT_TRUE(texture) << texture.error();
