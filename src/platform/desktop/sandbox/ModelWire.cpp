@@ -44,7 +44,7 @@ class Reader {
     std::uint32_t count = 0;
     if (!Get(count) || (bytes_.size() - at_) / sizeof(T) < count) return false;
     values.resize(count);
-    std::memcpy(values.data(), bytes_.data() + at_, std::size_t(count) * sizeof(T));
+    if (count > 0) std::memcpy(values.data(), bytes_.data() + at_, std::size_t(count) * sizeof(T));
     at_ += std::size_t(count) * sizeof(T);
     return true;
   }

@@ -19,9 +19,10 @@ struct FilterDeleter {
 constexpr const char* kAllowed[] = {
     // memory
     "brk", "mmap", "munmap", "mremap", "mprotect", "madvise", "mincore",
-    // descriptors it holds: the socket, memory files
-    "read", "pread64", "lseek", "fstat", "close", "recvmsg", "sendmsg", "memfd_create", "ftruncate", "fallocate",
-    "fcntl",
+    // the descriptors it holds (the socket, memory files, stderr) and pipes of its own, with
+    // which a sanitizer's runtime tests whether memory can be read
+    "read", "pread64", "write", "writev", "lseek", "fstat", "close", "recvmsg", "sendmsg", "memfd_create", "ftruncate",
+    "fallocate", "fcntl", "pipe", "pipe2",
     // threads, time, signals to itself, its end
     "futex", "sched_yield", "getpid", "gettid", "clock_gettime", "clock_getres", "gettimeofday", "nanosleep",
     "clock_nanosleep", "rt_sigaction", "rt_sigprocmask", "rt_sigreturn", "sigaltstack", "restart_syscall", "getrandom",
@@ -51,9 +52,6 @@ Result<void> LockDown() {
     scmp_arg_cmp arg;
   };
   const Rule limited[] = {
-      // Only stderr is written to: the socket carries the answers.
-      {"write", SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO)},
-      {"writev", SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO)},
       // abort() signals its own process, no other.
       {"tgkill", SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(getpid()))},
   };
