@@ -329,7 +329,7 @@ TEST_F(FaultTable, EveryFaultEndsOnTheErrorPanelAndBackStillLeads) {
                   "Unsupported picture format"});
   rows.push_back({"picture brings its decoder down (the helper process aborts)",
                   [](Faults& f) { f.Picture("image/jpeg", std::string(Platform::Desktop::Sandbox::kTestCrashInput)); },
-                  {"The picture decoder stopped (signal 6, SIGABRT)."},
+                  {shown(Dict::Error::PICTURE_NOT_A_PICTURE)},
                   "The picture decoder stopped"});
   rows.push_back({"picture header claims 100000 x 100000 px",
                   [](Faults& f) { f.Picture("image/png", HugePngHeader()); },
