@@ -17,17 +17,11 @@ using Platform::Log;
 namespace {
 
 // The visitor's sentence for a picture that did not come, by its kind; the raw reason is logged.
-// The decoder's reasons are told by their words ("Unsupported picture format", "Could not
-// decode", "exceeds the limit", a decoder that stopped), as the response carries no kind of its
-// own for them.
 std::string PictureErrorKey(const Platform::HttpResponse& response) {
-  const auto says = [&](const char* words) { return response.error.find(words) != std::string::npos; };
   if (response.httpError)
     return response.responseCode == 404 ? Dict::Error::PICTURE_NOT_FOUND : Dict::Error::PICTURE_SHOP_ERROR;
-  if (says("exceeds the limit")) return Dict::Error::PICTURE_TOO_LARGE;
-  if (says("Unsupported picture format") || says("Could not decode") || says("decoder stopped") ||
-      !response.networkError)
-    return Dict::Error::PICTURE_NOT_A_PICTURE;
+  if (response.tooLarge) return Dict::Error::PICTURE_TOO_LARGE;
+  if (response.unreadable || !response.networkError) return Dict::Error::PICTURE_NOT_A_PICTURE;
   return Dict::Error::PICTURE_NO_CONNECTION;
 }
 

@@ -240,7 +240,6 @@ void BuildSplashScene(Scene& scene, const ScreenConfig& config) {
 void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
   namespace Fav = Layout::Favourites;
   namespace Names = FavouritesListObjects;
-  auto words = [&config](const std::string& key) { return Words(config, key); };
   auto& appRoot = scene.CreateRoot("App");
   auto& app = AddAppController(appRoot, config);
   auto& canvas = scene.CreateRoot("Canvas");
@@ -248,11 +247,11 @@ void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
 
   // First the rows, so that the bar and the panels lie over a row scrolled under them.
   FavouritesListOptions options;
-  options.emptyText = words(Dict::Message::FAVOURITES_EMPTY);
-  options.confirmRemove = words(Dict::Message::FAVOURITE_REMOVE_QUESTION);
-  options.openLabel = words(Dict::Message::FAVOURITE_OPEN);
-  options.yesLabel = words(Dict::Label::YES);
-  options.noLabel = words(Dict::Label::NO);
+  options.emptyText = Words(config, Dict::Message::FAVOURITES_EMPTY);
+  options.confirmRemove = Words(config, Dict::Message::FAVOURITE_REMOVE_QUESTION);
+  options.openLabel = Words(config, Dict::Message::FAVOURITE_OPEN);
+  options.yesLabel = Words(config, Dict::Label::YES);
+  options.noLabel = Words(config, Dict::Label::NO);
   auto& list = CreateFavouritesList(canvas, app, options);
   list.viewport = Fav::kList;
   list.rowHeight = Fav::kRowHeight;
@@ -288,9 +287,9 @@ void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
   barPanel.colour = {0.12f, 0.12f, 0.14f, 1};  // rows pass under it unseen
   auto& bar = topBar.AddComponent<TopBar>();
   bar.appController = &app;
-  AddButton(topBar, SceneObjects::kBackButton, Layout::kBarBack, words(Dict::Message::BACK))
+  AddButton(topBar, SceneObjects::kBackButton, Layout::kBarBack, Words(config, Dict::Message::BACK))
       .onClick.Add(bar, &TopBar::Back);
-  auto& heading = AddLabel(topBar, SceneObjects::kText, words(Dict::Message::FAVOURITES_TITLE));
+  auto& heading = AddLabel(topBar, SceneObjects::kText, Words(config, Dict::Message::FAVOURITES_TITLE));
   heading.screenRect = Layout::kBar;
   heading.centred = true;
   heading.raycastTarget = false;

@@ -20,6 +20,10 @@ std::optional<std::string> FindHeader(const HeaderList& headers, std::string_vie
 struct HttpResponse {
   bool networkError = false;  // no usable response: refused, unreachable, timed out, too large
   bool httpError = false;     // the server answered with status 400 or above
+  // Why a failed download failed, beside its text: the body or its picture was over the host's
+  // limit, or the body of a texture request was no picture the host could read.
+  bool tooLarge = false;
+  bool unreadable = false;
   long responseCode = 0;
   std::string error;                       // the transfer's error text; empty on success
   std::string text;                        // the body as UTF-8 text, converted from its declared character set

@@ -18,6 +18,7 @@
 #include "platform/core/MainThreadQueue.h"
 #include "platform/desktop/JobThread.h"
 #include "platform/desktop/curl/HttpAnswerText.h"
+#include "platform/desktop/image/DecodeSteps.h"
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora::Platform::Desktop {
@@ -110,7 +111,9 @@ HttpResponse WithPicture(HttpResponse response, TextureDecodeResult decoded) {
     // A body that is no usable picture is a failed download for the caller; it is not an
     // HTTP error (the server said 200), so it counts as a network error.
     response.networkError = true;
+    response.unreadable = true;
     response.error = std::move(decoded).error();
+    response.tooLarge = IsOverPixelLimit(response.error);
   }
   return response;
 }
@@ -279,7 +282,8 @@ class CurlHttpClient::Worker {
     response.headers = std::move(job.headers);
     if (result != CURLE_OK) {
       response.networkError = true;
-      if (job.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+      response.tooLarge = job.tooLarge || result == CURLE_FILESIZE_EXCEEDED;
+      if (response.tooLarge)
         response.error = BodyLimitText(options_.maxBodyBytes);
       else
         response.error = job.errorText[0] ? std::string(TrimBlanks(job.errorText)) : curl_easy_strerror(result);

@@ -61,7 +61,8 @@ struct CurlHttpOptions {
 // Response fields: networkError when there was no usable response (refused, unreachable, timed
 // out, body over the limit, and for a texture request a body that is no decodable picture within
 // the limits); httpError for status 400 and above, with `error` in the form "HTTP/1.1 404 Not
-// Found"; otherwise `error` is curl's text, such as "Couldn't connect to server".
+// Found"; otherwise `error` is curl's text, such as "Couldn't connect to server". tooLarge for a
+// body or a picture over its limit, unreadable for a texture request's body that is no picture.
 class CurlHttpClient final : public HttpClient {
  public:
   explicit CurlHttpClient(MainThreadQueue& queue, CurlHttpOptions options = {});

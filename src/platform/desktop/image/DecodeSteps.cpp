@@ -13,13 +13,21 @@ ScopedPixelAllocator::ScopedPixelAllocator(Allocate allocate) : previous_(std::m
 
 ScopedPixelAllocator::~ScopedPixelAllocator() { threadAllocator = std::move(previous_); }
 
+namespace {
+constexpr std::string_view kOverPixelLimit = " pixels exceeds the limit of ";
+}  // namespace
+
+bool IsOverPixelLimit(std::string_view error) {
+  return error.starts_with("Picture of ") && error.find(kOverPixelLimit) != std::string_view::npos;
+}
+
 Result<void> CheckPixelCount(const char* format, std::uint64_t width, std::uint64_t height,
                              const TextureDecodeOptions& options) {
   if (width == 0 || height == 0)
     return Unexpected("Could not decode " + std::string(format) + " picture: it has no pixels.");
   if (width * height <= options.maxSourcePixels) return {};
   return Unexpected("Picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels exceeds the limit of " + std::to_string(options.maxSourcePixels) + " pixels.");
+                    std::string(kOverPixelLimit) + std::to_string(options.maxSourcePixels) + " pixels.");
 }
 
 std::shared_ptr<Texture> MakeTexture(int width, int height) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Result.h"
 #include "platform/desktop/image/TextureDecoder.h"
@@ -15,6 +16,8 @@ namespace Pelmora::Platform::Desktop {
 inline TextureDecodeResult DecodeFailure(std::string error) { return Unexpected(std::move(error)); }
 
 // Refuses a picture with no pixels or with more than the options allow, before any is decoded.
+// Whether a decoder's error is CheckPixelCount's refusal of a picture over the pixel limit.
+bool IsOverPixelLimit(std::string_view error);
 Result<void> CheckPixelCount(const char* format, std::uint64_t width, std::uint64_t height,
                              const TextureDecodeOptions& options);
 
