@@ -127,7 +127,7 @@ TEST_F(ContentSceneTest, TapPlacesTheArtworkUprightFacingTheCamera) {
 
 TEST_F(ContentSceneTest, OffCentrePlacementTurnsOnlyAboutTheVerticalAxis) {
   ASSERT_NO_FATAL_FAILURE(Open("1201"));
-  for (Vector2 at : {kRight, Vector2{100, 1500}, Vector2{1000, 750}}) {
+  for (Vector2 at : {kRight, Vector2{100, 1300}, Vector2{1000, 750}}) {
     Touch(TouchPhase::Began, at);
     Touch(TouchPhase::Ended, at);
     ASSERT_TRUE(Ar().ContentPlaced());
@@ -135,7 +135,7 @@ TEST_F(ContentSceneTest, OffCentrePlacementTurnsOnlyAboutTheVerticalAxis) {
     EXPECT_NEAR(std::fmod(euler.x + 180, 360) - 180, 0, 1e-3);
     EXPECT_NEAR(std::fmod(euler.z + 180, 360) - 180, 0, 1e-3);
     // Forward lies level and points at the camera, seen from above.
-    const Vector3 toCamera = Vector3{0, 1.6f, 0} - Artwork().Position();
+    const Vector3 toCamera = room->CameraPose().position - Artwork().Position();
     const Vector3 level = Vector3{toCamera.x, 0, toCamera.z}.Normalized();
     const Vector3 forward = Artwork().Forward();
     EXPECT_NEAR(forward.y, 0, 1e-4);

@@ -95,7 +95,7 @@ TEST_F(PelmoraCommandTest, DemoScreenshotShowsTheArtworkAtItsTrueWidth) {
   ASSERT_EQ(image->width, 1080);
   ASSERT_EQ(image->height, 1920);
   // Along the middle row, every column that is not wall, lit or in the artwork's shadow, belongs
-  // to the picture: 0.7 m / 2.5 m x 960 / tan 30 degrees = 465.6 px, centred on the tap.
+  // to the picture: 0.7 m / 4.5 m x 960 / tan 30 degrees = 258.7 px, centred on the tap.
   const int row = 960;
   const auto wall = Testing::PixelAt(*image, 5, row);
   int first = -1, last = -1;
@@ -104,12 +104,12 @@ TEST_F(PelmoraCommandTest, DemoScreenshotShowsTheArtworkAtItsTrueWidth) {
       if (first < 0) first = column;
       last = column;
     }
-  EXPECT_NEAR(last - first + 1, 466, 3);
+  EXPECT_NEAR(last - first + 1, 259, 3);
   EXPECT_NEAR((first + last) / 2.0, 539.5, 2);
 }
 
 TEST_F(PelmoraCommandTest, ArtworkHangsOnAPhotoOfTheVisitorsWall) {
-  // A plain green wall photo, 4 m wide, seen from 2.5 m: it fills the middle row.
+  // A plain green wall photo, 4 m wide, seen from 4.5 m: it fills the middle row.
   Platform::Texture green;
   green.width = 400;
   green.height = 300;

@@ -35,8 +35,8 @@
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/services/WebView.h"
-#include "support/HostileInputRow.h"
 #include "runner/Subprocess.h"
+#include "support/HostileInputRow.h"
 #include "support/PictureFiles.h"
 #include "support/PngFile.h"
 #include "support/QRPictures.h"
@@ -342,8 +342,8 @@ class WindowTest : public ::testing::Test {
 
 constexpr const char* kDemoLink = "https://ar.demo.pelmora.example/?id=1201&height=100&width=70";
 
-// 0.7 m at 2.5 m in a 540 x 960 window: 0.7 / 2.5 x 480 / tan 30 degrees = 232.8 pixels.
-constexpr double kArtworkWidth = 232.8;
+// 0.7 m at 4.5 m in a 540 x 960 window: 0.7 / 4.5 x 480 / tan 30 degrees = 129.3 pixels.
+constexpr double kArtworkWidth = 129.3;
 
 TEST_F(WindowTest, AClickOnTheWallPlacesTheArtworkAtItsTrueWidthAndADragCarriesItUnderThePointer) {
   ASSERT_NO_FATAL_FAILURE(ShowArtwork());
@@ -354,12 +354,13 @@ TEST_F(WindowTest, AClickOnTheWallPlacesTheArtworkAtItsTrueWidthAndADragCarriesI
   EXPECT_NEAR(placed.Width(), kArtworkWidth, 3);
   EXPECT_NEAR(placed.Centre(), 270, 2);
 
-  // Held for longer than a tap, then moved: the artwork follows and stays under the pointer.
+  // Held for longer than a tap, then moved up the wall: the artwork follows and stays under the
+  // pointer.
   Until([&] { return Engine().GetInput().TouchCount() == 1; });
   Xdo("mousemove --window WID 270 480 mousedown 1");
   Frames(20);
   for (int step = 1; step <= 5; ++step) {
-    const int x = 270 + 16 * step, y = 480 + 10 * step;
+    const int x = 270 + 16 * step, y = 480 - 10 * step;
     Until([&] { return FingerAt(x, y); });
     Xdo("mousemove --window WID " + std::to_string(x) + " " + std::to_string(y));
   }
@@ -367,18 +368,18 @@ TEST_F(WindowTest, AClickOnTheWallPlacesTheArtworkAtItsTrueWidthAndADragCarriesI
   Xdo("mouseup 1");
   Frames(2);
   EXPECT_TRUE(Placed());
-  const Span moved = ArtworkAlongRow(window->Frame(), 530);
+  const Span moved = ArtworkAlongRow(window->Frame(), 430);
   EXPECT_NEAR(moved.Centre(), 350, 2);
   EXPECT_NEAR(moved.Width(), kArtworkWidth, 3);
-  // Its top edge (the info panel covers its foot): 1 m high, 332.6 px, centred on the pointer.
+  // Its top edge: 1 m high, 184.7 px, centred on the pointer.
   const Span down = ArtworkAlongColumn(window->Frame(), 350, 150, 600);
-  EXPECT_NEAR(down.first, 530 - 332.6 / 2, 2);
+  EXPECT_NEAR(down.first, 430 - 184.7 / 2, 2);
 
   // A short click picks it up: only the wall is left there.
   Until([&] { return !Placed(); });
-  Click(350, 530);
+  Click(350, 430);
   Frames(1);
-  EXPECT_EQ(ArtworkAlongRow(window->Frame(), 530).Width(), 0);
+  EXPECT_EQ(ArtworkAlongRow(window->Frame(), 430).Width(), 0);
 }
 
 TEST_F(WindowTest, TheFavouriteToggleAsksAndYesStoresItWithoutMovingTheArtworkBehindTheDialog) {
@@ -882,7 +883,7 @@ TEST_F(WindowTest, ADoubleClickOnTheShutterLeavesTheArtworkWhereItWas) {
   Frames(10);
   EXPECT_TRUE(Placed());
   EXPECT_EQ(Artwork().Position(), before);
-  EXPECT_GT(ArtworkAlongRow(window->Frame(), 480).Width(), 200);
+  EXPECT_GT(ArtworkAlongRow(window->Frame(), 480).Width(), kArtworkWidth - 10);
 }
 
 // The wall ends at the ceiling 2.7 m up: a click just under it hangs the 1 m high artwork
@@ -890,7 +891,7 @@ TEST_F(WindowTest, ADoubleClickOnTheShutterLeavesTheArtworkWhereItWas) {
 TEST_F(WindowTest, TheArtworkHangsBelowTheCeilingAndClicksOnTheCeilingMiss) {
   ASSERT_NO_FATAL_FAILURE(ShowArtwork());
   Until([&] { return Placed(); });
-  Click(270, 130);  // the wall at 2.65 m
+  Click(270, 286);  // the wall at 2.65 m
   EXPECT_NEAR(Artwork().Position().y, 2.2f, 0.01f);
 
   // A short click picks it up again; then the ceiling, seen between the bar and the wall.
@@ -901,6 +902,44 @@ TEST_F(WindowTest, TheArtworkHangsBelowTheCeilingAndClicksOnTheCeilingMiss) {
     EXPECT_FALSE(Placed()) << miss;
     EXPECT_EQ(Host::VisibleScreen(Engine()).Warnings().size(), miss == 3 ? 1u : 0u) << miss;
   }
+}
+
+// The sofa below the artwork is the eye's measure: with the info panel put away it shows whole,
+// as wide and as high in the window as the room's camera sees its 2 m and 0.85 m.
+TEST_F(WindowTest, TheSofaUnderTheArtworkShowsAtItsTrueSize) {
+  ASSERT_NO_FATAL_FAILURE(ShowArtwork());
+  const Platform::Desktop::SimulatedRoom& room = host->Room();
+  const float front = 2.5f - Platform::Desktop::SimulatedRoom::kSofaDepth;
+  // The window is the screen at half size, rows from the top.
+  auto at = [&](Platform::Vector3 p) {
+    const auto s = room.camera.Project(p);
+    return Platform::Vector2{s->x / 2, (room.camera.screenSize.y - s->y) / 2};
+  };
+  const Platform::Vector2 left = at({-1, 0.4f, front}), right = at({1, 0.4f, front}), top = at({0, 0.85f, 2.5f});
+  auto fabric = [&](int c, int r) {
+    const std::uint32_t p = window->Frame().At(c, r);
+    return Testing::SofaFabric(
+        {static_cast<int>(p >> 16 & 0xff), static_cast<int>(p >> 8 & 0xff), static_cast<int>(p & 0xff)});
+  };
+  const int row = static_cast<int>(left.y);
+  Span across;
+  auto measure = [&] {
+    across = {};
+    for (int c = 0; c < window->Frame().width; ++c)
+      if (fabric(c, row)) {
+        if (across.first < 0) across.first = c;
+        across.last = c;
+      }
+    return across.Width() > 0;
+  };
+  Until(measure);
+  ClickButton(SceneObjects::kInfoButton);
+  EXPECT_NEAR(across.Width(), right.x - left.x, 2);  // 455.6 px
+  EXPECT_NEAR(across.Centre(), 270, 1.5);
+  int highest = -1;
+  for (int r = 0; r < window->Frame().height && highest < 0; ++r)
+    if (fabric(270, r)) highest = r;
+  EXPECT_NEAR(highest, top.y, 1.5);
 }
 
 // The favourite toggle takes a click only once the artwork has come: while the picture is held
@@ -927,7 +966,7 @@ TEST_F(WindowTest, AStillScreenIsPaintedOnceAndAgainWhenItChanges) {
   Until([&] { return Placed(); });
   Click(270, 480);
   EXPECT_GT(window->FramesPainted(), still);
-  EXPECT_GT(ArtworkAlongRow(window->Frame(), 480).Width(), 200);
+  EXPECT_GT(ArtworkAlongRow(window->Frame(), 480).Width(), kArtworkWidth - 10);
 }
 
 // A huge window is drawn at twice the screen's size at most, which the toolkit scales up: a

@@ -111,5 +111,7 @@ inline Platform::Object& PlaceArtwork(Platform::Scene& scene, Platform::Desktop:
 
 // 960 / tan 30 degrees: the default camera's focal length in pixels.
 inline double DefaultFocal() { return 960.0 / std::tan(30.0 * 3.14159265358979 / 180.0); }
+// From the default camera to the default wall, in metres.
+constexpr double kDefaultWallDistance = 4.5;
 
 }  // namespace Pelmora::Testing

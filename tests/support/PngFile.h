@@ -83,6 +83,10 @@ inline bool ShadeOf(const Rgb& pixel, const Rgb& colour, int tolerance = 6) {
   return true;
 }
 
+// The default room's sofa, its blue-grey fabric lit or in shade: blue well above red, which
+// neither the wall, the floor nor the sofa's wooden legs show.
+inline bool SofaFabric(const Rgb& p) { return p[2] >= p[0] + 12 && p[2] >= 40 && p[2] <= 160; }
+
 // The first and last index along a row or column where `colour` shows, and how often it shows.
 struct Span {
   int first = -1;

@@ -40,7 +40,7 @@ TEST_F(ScreenshotCapturerTest, TheSnapshotHoldsEveryShownFlatTexturedMeshAtItsWo
   const auto snapshot = capturer->TakeSnapshot();
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->screenSize, (Platform::Vector2{1080, 1920}));
-  EXPECT_EQ(snapshot->camera.position, (Platform::Vector3{0, 1.6f, 0}));
+  EXPECT_EQ(snapshot->camera.position, (Platform::Vector3{0, 1.6f, -2}));
   ASSERT_EQ(snapshot->pictures.size(), 1u);
   const auto& picture = snapshot->pictures[0];
   EXPECT_EQ(picture.texture, shown->Children()[0]->GetComponent<Platform::MeshRenderer>()->material.mainTexture);

@@ -17,8 +17,14 @@ constexpr Colour kSkirtingColour{247, 245, 240};
 constexpr Colour kFloorColour{128, 112, 96};
 constexpr Colour kCeilingColour{212, 210, 205};
 constexpr Colour kNothingColour{170, 170, 175};
+constexpr Colour kFabricColour{92, 108, 124};
+constexpr Colour kCushionColour{104, 121, 138};
+constexpr Colour kWoodColour{88, 62, 44};
 constexpr float kSkirtingHeight = 0.08f;  // metres
-constexpr float kNear = 0.01f;            // metres in front of the camera
+// The shade under and around the furniture on the floor: how dark, and how far out it fades.
+constexpr float kFloorShadeStrength = 0.55f;
+constexpr float kFloorShadeReach = 0.14f;
+constexpr float kNear = 0.01f;  // metres in front of the camera
 
 // The shadow a picture casts, in metres: light from above and a little to the left.
 constexpr float kShadowRight = 0.012f;
@@ -220,12 +226,99 @@ struct PlaneMap {
 struct PlaneView {
   const RoomPlane* plane;
   PlaneMap map;
-  enum class Kind { Wall, Floor, Ceiling } kind;
+  enum class Kind { Wall, Floor, Ceiling, Furniture } kind;
   Vector2 light;  // where the wall is brightest, in its own coordinates
   const WallPhoto* photo = nullptr;
   const Texture* photoTexture = nullptr;  // the photo at about its size on screen
   float photoHeight = 0;
+  Colour face{};  // furniture: its material's colour as lit from above
 };
+
+// The faces of the furniture that look toward the eye, each a rectangle as a plane is.
+struct Face {
+  RoomPlane plane;
+  Colour colour;
+};
+
+std::vector<Face> FacesSeenFrom(const std::vector<RoomBox>& boxes, Vector3 eye) {
+  std::vector<Face> faces;
+  for (const RoomBox& box : boxes) {
+    const Colour base = box.material == RoomBox::Material::Wood      ? kWoodColour
+                        : box.material == RoomBox::Material::Cushion ? kCushionColour
+                                                                     : kFabricColour;
+    const Vector3 centre = (box.min + box.max) * 0.5f, half = (box.max - box.min) * 0.5f;
+    // The light comes from above and a little from the left: tops brightest, then fronts.
+    const struct {
+      Vector3 normal;
+      float offset;
+      Vector2 size;
+      float light;
+    } sides[] = {
+        {{0, 1, 0}, half.y, {2 * half.x, 2 * half.z}, 1.0f},   {{0, -1, 0}, half.y, {2 * half.x, 2 * half.z}, 0.5f},
+        {{0, 0, -1}, half.z, {2 * half.x, 2 * half.y}, 0.84f}, {{0, 0, 1}, half.z, {2 * half.x, 2 * half.y}, 0.6f},
+        {{1, 0, 0}, half.x, {2 * half.z, 2 * half.y}, 0.66f},  {{-1, 0, 0}, half.x, {2 * half.z, 2 * half.y}, 0.74f},
+    };
+    for (const auto& side : sides) {
+      const Vector3 at = centre + side.normal * side.offset;
+      if (Dot(eye - at, side.normal) <= 0) continue;
+      faces.push_back({{at, side.normal, side.size}, {base.r * side.light, base.g * side.light, base.b * side.light}});
+    }
+  }
+  return faces;
+}
+
+// A face of the furniture: darker toward its foot, where less light reaches.
+void ShadeFurniture(const PlaneView& view, int row, Interval run, std::uint32_t* out) {
+  const Colour& c = view.face;
+  if (std::fabs(view.plane->normal.y) > 0.5f) {
+    std::fill(out + run.lo, out + run.hi + 1, Pack(c.r, c.g, c.b));
+    return;
+  }
+  const float half = view.plane->size.y * 0.5f, invHeight = 1 / std::max(view.plane->size.y, 1e-3f);
+  view.map.Walk(row, run, [&](int column, float, float s2) {
+    const float up = std::clamp((s2 + half) * invHeight, 0.0f, 1.0f);
+    const float light = 0.82f + 0.18f * up;
+    out[column] = Pack(c.r * light, c.g * light, c.b * light);
+  });
+}
+
+// A rectangle in a plane's own coordinates.
+struct Bounds {
+  float lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
+};
+
+// Where the furniture stands on `floor`: the rectangle its boxes cover there.
+std::optional<Bounds> Footprint(const std::vector<RoomBox>& boxes, const RoomPlane& floor) {
+  std::optional<Bounds> b;
+  for (const RoomBox& box : boxes)
+    for (const Vector3 corner :
+         {box.min, box.max, Vector3{box.min.x, box.min.y, box.max.z}, Vector3{box.max.x, box.min.y, box.min.z}}) {
+      const Vector2 p = floor.ToPlane(corner);
+      if (!b) b = Bounds{p.x, p.x, p.y, p.y};
+      b->lo1 = std::min(b->lo1, p.x), b->hi1 = std::max(b->hi1, p.x);
+      b->lo2 = std::min(b->lo2, p.y), b->hi2 = std::max(b->hi2, p.y);
+    }
+  return b;
+}
+
+// The floor, in the furniture's shade under it and just around it.
+void ShadeFloor(const PlaneView& view, int row, Interval run, const std::optional<Bounds>& footprint,
+                std::uint32_t* out) {
+  const std::uint32_t flat = Pack(kFloorColour.r, kFloorColour.g, kFloorColour.b);
+  std::fill(out + run.lo, out + run.hi + 1, flat);
+  if (!footprint) return;
+  const Bounds& f = *footprint;
+  Interval near = view.map.Span(row, view.map.width, f.lo1 - kFloorShadeReach, f.hi1 + kFloorShadeReach,
+                                f.lo2 - kFloorShadeReach, f.hi2 + kFloorShadeReach);
+  near = {std::max(near.lo, run.lo), std::min(near.hi, run.hi)};
+  view.map.Walk(row, near, [&](int column, float s1, float s2) {
+    const float dx = std::max({f.lo1 - s1, s1 - f.hi1, 0.0f});
+    const float dy = std::max({f.lo2 - s2, s2 - f.hi2, 0.0f});
+    const float t = std::clamp(1 - std::sqrt(dx * dx + dy * dy) / kFloorShadeReach, 0.0f, 1.0f);
+    const float dark = 1 - kFloorShadeStrength * t * t;
+    out[column] = Pack(kFloorColour.r * dark, kFloorColour.g * dark, kFloorColour.b * dark);
+  });
+}
 
 // The plain wall, lit with a soft falloff away from a light above the viewer.
 [[gnu::always_inline]] inline std::uint32_t LitWall(const PlaneView& view, float s1, float s2) {
@@ -281,6 +374,7 @@ float TexelsPerPixel(const Rays& rays, Vector3 at, Vector3 along, float texels) 
 [[gnu::flatten]] void DrawRoom(const SimulatedRoom& room, const Rays& rays, ArgbImage& image, TextureLevels& levels) {
   std::vector<PlaneView> views;
   const Vector3 eye = rays.origin;
+  const std::vector<Face> faces = FacesSeenFrom(room.furniture, eye);
   auto add = [&](const RoomPlane& plane) {
     const Vector3 right = plane.Right(), up = plane.Up();
     PlaneView view{&plane,
@@ -295,6 +389,20 @@ float TexelsPerPixel(const Rays& rays, Vector3 at, Vector3 along, float texels) 
   };
   for (const auto& plane : room.planes) add(plane);
   for (const auto& plane : room.scenery) add(plane);
+  for (const Face& face : faces) {
+    views.push_back({&face.plane,
+                     PlaneMap(rays, face.plane.centre, face.plane.normal, face.plane.Right(), face.plane.Up(),
+                              image.width, image.height),
+                     PlaneView::Kind::Furniture,
+                     {}});
+    views.back().face = face.colour;
+  }
+  // The furniture stands on the floor.
+  std::optional<Bounds> footprint;
+  const RoomPlane* floorPlane = nullptr;
+  for (const PlaneView& v : views)
+    if (v.kind == PlaneView::Kind::Floor && !floorPlane)
+      floorPlane = v.plane, footprint = Footprint(room.furniture, *v.plane);
   if (room.photo && Usable(room.photo->texture) && room.photo->plane < room.planes.size() && room.photo->width > 0) {
     PlaneView& wall = views[room.photo->plane];
     wall.photo = &*room.photo;
@@ -338,6 +446,10 @@ float TexelsPerPixel(const Rays& rays, Vector3 at, Vector3 along, float texels) 
         const PlaneView& v = views[who];
         if (v.kind == PlaneView::Kind::Wall) {
           ShadeWall(v, row, run, out);
+        } else if (v.kind == PlaneView::Kind::Furniture) {
+          ShadeFurniture(v, row, run, out);
+        } else if (v.kind == PlaneView::Kind::Floor) {
+          ShadeFloor(v, row, run, v.plane == floorPlane ? footprint : std::nullopt, out);
         } else {
           const Colour& flat = v.kind == PlaneView::Kind::Floor ? kFloorColour : kCeilingColour;
           std::fill(out + run.lo, out + run.hi + 1, Pack(flat.r, flat.g, flat.b));
@@ -514,7 +626,11 @@ bool RoomView::Drawn::Same(const SimulatedRoom& room, const SceneSnapshot& snaps
                                      photo->plane == room.photo->plane && photo->centre == room.photo->centre));
   return camera.position == snapshot.camera.position && camera.rotation == snapshot.camera.rotation &&
          verticalFieldOfView == snapshot.verticalFieldOfView && width == w && height == h && samePhoto &&
-         SamePlanes(planes, room.planes) && SamePlanes(scenery, room.scenery);
+         SamePlanes(planes, room.planes) && SamePlanes(scenery, room.scenery) &&
+         std::equal(furniture.begin(), furniture.end(), room.furniture.begin(), room.furniture.end(),
+                    [](const RoomBox& x, const RoomBox& y) {
+                      return x.min == y.min && x.max == y.max && x.material == y.material;
+                    });
 }
 
 void RoomView::Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image) {
@@ -526,7 +642,9 @@ void RoomView::Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot, Ar
   if (!drawn_ || !drawn_->Same(room, snapshot, width, height)) {
     background_.Resize(width, height);
     DrawRoom(room, rays, background_, levels_);
-    drawn_ = Drawn{snapshot.camera, snapshot.verticalFieldOfView, width, height, room.planes, room.scenery, room.photo};
+    drawn_ =
+        Drawn{snapshot.camera, snapshot.verticalFieldOfView, width, height, room.planes, room.scenery, room.furniture,
+              room.photo};
   }
   std::copy(background_.pixels.begin(), background_.pixels.end(), image.pixels.begin());
 

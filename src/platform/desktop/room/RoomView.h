@@ -42,7 +42,8 @@ class TextureLevels {
 
 // Draws the room as the camera of a snapshot sees it into an image (resized to the snapshot's
 // screen size): the wall lit with a soft falloff, a skirting board along its foot, the floor
-// and the ceiling flat, a wall photo where one hangs, and every picture in perspective, nearer
+// and the ceiling flat, the furniture as shaded boxes with their shade on the floor, a wall
+// photo where one hangs, and every picture in perspective, nearer
 // over farther, each over a soft shadow on what is behind it. Spans of each plane are worked
 // out a row at a time; a plane seen square on maps to its texture affinely, with no division a
 // pixel. A picture's own pixels are its texture's and nothing else.
@@ -61,6 +62,7 @@ class RoomView {
     float verticalFieldOfView = 0;
     int width = 0, height = 0;
     std::vector<RoomPlane> planes, scenery;
+    std::vector<RoomBox> furniture;
     std::optional<WallPhoto> photo;
     bool Same(const SimulatedRoom& room, const SceneSnapshot& snapshot, int w, int h) const;
   };

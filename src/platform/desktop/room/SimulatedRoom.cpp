@@ -51,16 +51,65 @@ Vector2 RoomPlane::ToPlane(Vector3 world) const {
 
 bool RoomPlane::Contains(Vector2 p) const { return std::fabs(p.x) <= size.x * 0.5f && std::fabs(p.y) <= size.y * 0.5f; }
 
+std::optional<float> RoomBox::Intersect(Vector3 origin, Vector3 direction) const {
+  // The slab method: the ray is inside the box where it is inside all three pairs of faces.
+  float enter = -std::numeric_limits<float>::infinity(), leave = std::numeric_limits<float>::infinity();
+  const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {direction.x, direction.y, direction.z};
+  const float lo[3] = {min.x, min.y, min.z}, hi[3] = {max.x, max.y, max.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    if (std::fabs(d[axis]) < 1e-9f) {
+      if (o[axis] < lo[axis] || o[axis] > hi[axis]) return std::nullopt;
+      continue;
+    }
+    float a = (lo[axis] - o[axis]) / d[axis], b = (hi[axis] - o[axis]) / d[axis];
+    if (a > b) std::swap(a, b);
+    enter = std::max(enter, a);
+    leave = std::min(leave, b);
+  }
+  if (enter > leave || enter <= 1e-4f) return std::nullopt;
+  return enter;
+}
+
+namespace {
+
+// A three-seater against the wall at `wallZ`, its back to it: arms at the full width, a base,
+// seat and back cushions, and short wooden legs.
+std::vector<RoomBox> Sofa(float wallZ) {
+  using M = RoomBox::Material;
+  const float w = SimulatedRoom::kSofaWidth * 0.5f, front = wallZ - SimulatedRoom::kSofaDepth;
+  const float arm = 0.18f, back = 0.22f, legs = 0.1f, seat = 0.46f, armTop = 0.62f;
+  const float inner = w - arm, behindSeat = wallZ - back;
+  std::vector<RoomBox> boxes = {
+      {{-w, legs, behindSeat}, {w, SimulatedRoom::kSofaHeight, wallZ}, M::Fabric},
+      {{-w, legs, front}, {-inner, armTop, behindSeat}, M::Fabric},
+      {{inner, legs, front}, {w, armTop, behindSeat}, M::Fabric},
+      {{-inner, legs, front}, {inner, 0.3f, behindSeat}, M::Fabric},
+  };
+  // Two seat cushions and two back cushions, a finger's width apart.
+  for (const float side : {-1.0f, 1.0f}) {
+    const float a = side < 0 ? -inner : 0.01f, b = side < 0 ? -0.01f : inner;
+    boxes.push_back({{a, 0.3f, front + 0.02f}, {b, seat, behindSeat}, M::Cushion});
+    boxes.push_back({{a, seat, behindSeat - 0.14f}, {b, SimulatedRoom::kSofaHeight - 0.05f, behindSeat}, M::Cushion});
+  }
+  for (const float x : {-w + 0.03f, w - 0.08f})
+    for (const float z : {front + 0.03f, wallZ - 0.08f})
+      boxes.push_back({{x, 0, z}, {x + 0.05f, legs, z + 0.05f}, M::Wood});
+  return boxes;
+}
+
+}  // namespace
+
 std::shared_ptr<SimulatedRoom> SimulatedRoom::Default() {
   auto room = std::make_shared<SimulatedRoom>();
-  room->camera.pose = {{0, 1.6f, 0}, Quaternion::Identity()};
+  room->camera.pose = {{0, 1.6f, -2}, Quaternion::Identity()};
   room->camera.verticalFieldOfView = 60;
   room->camera.screenSize = {1080, 1920};
   room->planes = {
       {{0, 1.35f, 2.5f}, {0, 0, -1}, {5, 2.7f}},  // the wall, facing the camera
-      {{0, 0, 1.25f}, {0, 1, 0}, {5, 2.5f}},      // the floor up to the wall
+      {{0, 0, 0}, {0, 1, 0}, {5, 5}},             // the floor up to the wall
   };
-  room->scenery = {{{0, 2.7f, 1.25f}, {0, -1, 0}, {5, 2.5f}}};
+  room->scenery = {{{0, 2.7f, 0}, {0, -1, 0}, {5, 5}}};
+  room->furniture = Sofa(2.5f);
   return room;
 }
 
@@ -85,6 +134,8 @@ bool SimulatedRoom::Raycast(Vector2 screenPoint, std::vector<ARRaycastHit>& hits
       if (const auto t = surface.Intersect(origin, direction);
           t && surface.Contains(surface.ToPlane(origin + direction * *t)))
         nearestSolid = std::min(nearestSolid, *t);
+  for (const auto& box : furniture)
+    if (const auto t = box.Intersect(origin, direction)) nearestSolid = std::min(nearestSolid, *t);
   for (const auto& plane : planes) {
     const auto t = plane.Intersect(origin, direction);
     if (!t || *t > nearestSolid + 1e-4f) continue;
@@ -111,6 +162,32 @@ bool SimulatedRoom::Raycast(Vector2 screenPoint, std::vector<ARRaycastHit>& hits
   return !hits.empty();
 }
 
+std::optional<float> SimulatedRoom::AboveFurniture(const RoomPlane& wall, Vector2 at, Vector2 size) const {
+  // A little air between the sofa's top and the frame, as one hangs a picture over a sofa.
+  constexpr float kAbove = 0.05f, kAgainst = 0.05f;
+  float lowest = at.y - size.y * 0.5f;
+  bool lifted = false;
+  for (const RoomBox& box : furniture) {
+    float right[2] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    float top = -std::numeric_limits<float>::infinity(), nearest = std::numeric_limits<float>::infinity();
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vector3 p{corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+                      corner & 4 ? box.max.z : box.min.z};
+      const Vector2 onWall = wall.ToPlane(p);
+      right[0] = std::min(right[0], onWall.x), right[1] = std::max(right[1], onWall.x);
+      top = std::max(top, onWall.y);
+      nearest = std::min(nearest, std::fabs(Dot(p - wall.centre, wall.normal)));
+    }
+    const bool against = nearest <= kAgainst;
+    const bool over = at.x + size.x * 0.5f > right[0] && at.x - size.x * 0.5f < right[1];
+    if (against && over && top + kAbove > lowest) lowest = top + kAbove, lifted = true;
+  }
+  const float y = lowest + size.y * 0.5f;
+  // Too tall to fit between it and the ceiling: it hangs behind it, as it would in the room.
+  if (!lifted || y + size.y * 0.5f > wall.size.y * 0.5f) return std::nullopt;
+  return y;
+}
+
 Vector3 SimulatedRoom::KeepOnSurface(const ARRaycastHit& hit, Vector2 size) const {
   const Vector3 at = hit.pose.position;
   for (const auto& plane : planes) {
@@ -121,8 +198,9 @@ Vector3 SimulatedRoom::KeepOnSurface(const ARRaycastHit& hit, Vector2 size) cons
     auto within = [](float v, float half, float room) {
       return room > half ? std::clamp(v, half - room, room - half) : 0.0f;
     };
-    const Vector2 kept{within(onPlane.x, size.x * 0.5f, plane.size.x * 0.5f),
-                       within(onPlane.y, size.y * 0.5f, plane.size.y * 0.5f)};
+    Vector2 kept{within(onPlane.x, size.x * 0.5f, plane.size.x * 0.5f),
+                 within(onPlane.y, size.y * 0.5f, plane.size.y * 0.5f)};
+    kept.y = AboveFurniture(plane, kept, size).value_or(kept.y);
     return plane.centre + plane.Right() * kept.x + plane.Up() * kept.y +
            plane.normal * Dot(at - plane.centre, plane.normal);
   }

@@ -44,6 +44,17 @@ struct RoomPlane {
   bool Contains(Vector2 planePoint) const;
 };
 
+// A piece of furniture as a box with its edges along the world's axes, such as one block of a
+// sofa. What it is made of says how it looks.
+struct RoomBox {
+  enum class Material { Fabric, Cushion, Wood };
+  Vector3 min, max;
+  Material material = Material::Fabric;
+
+  // Where the ray enters the box: the distance along the ray; none when it misses or starts inside.
+  std::optional<float> Intersect(Vector3 origin, Vector3 direction) const;
+};
+
 // A photo of the visitor's wall, shown in place of the plain wall colour.
 struct WallPhoto {
   std::shared_ptr<const Texture> texture;
@@ -57,15 +68,20 @@ struct WallPhoto {
 // Changed and read on the main thread only.
 class SimulatedRoom final : public ARSession {
  public:
-  // 1080 x 1920 px, 60 degrees vertically, the camera at (0, 1.6, 0) looking along +z; a wall
-  // at z = 2.5 m (x -2.5..2.5, y 0..2.7) and a floor at y = 0 (x -2.5..2.5, z 0..2.5), with a
-  // ceiling to be seen at y = 2.7.
+  // 1080 x 1920 px, 60 degrees vertically, the camera at (0, 1.6, -2) looking along +z, far
+  // enough back to see the whole sofa; a wall at z = 2.5 m (x -2.5..2.5, y 0..2.7), a floor at
+  // y = 0 (x -2.5..2.5, z -2.5..2.5) and a ceiling to be seen at y = 2.7. Against the wall
+  // stands a sofa, kSofaWidth wide and kSofaHeight high, centred below eye height: the size
+  // the eye measures the artwork against.
   static std::shared_ptr<SimulatedRoom> Default();
+  static constexpr float kSofaWidth = 2.0f, kSofaHeight = 0.85f, kSofaDepth = 0.85f;  // metres
 
   PinholeCamera camera;
   std::vector<RoomPlane> planes;
   // Drawn like the planes but never hit: what a phone would not detect, such as the ceiling.
   std::vector<RoomPlane> scenery;
+  // Drawn and solid, never hit: a tap on the sofa does not reach the wall behind it.
+  std::vector<RoomBox> furniture;
   std::vector<Vector3> featurePoints;
   float featurePointRadius = 0.05f;  // metres from the ray
   std::optional<WallPhoto> photo;
@@ -75,8 +91,13 @@ class SimulatedRoom final : public ARSession {
   bool HangPhoto(std::shared_ptr<const Texture> texture, float width, std::optional<Vector2> centre = std::nullopt);
 
   bool Raycast(Vector2 screenPoint, std::vector<ARRaycastHit>& hits, TrackableType types) override;
-  // A picture hung on a wall stays whole on it: below the ceiling, above the floor.
+  // A picture hung on a wall stays whole on it: below the ceiling, above the floor, and above
+  // the furniture standing against it where it fits there.
   Vector3 KeepOnSurface(const ARRaycastHit& hit, Vector2 size) const override;
+  // Where on `wall` (its own coordinates) a picture of `size` at `at` goes up to so as to clear
+  // the furniture against that wall; none when it clears it already or cannot.
+  std::optional<float> AboveFurniture(const RoomPlane& wall, Vector2 at, Vector2 size) const;
+
   Pose CameraPose() const override { return camera.pose; }
   float VerticalFieldOfView() const override { return camera.verticalFieldOfView; }
   Vector2 ScreenSize() const override { return camera.screenSize; }

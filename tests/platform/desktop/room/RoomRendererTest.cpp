@@ -23,13 +23,13 @@ TEST_F(RoomRendererTest, ASeventyCentimetreArtworkAtTheCentreTapIsDrawnAtItsReal
   ASSERT_EQ(image.width, 1080);
   ASSERT_EQ(image.height, 1920);
 
-  const double expectedWidth = 0.7 / 2.5 * DefaultFocal();  // 465.6
+  const double expectedWidth = 0.7 / kDefaultWallDistance * DefaultFocal();  // 258.7
   const Span across = RowSpan(image, 960, kVivid);
   EXPECT_NEAR(across.Width(), expectedWidth, 3);
   EXPECT_EQ(across.count, across.Width()) << "the picture has gaps";
   EXPECT_NEAR(across.Centre(), 540, 2);
 
-  const double expectedHeight = expectedWidth * 30 / 40;  // 349.2
+  const double expectedHeight = expectedWidth * 30 / 40;  // 194.0
   const Span down = ColumnSpan(image, 540, kVivid);
   EXPECT_NEAR(down.Width(), expectedHeight, 3);
   EXPECT_NEAR(down.Centre(), 960, 2);
@@ -53,7 +53,8 @@ TEST_P(PictureOrientationTest, ShowsTheTopUpAndTheLeftLeftFromTheFrontAndMirrore
   });
   const RgbImage image = Capture();
   ASSERT_EQ(image.width, 1080);
-  const int quarter = static_cast<int>(0.7 / 2.5 * DefaultFocal() / 4);  // a quarter of the picture's side
+  const int quarter =
+      static_cast<int>(0.7 / kDefaultWallDistance * DefaultFocal() / 4);  // a quarter of the picture's side
   const auto& seen = GetParam().seen;
   EXPECT_TRUE(Near(PixelAt(image, 540 - quarter, 960 - quarter), seen[0])) << "top left";
   EXPECT_TRUE(Near(PixelAt(image, 540 + quarter, 960 - quarter), seen[1])) << "top right";
@@ -72,9 +73,9 @@ TEST_F(RoomRendererTest, WithNothingPlacedThePictureIsTheRoomWithTheWallsTopEdge
   Load();
   const RgbImage image = Capture();
   ASSERT_EQ(image.height, 1920);
-  // The top edge, 1.1 m above eye height at 2.5 m, is 1.1 / 2.5 f pixels above the centre;
+  // The top edge, 1.1 m above eye height at 4.5 m, is 1.1 / 4.5 f pixels above the centre;
   // above it is the ceiling, flat.
-  const double edgeRow = 960 - 1.1 / 2.5 * DefaultFocal();  // 228.4
+  const double edgeRow = 960 - 1.1 / kDefaultWallDistance * DefaultFocal();  // 553.5
   int firstWall = -1;
   for (int row = 0; row < image.height && firstWall < 0; ++row)
     if (ShadeOf(PixelAt(image, 540, row), kWall, 3) && !Near(PixelAt(image, 540, row), PixelAt(image, 540, 0), 0))
@@ -84,18 +85,21 @@ TEST_F(RoomRendererTest, WithNothingPlacedThePictureIsTheRoomWithTheWallsTopEdge
   for (int row = 0; row < firstWall; ++row) ASSERT_EQ(PixelAt(image, 540, row), ceiling) << "a flat ceiling: " << row;
 
   // The wall is lit from above the viewer: brightest high up in the middle, falling off softly
-  // towards its sides and its foot, with no step anywhere.
+  // towards its sides and its foot, with no step anywhere down to the sofa (below 1 m).
+  const int aboveSofa = static_cast<int>(960 + 0.6 / kDefaultWallDistance * DefaultFocal());
   const Rgb high = PixelAt(image, 540, firstWall + 40), middle = PixelAt(image, 540, 960),
-            low = PixelAt(image, 540, 1919), side = PixelAt(image, 0, firstWall + 40);
+            low = PixelAt(image, 540, aboveSofa), side = PixelAt(image, 0, firstWall + 40);
   EXPECT_GT(high[0], middle[0]);
   EXPECT_GT(middle[0], low[0] + 8);
   EXPECT_GT(high[0], side[0]);
-  for (int row = firstWall + 1; row < image.height; ++row) {
+  for (int row = firstWall + 1; row <= aboveSofa; ++row) {
     ASSERT_TRUE(ShadeOf(PixelAt(image, 540, row), kWall, 3)) << "row " << row;
     ASSERT_LE(std::abs(PixelAt(image, 540, row)[0] - PixelAt(image, 540, row - 1)[0]), 1) << "row " << row;
   }
 
-  // Looking down, the floor shows flat below the wall, with a light skirting board between.
+  // Looking down, with the sofa taken out, the floor shows flat below the wall, with a light
+  // skirting board between.
+  room->furniture.clear();
   room->camera.pose.rotation = Platform::Quaternion::Euler(40, 0, 0);
   const RgbImage down = Capture();
   const Rgb floor = PixelAt(down, 540, 1919);
@@ -110,12 +114,56 @@ TEST_F(RoomRendererTest, WithNothingPlacedThePictureIsTheRoomWithTheWallsTopEdge
   EXPECT_TRUE(ShadeOf(PixelAt(down, 540, 0), kWall, 3));
 }
 
+// What the eye measures the artwork against: the sofa at its true size where the camera sees
+// it, on the floor and against the wall, with the floor and the skirting board in view beside it.
+TEST_F(RoomRendererTest, TheDefaultRoomShowsTheSofaAtItsTrueSizeWithTheFloorAndTheBoardBesideIt) {
+  Load();
+  const RgbImage image = Capture();
+  ASSERT_EQ(image.height, 1920);
+  const auto& camera = room->camera;
+  auto row = [&](Platform::Vector3 p) { return image.height - camera.Project(p)->y; };
+  auto column = [&](Platform::Vector3 p) { return camera.Project(p)->x; };
+  const float front = 2.5f - Platform::Desktop::SimulatedRoom::kSofaDepth;
+
+  // Widest at the fronts of its arms, 2 m apart: one unbroken run of fabric between them.
+  const int across = static_cast<int>(row({0, 0.4f, front}));
+  Span fabric;
+  for (int c = 0; c < image.width; ++c)
+    if (SofaFabric(PixelAt(image, c, across))) {
+      if (fabric.first < 0) fabric.first = c;
+      fabric.last = c;
+      ++fabric.count;
+    }
+  const double left = column({-1, 0.4f, front}), right = column({1, 0.4f, front});
+  EXPECT_NEAR(fabric.Width(), right - left, 2);  // 911 px
+  EXPECT_NEAR(fabric.Centre(), 540, 1.5);
+  EXPECT_EQ(fabric.count, fabric.Width()) << "the sofa has gaps";
+  // 0.85 m high: its back's top edge against the wall is its highest point in the middle.
+  int top = -1;
+  for (int r = 0; r < image.height && top < 0; ++r)
+    if (SofaFabric(PixelAt(image, 540, r))) top = r;
+  EXPECT_NEAR(top, row({0, 0.85f, 2.5f}), 1.5);
+
+  // Beside it the wall comes down to the board, and the floor runs from there to the screen's
+  // foot; under the sofa, between its legs, the floor lies in its shade.
+  const int foot = static_cast<int>(row({-1.45f, 0, 2.5f}));
+  const Rgb floor = PixelAt(image, 10, 1919), board = PixelAt(image, 10, foot - 4),
+            wall = PixelAt(image, 10, foot - 60);
+  EXPECT_FALSE(ShadeOf(floor, kWall, 6));
+  EXPECT_TRUE(ShadeOf(wall, kWall, 3));
+  EXPECT_GT(board[0], wall[0] + 4);
+  EXPECT_TRUE(Near(PixelAt(image, 10, foot + 4), floor, 2));
+  const Rgb shaded = PixelAt(image, static_cast<int>(column({0, 0, 1.8f})), static_cast<int>(row({0, 0, 1.8f})));
+  EXPECT_LT(shaded[0], floor[0] * 0.6);
+  EXPECT_FALSE(SofaFabric(shaded));
+}
+
 TEST_F(RoomRendererTest, TheArtworkCastsASoftShadowOutsideItsOwnPixelsWhichStayExactlyItsPicture) {
   Load([this](Platform::Scene& scene) { PlaceArtwork(scene, *room, SolidTexture(40, 30, kVivid)); });
   const RgbImage image = Capture();
   ASSERT_EQ(image.width, 1080);
   const Span across = RowSpan(image, 960, kVivid), down = ColumnSpan(image, 540, kVivid);
-  ASSERT_GT(across.count, 400);
+  ASSERT_GT(across.count, 200);
   for (int row = down.first; row <= down.last; ++row)
     for (int column = across.first; column <= across.last; ++column)
       ASSERT_EQ(PixelAt(image, column, row), kVivid) << column << "," << row;
@@ -129,14 +177,17 @@ TEST_F(RoomRendererTest, TheArtworkCastsASoftShadowOutsideItsOwnPixelsWhichStayE
   const RgbImage bare = Platform::Desktop::RoomRenderer::Draw(*room, *snapshot);
   auto darkening = [&](int column, int row) { return PixelAt(bare, column, row)[0] - PixelAt(image, column, row)[0]; };
   const int below = down.last + 1;
+  // Distances on the wall in pixels: 1 cm is 3.7 px there.
+  auto px = [](double metres) { return static_cast<int>(metres / kDefaultWallDistance * DefaultFocal()); };
+  const int near = px(0.045), far = px(0.23);
   EXPECT_GT(darkening(540, below + 2), 20);
-  EXPECT_GT(darkening(540, below + 2), darkening(540, below + 30));
-  EXPECT_GT(darkening(540, below + 30), 0);
-  EXPECT_EQ(darkening(540, below + 150), 0);
+  EXPECT_GT(darkening(540, below + 2), darkening(540, below + near));
+  EXPECT_GT(darkening(540, below + near), 0);
+  EXPECT_EQ(darkening(540, below + far), 0);
   EXPECT_GT(darkening(across.last + 3, 960), 10);
-  EXPECT_EQ(darkening(across.last + 150, 960), 0);
-  EXPECT_LE(darkening(540, down.first - 6), 3);
-  for (int offset : {2, 30}) EXPECT_TRUE(ShadeOf(PixelAt(image, 540, below + offset), kWall, 3));
+  EXPECT_EQ(darkening(across.last + far, 960), 0);
+  EXPECT_LE(darkening(540, down.first - px(0.01)), 3);
+  for (int offset : {2, near}) EXPECT_TRUE(ShadeOf(PixelAt(image, 540, below + offset), kWall, 3));
 }
 
 // A picture far larger than the view (a size no link may give, but one a store or a drag can
@@ -170,8 +221,8 @@ TEST(RoomView, APictureWhoseCornersLieFarOutsideTheViewCoversIt) {
 // the wall and the picture, while the pixels it covers whole stay exactly its picture.
 TEST(RoomView, AnEdgeAtAnAngleIsBlendedAndTheInsideStaysThePicture) {
   auto room = Platform::Desktop::SimulatedRoom::Default();
-  const Platform::Vector3 centre{0.1234f, 1.6f, 2.5f};
-  const float turn = 0.2f;  // radians about the wall's normal
+  const Platform::Vector3 centre{0.1234f, 1.6f, 0.5f};  // 2.5 m in front of the camera
+  const float turn = 0.2f;                              // radians about the wall's normal
   auto corner = [&](float x, float y) {
     return centre + Platform::Vector3{0.35f * (x * std::cos(turn) - y * std::sin(turn)),
                                       0.35f * (x * std::sin(turn) + y * std::cos(turn)), 0};

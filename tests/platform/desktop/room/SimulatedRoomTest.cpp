@@ -25,11 +25,11 @@ TEST(SimulatedRoomTest, ATapAtTheScreenCentreHitsTheWallStraightAheadAtEyeHeight
   ASSERT_TRUE(room->Raycast({540, 960}, hits, TrackableType::All));
   ASSERT_EQ(hits.size(), 1u);
   ExpectNear(hits[0].pose.position, {0, 1.6f, 2.5f}, "position");
-  EXPECT_NEAR(hits[0].distance, 2.5f, 1e-4f);
+  EXPECT_NEAR(hits[0].distance, 4.5f, 1e-4f);
   EXPECT_EQ(hits[0].hitType, TrackableType::PlaneWithinPolygon);
   // The hit's up axis is the wall's normal, pointing back into the room.
   ExpectNear(hits[0].pose.rotation * Vector3{0, 1, 0}, {0, 0, -1}, "up");
-  ExpectNear(room->CameraPose().position, {0, 1.6f, 0}, "camera");
+  ExpectNear(room->CameraPose().position, {0, 1.6f, -2}, "camera");
 }
 
 struct Expected {
@@ -46,9 +46,9 @@ struct RaycastCase {
 };
 void PrintTo(const RaycastCase& c, std::ostream* os) { *os << c.name; }
 
-// Looking 40 degrees down, the centre ray meets the floor at z = 1.6 / tan 40 and the wall's
-// extension 2.5 tan 40 below eye height, below the wall's bottom edge.
-const float kDownFloorZ = 1.6f / std::tan(40 * kDeg);
+// Looking 40 degrees down, the centre ray meets the floor 1.6 / tan 40 ahead of the camera (at
+// z = -2) and the wall's extension 4.5 tan 40 below eye height, below the wall's bottom edge.
+const float kDownFloorZ = -2 + 1.6f / std::tan(40 * kDeg);
 void LookDown(SimulatedRoom& room) { room.camera.pose.rotation = Quaternion::Euler(40, 0, 0); }
 void FeaturePointAhead(SimulatedRoom& room) { room.featurePoints = {{0.02f, 1.6f, 1}, {0.3f, 1.6f, 1.2f}}; }
 
@@ -68,8 +68,8 @@ TEST_P(RaycastTest, GivesTheHitsOfTheAskedKindsNearestFirst) {
   }
 }
 
-// The right edge: 540 px off centre, focal length 960 / tan 30 px.
-const float kRightX = 2.5f * 540 / (960 / std::tan(30 * kDeg));
+// The right edge: 540 px off centre, focal length 960 / tan 30 px, the wall 4.5 m away.
+const float kRightX = 4.5f * 540 / (960 / std::tan(30 * kDeg));
 
 INSTANTIATE_TEST_SUITE_P(
     SimulatedRoom, RaycastTest,
@@ -134,8 +134,9 @@ TEST(SimulatedRoomTest, PlaneAxesFollowTheWorld) {
   ExpectNear(floor.Rotation() * Vector3{0, 1, 0}, {0, 1, 0}, "floor hit up");
 }
 
-TEST(SimulatedRoomTest, KeepsAPictureWholeOnTheWall) {
-  const auto room = SimulatedRoom::Default();  // the wall: x -2.5..2.5, y 0..2.7 at z = 2.5
+TEST(SimulatedRoomTest, KeepsAPictureWholeOnTheWallAndAboveTheSofa) {
+  // The wall: x -2.5..2.5, y 0..2.7 at z = 2.5; the sofa against it: x -1..1, 0.85 m high.
+  const auto room = SimulatedRoom::Default();
   struct Case {
     const char* name;
     Vector3 hit;
@@ -145,7 +146,13 @@ TEST(SimulatedRoomTest, KeepsAPictureWholeOnTheWall) {
   for (const Case& c : {
            Case{"fits where it was hit", {0.3f, 1.6f, 2.5f}, {0.7f, 1}, {0.3f, 1.6f, 2.5f}},
            Case{"below the ceiling", {0, 2.6f, 2.5f}, {0.7f, 1}, {0, 2.2f, 2.5f}},
-           Case{"above the floor", {0, 0.1f, 2.5f}, {0.7f, 1}, {0, 0.5f, 2.5f}},
+           Case{"above the floor beside the sofa", {2, 0.1f, 2.5f}, {0.7f, 1}, {2, 0.5f, 2.5f}},
+           // 5 cm of air above the sofa's back.
+           Case{"above the sofa", {0, 1, 2.5f}, {0.7f, 1}, {0, 1.4f, 2.5f}},
+           Case{"over the sofa's end", {1.2f, 0.8f, 2.5f}, {0.7f, 1}, {1.2f, 1.4f, 2.5f}},
+           Case{"clear of the sofa already", {0, 1.5f, 2.5f}, {0.7f, 1}, {0, 1.5f, 2.5f}},
+           // Too tall to fit above it: whole on the wall, its foot behind the sofa.
+           Case{"too tall for the space above the sofa", {0, 1.35f, 2.5f}, {1, 2}, {0, 1.35f, 2.5f}},
            Case{"in from the corner", {2.4f, 2.65f, 2.5f}, {1, 0.4f}, {2, 2.5f, 2.5f}},
            Case{"larger than the wall: centred", {1, 1, 2.5f}, {6, 3}, {0, 1.35f, 2.5f}},
            Case{"no size: the hit itself", {0, 2.69f, 2.5f}, {0, 0}, {0, 2.69f, 2.5f}},
@@ -156,8 +163,36 @@ TEST(SimulatedRoomTest, KeepsAPictureWholeOnTheWall) {
   }
 }
 
+// The sofa is solid like the floor and the ceiling, and no surface to place on: a tap on it
+// reaches neither the wall behind it nor the floor under it, while the wall just above it and
+// the floor in front of it are hit where they are seen.
+TEST(SimulatedRoomTest, ATapOnTheSofaMissesAndTheWallAboveAndTheFloorInFrontAreHit) {
+  const auto room = SimulatedRoom::Default();
+  struct Case {
+    const char* name;
+    Vector3 seen;  // the point on screen where the tap lands
+    std::optional<Vector3> hit;
+  };
+  for (const Case& c : {
+           Case{"the seat", {0.4f, 0.46f, 1.8f}, std::nullopt},
+           Case{"an arm's front", {-0.9f, 0.3f, 1.65f}, std::nullopt},
+           Case{"the back's top", {0, 0.85f, 2.4f}, std::nullopt},
+           Case{"a leg", {0.95f, 0.05f, 1.7f}, std::nullopt},
+           Case{"the wall above the back", {0, 1, 2.5f}, Vector3{0, 1, 2.5f}},
+           Case{"the wall beside the sofa", {1.6f, 0.4f, 2.5f}, Vector3{1.6f, 0.4f, 2.5f}},
+           Case{"the floor in front of it", {0.2f, 0, 1.2f}, Vector3{0.2f, 0, 1.2f}},
+       }) {
+    const auto tap = room->camera.Project(c.seen);
+    ASSERT_TRUE(tap) << c.name;
+    std::vector<ARRaycastHit> hits;
+    EXPECT_EQ(room->Raycast(*tap, hits, TrackableType::All), c.hit.has_value()) << c.name;
+    if (c.hit && !hits.empty()) ExpectNear(hits[0].pose.position, *c.hit, c.name);
+  }
+}
+
 TEST(SimulatedRoomTest, ProjectingAHitGivesBackTheTappedPoint) {
   auto room = SimulatedRoom::Default();
+  room->furniture.clear();  // the planes' own geometry
   room->camera.pose = {{0.3f, 1.4f, -0.2f}, Quaternion::Euler(10, -15, 0)};
   std::vector<ARRaycastHit> hits;
   for (const Vector2 tap : {Vector2{100, 1700}, Vector2{900, 300}, Vector2{540, 960}}) {
