@@ -9,6 +9,7 @@
 #include "host/Visitor.h"
 #include "runner/Report.h"
 #include "runner/SharedOptions.h"
+#include "runner/WindowCommand.h"
 
 namespace Pelmora::Runner {
 
@@ -23,6 +24,7 @@ constexpr const char* kIntroduction =
     "N: KEY  TITLE  PICTURE-ADDRESS. `open N` taps row N and reports the AR view as\n"
     "`pelmora open` does (with --loader and --site for a favourite of a WordPress site);\n"
     "`remove N` switches row N's favourite off, answering yes, and lists what is left.\n"
+    "With --window the favourites screen shows in the app's window, which stays open.\n"
     "\n"
     "options:\n";
 
@@ -45,7 +47,7 @@ std::string Usage(const OptionTable& table) { return kIntroduction + table.Help(
 
 int RunFavouritesCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
   FavouritesOptions options;
-  bool visitOption = false;
+  bool visitOption = false, window = false;
   OptionTable table;
   // "open N" or "remove N" come first, before the options.
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -63,13 +65,22 @@ int RunFavouritesCommand(int argc, char** argv, std::ostream& out, std::ostream&
   AddVisitOptions(table, options);
   // A favourite saved from a WordPress site opens with the loader that read it.
   AddLoaderOptions(table, options);
+  table.Flag("--window", "show the favourites screen in the app's window and stay there (needs a display)",
+             [&] { window = true; });
   table.Check([&]() -> std::optional<std::string> {
     visitOption = options.screenshot || options.favourite || options.tap.x != 0.5f || options.tap.y != 0.5f ||
                   options.loader.has_value();
     if (visitOption && options.action != "open") return "--tap, --favourite, --screenshot and --loader go with open N.";
+    if (window && !options.action.empty()) return "--window goes without open N and remove N.";
     return std::nullopt;
   });
   if (auto status = table.Parse(words, Usage(table), out, err)) return *status;
+  if (window) {
+    WindowOptions shown;
+    static_cast<Host::HostOptions&>(shown) = options;
+    shown.reach = [](Host::Visitor& visitor) { visitor.TapButton(SceneObjects::kFavouritesButton); };
+    return RunWindow(std::move(shown), out, err);
+  }
 
   auto host = StartHost(options, err);
   if (!host) return 1;

@@ -32,10 +32,14 @@ int RunWindow(WindowOptions options, std::ostream& out, std::ostream& err) {
   auto scenes = PrintScenes(host->GetEngine(), out);
   Host::Visitor visitor(*host, std::numeric_limits<double>::infinity(), Host::Pacing::RealTime);
   // A person starting the app sees the splash first; a link given opens its artwork at once.
-  if (options.link)
+  if (options.link) {
     visitor.Start(options.link);
-  else
+  } else if (options.reach) {
+    visitor.Start();
+    options.reach(visitor);
+  } else {
     visitor.StartAtSplash();
+  }
   visitor.RunUntil([&] { return host->WindowClosed(); });
   return 0;
 }

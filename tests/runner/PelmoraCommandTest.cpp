@@ -257,6 +257,8 @@ TEST_F(PelmoraCommandTest, UsageErrorsHelpAndVersion) {
       {{"favourites", "7"}, 2},
       {{"favourites", "--screenshot"}, 2},
       {{"favourites", "--loader", "wordpress-media"}, 2},
+      {{"favourites", "open", "1", "--window"}, 2},
+      {{"favourites", "--window"}, 2},  // the window needs a display
       {{"favourites", "--help"}, 0},
       {{"--help"}, 0},
       {{"open", "--help"}, 0},
