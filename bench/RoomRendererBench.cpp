@@ -47,14 +47,24 @@ struct Frame {
   SceneSnapshot snapshot;
 };
 
-// The whole picture drawn afresh, as a screenshot is.
+// The whole picture drawn afresh, as a screenshot is; "sofa" 0 takes the sofa out of the room.
+// Measured when the sofa came (medians, load average 6.4-7): 11.3-14.5 ms at 540 x 960 and
+// 24.0-24.3 ms at 1080 x 1920 with it, 10.7-11.3 and 22.1-22.2 ms without; the camera at 2.5 m
+// from the wall before it, 14.9 and 40.3 ms. A drag draws the room once, not every frame.
 void BM_DrawScreen(benchmark::State& state) {
   Frame frame;
   frame.snapshot.screenSize = {static_cast<float>(state.range(0)), static_cast<float>(state.range(1))};
+  if (state.range(2) == 0) frame.room->furniture.clear();
   Desktop::ArgbImage image;
   for (auto _ : state) Desktop::DrawRoomView(*frame.room, frame.snapshot, image);
 }
-BENCHMARK(BM_DrawScreen)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawScreen)
+    ->ArgNames({"w", "h", "sofa"})
+    ->Args({540, 960, 1})
+    ->Args({1080, 1920, 1})
+    ->Args({540, 960, 0})
+    ->Args({1080, 1920, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // A frame of a drag as the window draws it: the same view, the artwork a little further on.
 // "worst_ms" is the slowest frame seen.
