@@ -95,6 +95,7 @@ Platform::Result<Settings> Settings::Load(const std::filesystem::path& file) {
       {"qrScene", &s.qrScene},
       {"webPage", &s.webPage},
       {"helpPage", &s.helpPage},
+      {"shopName", &s.shopName},
       {"shop", &s.shop},
       {"site", &s.site},
       {"productUrlTemplate", &s.productUrlTemplate},

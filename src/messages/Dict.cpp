@@ -47,8 +47,8 @@ void Dict::InitDictionary() {
   Define(Message::FAVOURITE_REMOVE_QUESTION, Language::EN, "Remove this artwork from your favourites?");
   Define(Message::FAVOURITE_OPEN, Language::NL, "Bekijk");
   Define(Message::FAVOURITE_OPEN, Language::EN, "View");
-  Define(Message::BACK, Language::NL, "\u2039 Terug");
-  Define(Message::BACK, Language::EN, "\u2039 Back");
+  Define(Message::BACK, Language::NL, "Terug");
+  Define(Message::BACK, Language::EN, "Back");
   Define(Message::DOWNLOAD_REFUSED, Language::NL, "Downloaden kan niet in de app.");
   Define(Message::DOWNLOAD_REFUSED, Language::EN, "Downloads are not possible in the app.");
   Define(Message::NO_CAMERA, Language::NL, "Geen camera gevonden. Sluit een camera aan om een QR-code te scannen.");
@@ -101,6 +101,18 @@ void Dict::InitDictionary() {
   Define(Label::SIZE_PREFIX, Language::EN, "Size:");
   Define(Label::PRICE_PREFIX, Language::NL, "Prijs: \u20ac");
   Define(Label::PRICE_PREFIX, Language::EN, "Price: \u20ac");
+  Define(Label::SHOP_NAME, Language::NL, "Tovenhal");
+  Define(Label::SHOP_NAME, Language::EN, "Tovenhal");
+  Define(Label::WELCOME, Language::NL, "Welkom! Bekijk onze kunstwerken op je eigen muur, op ware grootte.");
+  Define(Label::WELCOME, Language::EN, "Welcome! See our artworks on your own wall, at their true size.");
+  Define(Label::STEPS_TITLE, Language::NL, "Zo werkt het");
+  Define(Label::STEPS_TITLE, Language::EN, "How it works");
+  Define(Label::STEP_CHOOSE, Language::NL, "1. Kies een kunstwerk in de winkel, of scan de QR-code ervan.");
+  Define(Label::STEP_CHOOSE, Language::EN, "1. Choose an artwork in the shop, or scan its QR code.");
+  Define(Label::STEP_PLACE, Language::NL, "2. Tik op je muur: het kunstwerk hangt er op ware grootte.");
+  Define(Label::STEP_PLACE, Language::EN, "2. Tap your wall: the artwork hangs there at its true size.");
+  Define(Label::STEP_KEEP, Language::NL, "3. Verschuif het, maak een foto of bewaar het bij je favorieten.");
+  Define(Label::STEP_KEEP, Language::EN, "3. Move it, take a photo or keep it in your favourites.");
 }
 
 void Dict::Define(const std::string& code, Language language, std::string message) {

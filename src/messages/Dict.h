@@ -49,6 +49,14 @@ class Dict {
     static inline const std::string ARTICLE_CODE_PREFIX = "Info:ArticleCode";
     static inline const std::string SIZE_PREFIX = "Info:Size";
     static inline const std::string PRICE_PREFIX = "Info:Price";
+    // The start screen: the shop's name (unless the settings give one), its welcome and how the
+    // app works, a step a line.
+    static inline const std::string SHOP_NAME = "Start:ShopName";
+    static inline const std::string WELCOME = "Start:Welcome";
+    static inline const std::string STEPS_TITLE = "Start:StepsTitle";
+    static inline const std::string STEP_CHOOSE = "Start:StepChoose";
+    static inline const std::string STEP_PLACE = "Start:StepPlace";
+    static inline const std::string STEP_KEEP = "Start:StepKeep";
   };
   struct Message {
     static inline const std::string SCREENSHOT_SAVED_ANDROID = "ScreenshotSavedAndroid";

@@ -99,8 +99,8 @@ TEST(StartCommand, TheSpaceBarOrATapSkipsTheSplashAndLaterTapsReachTheFavourites
   Testing::TempFolder temp;
   for (const char* skip : {"--key=Space", "--tap=0.9,0.1"}) {
     SCOPED_TRACE(skip);
-    // The favourites tile is the third of the start screen's three, in its lower part.
-    const auto run = Start(temp, {skip, "--tap", "0.8,0.675"});
+    // The favourites tile is the third of the start screen's three, along its foot.
+    const auto run = Start(temp, {skip, "--tap", "0.8,0.81"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"scene: Splash", "scene: Start", "scene: Favourites"}));
   }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -117,6 +118,16 @@ double DifferingShare(const ArgbImage& window, const Platform::Desktop::RgbImage
       }
     }
   return static_cast<double>(differing) / (window.width * window.height);
+}
+
+// The share of a rectangle of the screen (pixels, origin bottom left) where the window's frame
+// has a pixel that `counts`.
+double ShareOf(const AppWindow& window, const Platform::Rect& rect, const std::function<bool(std::uint32_t)>& counts) {
+  const AppWindow::Area area = window.WindowArea(rect);
+  int hits = 0;
+  for (int y = area.y; y < area.y + area.height; ++y)
+    for (int x = area.x; x < area.x + area.width; ++x) hits += counts(window.Frame().At(x, y));
+  return static_cast<double>(hits) / (area.width * area.height);
 }
 
 // The widest run along a row of the pink of the demo shop's first picture, and the first row
@@ -617,11 +628,7 @@ class WindowFavouritesTest : public WindowTest {
   // The share of a rectangle of the screen where the window shows light text or a picture on
   // a dark panel: what is neither the panel's colour nor the backdrop.
   double Drawn(const Platform::Rect& rect, const std::function<bool(std::uint32_t)>& counts) {
-    const AppWindow::Area area = window->WindowArea(rect);
-    int hits = 0;
-    for (int y = area.y; y < area.y + area.height; ++y)
-      for (int x = area.x; x < area.x + area.width; ++x) hits += counts(window->Frame().At(x, y));
-    return static_cast<double>(hits) / (area.width * area.height);
+    return ShareOf(*window, rect, counts);
   }
   // With PELMORA_TEST_SHOTS set, what the window shows goes there as NAME.png, to be looked at.
   void Shot(const std::string& name) {
@@ -954,6 +961,74 @@ TEST_F(WindowLoaderTest, TheHeartTakesNoClickBeforeTheArtworkHasCome) {
   ASSERT_TRUE(StepUntil([&] { return Host::VisibleScreen(Engine()).ContentArrived(); }));
   Until([&] { return ShownDialog() != nullptr; });
   Click(475, 895);
+}
+
+// The dark of a label and an icon on a light face, (26, 26, 31).
+bool DarkInk(std::uint32_t p) { return (p >> 16 & 0xff) < 80 && (p >> 8 & 0xff) < 80 && (p & 0xff) < 90; }
+
+// Each tile of the start screen carries its icon from the icon theme: ink in the tile's upper
+// part, where its name (below) has no letter, and another shape on each.
+TEST_F(WindowTest, EachTileOfTheStartScreenShowsItsIconAboveItsName) {
+  std::vector<const Platform::Button*> tiles;
+  ASSERT_TRUE(StepUntil([&] {
+    tiles.clear();
+    if (Platform::Object* ways = Engine().CurrentScene()->Find(SceneObjects::kWaysIn))
+      for (const auto& child : ways->Children())
+        if (auto* button = child->GetComponent<Platform::Button>();
+            button && button->screenRect && button->screenRect->width > 0)
+          tiles.push_back(button);
+    return tiles.size() == 3;
+  }));
+  Frames(2);
+  std::set<std::vector<bool>> shapes;
+  for (const Platform::Button* tile : tiles) {
+    SCOPED_TRACE(tile->GetObject().name);
+    const Platform::Rect& r = *tile->screenRect;
+    // The icon's upper part, which no line of the name reaches, even one centred in the tile.
+    const Platform::Rect above{r.x, r.y + r.height * 0.62f, r.width, r.height * 0.22f};
+    const double ink = ShareOf(*window, above, DarkInk);
+    EXPECT_GT(ink, 0.03) << "no icon on the tile";
+    EXPECT_LT(ink, 0.5) << "not an icon's shape";
+    const AppWindow::Area area = window->WindowArea(above);
+    std::vector<bool> shape;
+    for (int y = area.y; y < area.y + area.height; ++y)
+      for (int x = area.x; x < area.x + area.width; ++x) shape.push_back(DarkInk(window->Frame().At(x, y)));
+    shapes.insert(shape);
+  }
+  EXPECT_EQ(shapes.size(), 3u) << "the tiles show the same icon";
+}
+
+// The loader's spinner turns while the picture downloads, a frame painted for each step; once
+// the artwork has come and the loader is gone, the screen is still again and nothing is painted.
+TEST_F(WindowLoaderTest, TheSpinnerTurnsWhileThePictureDownloadsAndTheScreenIsStillOnceItHasCome) {
+  Platform::DeepLinkReceiver::Activate(kDemoLink);
+  const Platform::Spinner* spinner = nullptr;
+  ASSERT_TRUE(StepUntil([&] {
+    spinner = Host::VisibleScreen(Engine()).Find<Platform::Spinner>();
+    return Held() && spinner && spinner->IsActiveAndEnabled();
+  })) << "no spinner while the picture downloads";
+  const AppWindow::Area box = window->WindowArea(*spinner->screenRect);
+  auto inTheBox = [&] {
+    std::vector<std::uint32_t> pixels;
+    for (int y = box.y; y < box.y + box.height; ++y)
+      for (int x = box.x; x < box.x + box.width; ++x) pixels.push_back(window->Frame().At(x, y));
+    return pixels;
+  };
+  Frames(1);
+  const auto first = inTheBox();
+  EXPECT_GT(ShareOf(*window, *spinner->screenRect, [](std::uint32_t p) { return (p & 0xff) > 200; }), 0.02)
+      << "the spinner's spokes do not show";
+  const std::uint64_t painted = window->FramesPainted();
+  Frames(10);  // a sixth of a second
+  EXPECT_NE(inTheBox(), first) << "the spinner stood still";
+  EXPECT_GT(window->FramesPainted(), painted);
+
+  LetGo();
+  ASSERT_TRUE(StepUntil([&] { return Host::VisibleScreen(Engine()).ContentArrived(); }));
+  Frames(5);
+  const std::uint64_t still = window->FramesPainted();
+  Frames(30);
+  EXPECT_EQ(window->FramesPainted(), still) << "a hidden spinner still costs frames";
 }
 
 // A still screen is painted once; what changes it (a click that places the artwork) paints anew.

@@ -19,6 +19,8 @@ struct ScreenSettings {
   std::string favouritesScene = "Favourites";
   std::string qrScene = "QR";
   Language language = Language::EN;
+  // The name the start screen greets with; empty: the dictionary's.
+  std::string shopName;
   std::string webPage = "{shop}/";
   std::string helpPage = "{shop}/help/";
   std::string productUrlTemplate = "{shop}/wp-json/wc/v3/products/{0}";

@@ -21,7 +21,7 @@ inline constexpr Rect kBarBack{20, 1795, 220, 110};
 inline constexpr Rect kBarForward{840, 1795, 220, 110};
 inline constexpr Rect kHint{90, 1620, 900, 130};  // one line of help above the bottom
 inline constexpr Rect kMessagePanel{90, 1100, 900, 300};
-inline constexpr Rect kMessageButton{440, 1110, 200, 100};
+inline constexpr Rect kMessageButton{440, 1126, 200, 100};
 
 // A confirmation dialog: the dimmed screen, its box with the question in its upper part, and
 // the answers along the box's bottom.
@@ -33,11 +33,38 @@ inline constexpr Rect kYes{150, 800, 360, 120};
 inline constexpr Rect kNo{570, 800, 360, 120};
 }  // namespace Dialog
 
-// The start scene's ways in: a grid of square tiles in the screen's lower part.
+// The icons of the buttons, by their names in the host's icon theme.
+namespace Icons {
+inline constexpr const char* kShop = "web-browser-symbolic";
+inline constexpr const char* kScanCode = "camera-web-symbolic";
+inline constexpr const char* kFavourites = "starred-symbolic";
+inline constexpr const char* kBack = "go-previous-symbolic";
+inline constexpr const char* kForward = "go-next-symbolic";
+inline constexpr const char* kInfo = "help-about-symbolic";
+inline constexpr const char* kPhoto = "camera-photo-symbolic";
+inline constexpr const char* kFavouriteOn = "starred-symbolic";
+inline constexpr const char* kFavouriteOff = "non-starred-symbolic";
+}  // namespace Icons
+
+// The start scene: the shop's name and its welcome on a band along the top, how the app works
+// on a card under it, and the ways in, a grid of square tiles, in the screen's lower part.
 namespace Start {
-inline constexpr Vector2 kWaysAnchorMax{1, 0.65f};
-inline constexpr Vector2 kWaysOffsetMin{60, 60};
-inline constexpr Vector2 kWaysOffsetMax{-60, -60};
+inline constexpr Rect kHeader{0, 1280, 1080, 680};  // its top corners beyond the screen
+inline constexpr Platform::Rgba kHeaderColour{0.13f, 0.22f, 0.27f, 1};
+inline constexpr Rect kShopName{60, 1580, 960, 200};
+inline constexpr float kShopNameFont = 104;
+inline constexpr Rect kWelcome{90, 1340, 900, 230};
+inline constexpr float kWelcomeFont = 46;
+inline constexpr Rect kSteps{60, 600, 960, 600};
+inline constexpr Platform::Rgba kStepsColour{0.27f, 0.36f, 0.41f, 1};
+inline constexpr float kStepsTitleFont = 52;
+inline constexpr float kStepFont = 44;
+inline constexpr Platform::Rgba kTileColour{1, 1, 1, 1};
+// A band of a fixed height along the foot: the tiles are as wide as the screen lets them be, and
+// the band holds them whichever way it stands.
+inline constexpr Vector2 kWaysAnchorMax{1, 0};
+inline constexpr Vector2 kWaysOffsetMin{60, 40};
+inline constexpr Vector2 kWaysOffsetMax{-60, 680};
 inline constexpr Vector2 kTileSpacing{30, 30};
 inline constexpr int kTileColumns = 3;
 }  // namespace Start
@@ -76,7 +103,9 @@ inline constexpr Platform::Rgba kProgressColour{0.16f, 0.5f, 0.85f, 1};
 // The AR view: the bar, the buttons along the bottom, the info panel above them and the
 // loader in the middle.
 namespace Content {
-inline constexpr Rect kLoader{290, 880, 500, 160};
+inline constexpr Rect kLoader{290, 880, 500, 160};  // the spinner at its left, its text beside it
+inline constexpr Rect kLoaderSpinner{320, 900, 120, 120};
+inline constexpr Rect kLoaderText{450, 880, 320, 160};
 inline constexpr Rect kInfoPanel{40, 260, 1000, 440};
 inline constexpr Rect kInfoButton{40, 40, 180, 180};
 inline constexpr Rect kShutter{440, 40, 200, 200};

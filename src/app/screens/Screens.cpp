@@ -87,6 +87,14 @@ Button& AddButton(Object& parent, const std::string& name, Rect rect, std::strin
   return button;
 }
 
+// The button shows the icon where `placement` says, and its label alone in a host without it.
+Button& WithIcon(Button& button, const char* icon,
+                 Button::IconPlacement placement = Button::IconPlacement::InsteadOfLabel) {
+  button.icon = icon;
+  button.iconPlacement = placement;
+  return button;
+}
+
 // A panel that shows where it is drawn but lets touches through to the wall behind it.
 void AddBackdrop(Object& object, Rect rect) {
   auto& panel = object.AddComponent<Platform::Rectangle>();
@@ -111,11 +119,16 @@ void LayOutDialog(Object& dialog) {
 
 // The toggle's two visuals as hearts in `rect`, full while on, and its dialogs laid out.
 void LayOutHeart(FavouriteButton& favourite, Rect rect, float fontSize) {
-  for (const auto& [state, mark] :
-       {std::pair{FavouriteToggleNames::kStateON, "\u2665"}, std::pair{FavouriteToggleNames::kStateOFF, "\u2661"}}) {
-    Object* visual = favourite.GetObject().FindChild(state);
-    if (auto* button = visual->GetComponent<Button>()) button->screenRect = rect;
-    AddLabel(*visual, DialogNames::kLabel, mark).fontSize = fontSize;
+  struct Visual {
+    const char* state;
+    const char* icon;
+    const char* mark;  // where the host has no icon
+  };
+  for (const Visual& v : {Visual{FavouriteToggleNames::kStateON, Layout::Icons::kFavouriteOn, "\u2665"},
+                          Visual{FavouriteToggleNames::kStateOFF, Layout::Icons::kFavouriteOff, "\u2661"}}) {
+    Object* visual = favourite.GetObject().FindChild(v.state);
+    if (auto* button = visual->GetComponent<Button>()) WithIcon(*button, v.icon).screenRect = rect;
+    AddLabel(*visual, DialogNames::kLabel, v.mark).fontSize = fontSize;
   }
   for (const char* question : {FavouriteToggleNames::kConfirmON, FavouriteToggleNames::kConfirmOFF})
     if (Object* dialog = favourite.GetObject().FindChild(question)) LayOutDialog(*dialog);
@@ -137,7 +150,35 @@ LinkedApp AddLinkedApp(Scene& scene, const ScreenConfig& config) {
   return {root, app, links};
 }
 
+// The shop greets the visitor on a band along the top, and says how the app works on a card.
+void AddWelcome(Scene& scene, const ScreenConfig& config) {
+  namespace Start = Layout::Start;
+  auto& header = scene.CreateRoot("Welcome");
+  AddBackdrop(header, Start::kHeader);
+  header.GetComponent<Platform::Rectangle>()->colour = Start::kHeaderColour;
+  const std::string& shopName = config.settings.shopName;
+  auto& name = AddLabel(header, "ShopName", shopName.empty() ? Words(config, Dict::Label::SHOP_NAME) : shopName);
+  name.screenRect = Start::kShopName;
+  name.fontSize = Start::kShopNameFont;
+  name.bold = true;
+  name.centred = true;
+  auto& welcome = AddLabel(header, "Line", Words(config, Dict::Label::WELCOME));
+  welcome.screenRect = Start::kWelcome;
+  welcome.fontSize = Start::kWelcomeFont;
+  welcome.centred = true;
+
+  auto& steps = scene.CreateRoot("Steps");
+  AddBackdrop(steps, Start::kSteps);
+  steps.GetComponent<Platform::Rectangle>()->colour = Start::kStepsColour;
+  auto& title = AddLabel(steps, "Title", Words(config, Dict::Label::STEPS_TITLE));
+  title.fontSize = Start::kStepsTitleFont;
+  title.bold = true;
+  for (const std::string* step : {&Dict::Label::STEP_CHOOSE, &Dict::Label::STEP_PLACE, &Dict::Label::STEP_KEEP})
+    AddLabel(steps, "Step", Words(config, *step)).fontSize = Start::kStepFont;
+}
+
 void BuildStartScene(Scene& scene, const ScreenConfig& config) {
+  AddWelcome(scene, config);
   const auto& [root, app, links] = AddLinkedApp(scene, config);
   // The three ways in, square tiles side by side in the lower part of the screen, sized to its
   // width and laid out again whenever it turns.
@@ -156,14 +197,20 @@ void BuildStartScene(Scene& scene, const ScreenConfig& config) {
   grid.childAlignment = Platform::GridLayout::Alignment::MiddleCenter;
   grid.raycastTarget = false;
   ways.AddComponent<GridLayoutScaler>();
-  // The shop's site in the in-app browser, the QR scanner, and the favourites.
-  AddButton(ways, SceneObjects::kWebPageButton, {}, Words(config, Dict::Label::SHOP))
+  // The shop's site in the in-app browser, the QR scanner, and the favourites: white cards, each
+  // with its icon over its name.
+  auto tile = [&](const char* name, const std::string& label, const char* icon) -> Button& {
+    Button& button = WithIcon(AddButton(ways, name, {}, label), icon, Button::IconPlacement::AboveLabel);
+    button.face = Layout::Start::kTileColour;
+    return button;
+  };
+  tile(SceneObjects::kWebPageButton, Words(config, Dict::Label::SHOP), Layout::Icons::kShop)
       .onClick.Add(app, &AppController::GoToWebPage);
   const std::string qr = config.settings.qrScene;
-  AddButton(ways, SceneObjects::kQRButton, {}, Words(config, Dict::Label::SCAN_CODE))
+  tile(SceneObjects::kQRButton, Words(config, Dict::Label::SCAN_CODE), Layout::Icons::kScanCode)
       .onClick.Add<AppController>(app, [qr](AppController& controller) { controller.GoTo(qr); });
   const std::string favourites = config.settings.favouritesScene;
-  AddButton(ways, SceneObjects::kFavouritesButton, {}, Words(config, Dict::Message::FAVOURITES_TITLE))
+  tile(SceneObjects::kFavouritesButton, Words(config, Dict::Message::FAVOURITES_TITLE), Layout::Icons::kFavourites)
       .onClick.Add<AppController>(app, [favourites](AppController& controller) { controller.GoTo(favourites); });
 }
 
@@ -287,7 +334,8 @@ void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
   barPanel.colour = {0.12f, 0.12f, 0.14f, 1};  // rows pass under it unseen
   auto& bar = topBar.AddComponent<TopBar>();
   bar.appController = &app;
-  AddButton(topBar, SceneObjects::kBackButton, Layout::kBarBack, Words(config, Dict::Message::BACK))
+  WithIcon(AddButton(topBar, SceneObjects::kBackButton, Layout::kBarBack, Words(config, Dict::Message::BACK)),
+           Layout::Icons::kBack, Button::IconPlacement::BeforeLabel)
       .onClick.Add(bar, &TopBar::Back);
   auto& heading = AddLabel(topBar, SceneObjects::kText, Words(config, Dict::Message::FAVOURITES_TITLE));
   heading.screenRect = Layout::kBar;
@@ -355,8 +403,10 @@ void BuildBrowserScene(Scene& scene, const ScreenConfig& config) {
   browser.webView = &webView;
   auto& bar = root.AddChild("Bar");
   bar.AddComponent<Platform::Rectangle>().screenRect = Layout::kBar;
-  browser.backButton = &AddButton(bar, "WebBack", Layout::kBarBack, "\u2039", Layout::kSymbolFont);
-  browser.forwardButton = &AddButton(bar, "WebForward", Layout::kBarForward, "\u203a", Layout::kSymbolFont);
+  browser.backButton =
+      &WithIcon(AddButton(bar, "WebBack", Layout::kBarBack, "\u2039", Layout::kSymbolFont), Layout::Icons::kBack);
+  browser.forwardButton = &WithIcon(AddButton(bar, "WebForward", Layout::kBarForward, "\u203a", Layout::kSymbolFont),
+                                    Layout::Icons::kForward);
   auto& progress = bar.AddChild(SceneObjects::kProgress).AddComponent<Platform::Rectangle>();
   progress.screenRect = Layout::Browser::kProgress;
   progress.colour = Layout::Browser::kProgressColour;
@@ -380,14 +430,21 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   topBar.AddComponent<Platform::Rectangle>().screenRect = Layout::kBar;
   auto& bar = topBar.AddComponent<TopBar>();
   bar.appController = &app;
-  AddButton(topBar, SceneObjects::kBackButton, Layout::kBarBack, Words(config, Dict::Message::BACK))
+  WithIcon(AddButton(topBar, SceneObjects::kBackButton, Layout::kBarBack, Words(config, Dict::Message::BACK)),
+           Layout::Icons::kBack, Button::IconPlacement::BeforeLabel)
       .onClick.Add(bar, &TopBar::Back);
 
   // The loader and the instructions show over the wall but never keep a tap from it.
   auto& loader = canvas.AddChild(SceneObjects::kLoader);
   loader.SetActive(false);
   AddBackdrop(loader, Layout::Content::kLoader);
-  AddLabel(loader, SceneObjects::kText, Words(config, Dict::Label::LOADING)).centred = true;
+  auto& spinner = loader.AddChild("Spinner").AddComponent<Platform::Spinner>();
+  spinner.screenRect = Layout::Content::kLoaderSpinner;
+  spinner.raycastTarget = false;
+  auto& loading = AddLabel(loader, SceneObjects::kText, Words(config, Dict::Label::LOADING));
+  loading.screenRect = Layout::Content::kLoaderText;
+  loading.centred = true;
+  loading.raycastTarget = false;
 
   auto& instructions = canvas.AddChild(SceneObjects::kInstructions);
   instructions.SetActive(false);
@@ -417,7 +474,8 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   ui.messages = &messages;
   ui.helpLabel = Words(config, Dict::Label::HELP);
   auto& infoButton =
-      AddButton(canvas, SceneObjects::kInfoButton, Layout::Content::kInfoButton, "i", Layout::kSymbolFont);
+      WithIcon(AddButton(canvas, SceneObjects::kInfoButton, Layout::Content::kInfoButton, "i", Layout::kSymbolFont),
+               Layout::Icons::kInfo);
   infoButton.onClick.Add(ui, &ARUIController::ToggleInfo);
 
   FavouriteToggleOptions toggle;
@@ -449,8 +507,9 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   capturer.filePath = config.screenshotFile;
   auto& screenshotter = shots.AddComponent<Screenshotter>();
   screenshotter.capturer = &capturer;
-  auto& shutter =
-      AddButton(canvas, SceneObjects::kScreenshotButton, Layout::Content::kShutter, Words(config, Dict::Label::PHOTO));
+  auto& shutter = WithIcon(
+      AddButton(canvas, SceneObjects::kScreenshotButton, Layout::Content::kShutter, Words(config, Dict::Label::PHOTO)),
+      Layout::Icons::kPhoto);
   shutter.onClick.Add(screenshotter, &Screenshotter::Screenshot);
   for (Object* overlay : {&topBar, &instructions, &infoObject, &messages.GetObject(), &favourite.GetObject(),
                           &infoButton.GetObject(), &shutter.GetObject()})

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/scene/Engine.h"
 #include "platform/scene/Object.h"
 
 namespace Pelmora::Platform {
@@ -46,6 +47,10 @@ void GridLayout::Arrange() {
     for (const auto& component : cells[i]->Components())
       if (auto* element = dynamic_cast<UiElement*>(component.get())) element->screenRect = cell;
   }
+}
+
+void Spinner::OnFrame() {
+  step = static_cast<int>(std::fmod(std::floor(GetEngine().Time() * stepsPerSecond), kSpokes));
 }
 
 void Rectangle::SetSize(Vector2 newSize) {

@@ -41,6 +41,7 @@ class Text : public UiElement {
   // Stacked in a panel with texts that do not all fit, this one gives up its last lines and
   // ends in an ellipsis, so that the texts after it still show.
   bool yieldsLines = false;
+  bool bold = false;
 };
 
 class Button : public UiElement {
@@ -48,10 +49,33 @@ class Button : public UiElement {
   PELMORA_CLONEABLE(Button)
   ActionList onClick;
   bool interactable = true;
+  // A symbolic icon of the host's icon theme by its name ("camera-photo-symbolic"), drawn in the
+  // colour of the button's label: in place of the label, above it (a tile) or before it. A host
+  // without that icon shows the label alone.
+  enum class IconPlacement { InsteadOfLabel, AboveLabel, BeforeLabel };
+  std::string icon;
+  IconPlacement iconPlacement = IconPlacement::InsteadOfLabel;
+  // The face's colour; none for the host's own light face. Label and icon read on it.
+  std::optional<Rgba> face;
 
   // A tap on the button: runs its actions when it is interactable, active and enabled.
   bool Tap();
   void Remap(const RemapTable& table) override { onClick.Remap(table); }
+};
+
+// Turns while it is shown, to say that something is on its way: its spokes, the leading one
+// moving on `stepsPerSecond` times a second. Hidden, it does not change, so a still screen stays
+// still.
+class Spinner : public UiElement {
+ public:
+  PELMORA_CLONEABLE(Spinner)
+  static constexpr int kSpokes = 12;
+  float stepsPerSecond = 12;
+  int step = 0;  // the leading spoke, 0 at the top, clockwise
+  Rgba colour{1, 1, 1, 1};
+
+ protected:
+  void OnFrame() override;
 };
 
 struct Color {

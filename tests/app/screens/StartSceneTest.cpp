@@ -119,8 +119,8 @@ TEST_F(StartSceneTest, TheTilesArePaintedWhereTheyTakeTaps) {
     for (const char* way : kWays) {
       SCOPED_TRACE(way);
       const Rect tile = RectOf(way);
-      // Above the label, inside the round face.
-      const std::uint32_t face = pixel(tile.x + tile.width / 2, tile.y + tile.height * 0.8f);
+      // Inside the card's face, beside its icon and above its label.
+      const std::uint32_t face = pixel(tile.x + tile.width * 0.2f, tile.y + tile.height * 0.9f);
       EXPECT_GT(face & 0xff, 200u) << std::hex << face;
       EXPECT_EQ(pixel(tile.x + tile.width + 15, tile.y + tile.height / 2), 0u);
     }

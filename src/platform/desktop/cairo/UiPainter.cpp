@@ -21,7 +21,11 @@ constexpr Rgba kButtonFaceOff{0.62f, 0.62f, 0.62f, 0.8f};
 constexpr Rgba kDarkText{0.1f, 0.1f, 0.12f, 1};
 constexpr Rgba kDarkTextOff{0.3f, 0.3f, 0.3f, 1};
 constexpr Rgba kLightText{1, 1, 1, 1};
-constexpr float kPadding = 24;  // screen pixels inside a panel
+constexpr float kPadding = 36;      // screen pixels inside a panel
+constexpr float kButtonInset = 16;  // and inside a button, beside its label
+constexpr float kTextInset = 24;    // inside a text's own box
+constexpr float kIconGap = 16;      // between an icon and its label
+constexpr float kTileRadius = 40;
 
 void SetColour(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
@@ -39,6 +43,7 @@ void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double rad
 // each panel have got to.
 struct Painting {
   cairo_t* cr;
+  IconTheme& icons;
   float screenHeight;
   std::map<const Object*, float> stacked;     // screen pixels used from the panel's top
   std::map<const Text*, double> heightLimit;  // for texts that yield their lines, in pixels
@@ -63,6 +68,7 @@ PangoLayout* TextLayout(cairo_t* cr, const Text& text, double width, bool centre
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_from_string("Sans");
   pango_font_description_set_absolute_size(font, text.fontSize * PANGO_SCALE);
+  if (text.bold) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
   pango_layout_set_width(layout, static_cast<int>(std::max(1.0, width) * PANGO_SCALE));
@@ -72,7 +78,7 @@ PangoLayout* TextLayout(cairo_t* cr, const Text& text, double width, bool centre
   return layout;
 }
 
-constexpr float kStackGap = 8;  // screen pixels between stacked texts
+constexpr float kStackGap = 14;  // screen pixels between stacked texts
 
 // When the texts stacked in `panel` are taller than it, the ones that yield their lines get
 // what the others leave.
@@ -134,6 +140,107 @@ void ClampLines(PangoLayout* layout, const std::string& full, double height) {
   }
 }
 
+bool LightFace(const Rgba& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b > 0.5f; }
+
+Rgba FaceOf(const Button& button) {
+  if (!button.interactable) return kButtonFaceOff;
+  return button.face.value_or(kButtonFace);
+}
+
+// The colour of a button's label and icon: whichever of dark and light reads on its face.
+Rgba ContentOf(const Button& button) {
+  if (!button.interactable) return kDarkTextOff;
+  return LightFace(FaceOf(button)) ? kDarkText : kLightText;
+}
+
+// The label drawn on a button: the first shown text of its children.
+const Text* LabelOf(const Object& button) {
+  for (const auto& child : button.Children()) {
+    if (!child->ActiveSelf()) continue;
+    if (const auto* text = child->GetComponent<Text>(); text && text->IsActiveAndEnabled() && !text->text.empty())
+      return text;
+  }
+  return nullptr;
+}
+
+// Where a button's icon and label go in its box. Without an icon to draw, the label has the box.
+struct ButtonParts {
+  std::optional<Painting::Box> icon;
+  Painting::Box label;
+  bool showsLabel = true;
+};
+
+ButtonParts PartsOf(Painting& p, const Button& button) {
+  const Painting::Box box = p.ToBox(*button.screenRect);
+  ButtonParts parts{std::nullopt, box, true};
+  if (button.icon.empty() || !p.icons.Has(button.icon)) return parts;
+  using Placement = Button::IconPlacement;
+  const double shortSide = std::min(box.w, box.h);
+  const Text* label = LabelOf(button.GetObject());
+  switch (label ? button.iconPlacement : Placement::InsteadOfLabel) {
+    case Placement::InsteadOfLabel: {
+      const double side = shortSide * 0.5;
+      parts.icon = Painting::Box{box.x + (box.w - side) / 2, box.y + (box.h - side) / 2, side, side};
+      parts.showsLabel = false;
+      break;
+    }
+    case Placement::AboveLabel: {
+      // A tile: the icon in its upper part, the label under it.
+      const double side = shortSide * 0.36;
+      const double labelHeight = box.h * 0.3;
+      parts.icon = Painting::Box{box.x + (box.w - side) / 2, box.y + box.h * 0.18, side, side};
+      parts.label = {box.x, box.y + box.h - labelHeight - box.h * 0.08, box.w, labelHeight};
+      break;
+    }
+    case Placement::BeforeLabel: {
+      // The two side by side in the middle: measured as the label is drawn.
+      const double side = label->fontSize * 1.1;
+      PangoLayout* layout = TextLayout(p.cr, *label, box.w - 2 * kButtonInset - side - kIconGap, true);
+      int width = 0, height = 0;
+      pango_layout_get_pixel_size(layout, &width, &height);
+      g_object_unref(layout);
+      const double left = box.x + (box.w - (side + kIconGap + width)) / 2;
+      parts.icon = Painting::Box{left, box.y + (box.h - side) / 2, side, side};
+      const double labelLeft = left + side + kIconGap - kButtonInset;
+      parts.label = {labelLeft, box.y, width + 2 * kButtonInset, box.h};
+      break;
+    }
+  }
+  return parts;
+}
+
+void PaintButton(Painting& p, const Button& button) {
+  const Painting::Box box = p.ToBox(*button.screenRect);
+  // A tile is a card with rounded corners; other buttons are round at their ends.
+  const bool tile = !button.icon.empty() && button.iconPlacement == Button::IconPlacement::AboveLabel;
+  RoundedRect(p.cr, box.x, box.y, box.w, box.h, tile ? kTileRadius : std::min(box.w, box.h) / 2);
+  SetColour(p.cr, FaceOf(button));
+  cairo_fill(p.cr);
+  if (const ButtonParts parts = PartsOf(p, button); parts.icon)
+    p.icons.Draw(p.cr, button.icon, parts.icon->x, parts.icon->y, parts.icon->w, ContentOf(button));
+}
+
+void PaintSpinner(cairo_t* cr, const Painting::Box& box, const Spinner& spinner) {
+  const double radius = std::min(box.w, box.h) * 0.4;
+  const double cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+  cairo_save(cr);
+  cairo_set_line_width(cr, radius * 0.18);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int i = 0; i < Spinner::kSpokes; ++i) {
+    // The leading spoke strongest, those behind it fading.
+    const int behind = ((spinner.step - i) % Spinner::kSpokes + Spinner::kSpokes) % Spinner::kSpokes;
+    const double angle = 2 * M_PI * i / Spinner::kSpokes;
+    const double dx = std::sin(angle), dy = -std::cos(angle);
+    Rgba colour = spinner.colour;
+    colour.a *= static_cast<float>(1.0 - 0.8 * behind / (Spinner::kSpokes - 1));
+    SetColour(cr, colour);
+    cairo_move_to(cr, cx + dx * radius * 0.5, cy + dy * radius * 0.5);
+    cairo_line_to(cr, cx + dx * radius, cy + dy * radius);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
 void PaintText(Painting& p, const Text& text, const Object& object) {
   if (text.text.empty()) return;
   const Object* parent = object.Parent();
@@ -141,10 +248,16 @@ void PaintText(Painting& p, const Text& text, const Object& object) {
   if (!owner) return;
   const auto* button = dynamic_cast<const Button*>(owner);
   const bool centred = text.centred || button;
-  const Painting::Box box = p.ToBox(*owner->screenRect);
+  Painting::Box box = p.ToBox(*owner->screenRect);
+  if (button && LabelOf(*parent) == &text) {
+    const ButtonParts parts = PartsOf(p, *button);
+    if (!parts.showsLabel) return;
+    box = parts.label;
+  }
 
   cairo_t* cr = p.cr;
-  const double inset = centred ? 8 : kPadding;
+  // Texts stacked in a panel have the panel's room around them; one in a box of its own less.
+  const double inset = button ? kButtonInset : centred ? kPadding / 2 : text.screenRect ? kTextInset : kPadding;
   PangoLayout* layout = TextLayout(cr, text, box.w - 2 * inset, centred);
   if (auto limit = p.heightLimit.find(&text); limit != p.heightLimit.end())
     ClampLines(layout, text.text, limit->second);
@@ -162,8 +275,7 @@ void PaintText(Painting& p, const Text& text, const Object& object) {
   cairo_save(cr);
   cairo_rectangle(cr, box.x, box.y, box.w, box.h);
   cairo_clip(cr);
-  const bool dark = button != nullptr;
-  SetColour(cr, dark ? (button->interactable ? kDarkText : kDarkTextOff) : kLightText);
+  SetColour(cr, button ? ContentOf(*button) : kLightText);
   cairo_move_to(cr, box.x + inset, top);
   pango_cairo_show_layout(cr, layout);
   cairo_restore(cr);
@@ -278,8 +390,16 @@ void AddObject(Fnv1a& hash, const Object& object) {
       AddValue(hash, text->fontSize);
       AddValue(hash, text->centred);
       AddValue(hash, text->yieldsLines);
+      AddValue(hash, text->bold);
     } else if (const auto* button = dynamic_cast<const Button*>(element)) {
       AddValue(hash, button->interactable);
+      hash.Add(button->icon);
+      AddValue(hash, button->iconPlacement);
+      AddValue(hash, button->face.has_value());
+      if (button->face) AddValue(hash, *button->face);
+    } else if (const auto* spinner = dynamic_cast<const Spinner*>(element)) {
+      AddValue(hash, spinner->step);
+      AddValue(hash, spinner->colour);
     } else if (const auto* panel = dynamic_cast<const Rectangle*>(element)) {
       AddValue(hash, panel->colour);
     } else if (const auto* sprite = dynamic_cast<const Image*>(element)) {
@@ -305,7 +425,7 @@ std::uint64_t UiPainter::Fingerprint(const Scene& scene, const std::optional<std
   return hash.Value();
 }
 
-UiPainter::UiPainter() = default;
+UiPainter::UiPainter(std::vector<std::filesystem::path> iconFolders) : icons_(std::move(iconFolders)) {}
 
 UiPainter::~UiPainter() {
   for (auto& t : textures_) cairo_surface_destroy(t.surface);
@@ -353,7 +473,7 @@ void UiPainter::Paint(const Scene& scene, Vector2 screen, ArgbImage& image, cons
                                           image.width, image.height, image.width * 4);
   cairo_t* cr = cairo_create(target);
   cairo_scale(cr, image.width / screen.x, image.height / screen.y);
-  Painting p{cr, screen.y, {}, {}};
+  Painting p{cr, icons_, screen.y, {}, {}};
 
   auto paintObject = [&](auto&& self, const Object& object) -> void {
     if (!object.ActiveSelf()) return;
@@ -369,9 +489,9 @@ void UiPainter::Paint(const Scene& scene, Vector2 screen, ArgbImage& image, cons
         SetColour(cr, panel->colour);
         cairo_fill(cr);
       } else if (const auto* button = dynamic_cast<const Button*>(element)) {
-        RoundedRect(cr, box.x, box.y, box.w, box.h, std::min(box.w, box.h) / 2);
-        SetColour(cr, button->interactable ? kButtonFace : kButtonFaceOff);
-        cairo_fill(cr);
+        PaintButton(p, *button);
+      } else if (const auto* spinner = dynamic_cast<const Spinner*>(element)) {
+        PaintSpinner(cr, box, *spinner);
       } else {
         std::shared_ptr<const Texture> texture;
         if (const auto* sprite = dynamic_cast<const Image*>(element)) texture = sprite->sprite;
