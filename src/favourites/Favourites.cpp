@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/text/FloatText.h"
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora {
@@ -47,12 +48,9 @@ constexpr std::pair<const char*, float> kNonFinite[] = {
 Json StoredNumber(float value) {
   if (std::isnan(value)) return kNonFinite[2].first;
   if (std::isinf(value)) return kNonFinite[value > 0 ? 0 : 1].first;
-  char buffer[32];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-  double shortest = 0;
-  if (written.ec == std::errc() && std::from_chars(buffer, written.ptr, shortest).ec == std::errc() &&
-      static_cast<float>(shortest) == value)
-    return shortest;
+  if (const auto shortest = Platform::ReadDouble(Platform::ShortestText(value));
+      shortest && static_cast<float>(shortest->value) == value)
+    return shortest->value;
   return static_cast<double>(value);
 }
 

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/text/FloatText.h"
+
 namespace Pelmora::Platform {
 namespace {
 
@@ -20,9 +22,7 @@ std::optional<std::string> AsText(const element& value) {
     case element_type::UINT64:
       return std::to_string(uint64_t(value.get_uint64().value_unsafe()));
     case element_type::DOUBLE: {
-      char buffer[64];
-      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, double(value.get_double().value_unsafe()));
-      return ec == std::errc() ? std::optional<std::string>(std::string(buffer, end)) : std::nullopt;
+      return ShortestText(double(value.get_double().value_unsafe()));
     }
     case element_type::BOOL:
       return std::string(value.get_bool().value_unsafe() ? "true" : "false");
@@ -258,9 +258,7 @@ class OnDemandFields final : public JsonFields {
           case ondemand::number_type::floating_point_number: {
             double d;
             if (!Ok(v.get_double().get(d))) return std::nullopt;
-            char buffer[64];
-            auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
-            return ec == std::errc() ? std::optional<std::string>(std::string(buffer, end)) : std::nullopt;
+            return ShortestText(d);
           }
           default:
             return std::nullopt;

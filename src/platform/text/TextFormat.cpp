@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/text/FloatText.h"
+
 namespace Pelmora::Platform {
 namespace {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -109,15 +111,14 @@ std::optional<float> TryParseFloat(std::string_view text, const Culture& culture
   if (i != text.size()) return std::nullopt;
   const char* first = normal.data();
   if (*first == '+') ++first;
-  float value = 0;
-  auto [ptr, ec] = std::from_chars(first, normal.data() + normal.size(), value);
-  if (ec == std::errc::result_out_of_range) {
+  const auto read = ReadFloat(std::string_view(first, normal.data() + normal.size()));
+  if (!read) return std::nullopt;
+  if (read->outOfRange) {
     // Too small rounds to zero, too large to infinity, as the phone's parser does.
     const bool negative = normal[0] == '-';
     return DecimalOrder(normal) < 0 ? (negative ? -0.0f : 0.0f) : (negative ? -INFINITY : INFINITY);
   }
-  if (ec != std::errc() || ptr != normal.data() + normal.size()) return std::nullopt;
-  return value;
+  return static_cast<float>(read->value);
 }
 
 float ParseFloat(std::string_view text, const Culture& culture) { return TryParseFloat(text, culture).value_or(0.0f); }
