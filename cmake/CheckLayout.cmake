@@ -19,6 +19,10 @@ set(app_may "${app_folders};${platform_core}")
 # The host layer's core: itself alone; the desktop services: the core and themselves.
 set(platform_may "${platform_core}")
 set(desktop_may "${platform_core};platform/desktop/")
+# The browser's services: the core, themselves and the simulated room they share with the desktop.
+set(web_may "${platform_core};platform/web/;platform/desktop/room/")
+# The web host: the app and the browser's services, as host/ is the desktop's.
+set(webhost_may "webhost/;${app_folders};${web_may}")
 
 get_filename_component(root "${SOURCE_DIR}" ABSOLUTE)
 set(failures "")
@@ -58,6 +62,8 @@ foreach(folder platform/core/ platform/scene/ platform/text/ platform/ui/ platfo
   check_folder("${folder}" TRUE "${platform_may}")
 endforeach()
 check_folder("platform/desktop/" TRUE "${desktop_may}")
+check_folder("platform/web/" TRUE "${web_may}")
+check_folder("webhost/" TRUE "${webhost_may}")
 
 if(failures)
   list(JOIN failures "\n  " shown)

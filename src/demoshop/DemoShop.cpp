@@ -8,12 +8,14 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <utility>
 
 #include "demoshop/Routes.h"
+#include "host/Assets.h"
 #include "platform/text/TextFormat.h"
 
 namespace Pelmora::Demo {
@@ -32,12 +34,24 @@ ShopRequest FromHttp(const httplib::Request& req) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> DefaultWebApp() {
+  std::filesystem::path folder;
+  if (const char* set = std::getenv("PELMORA_WEB_APP"); set && *set)
+    folder = set;
+  else
+    folder = Host::AssetFolder().parent_path() / "build-web" / "wasm" / "site";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(folder / "index.html", ec)) return std::nullopt;
+  return folder;
+}
+
 struct DemoShop::Impl {
   DemoShopOptions options;
   std::string error;
   DemoShopCatalogue catalogue;
   DemoShopAccount account;
   ShopPictures pictures;
+  WebAppFiles webApp;
   std::unique_ptr<ShopRoutes> routes;
   int port = 0;
   std::unique_ptr<httplib::Server> server;
@@ -48,6 +62,20 @@ struct DemoShop::Impl {
     error = std::move(text);
     server.reset();
     return false;
+  }
+
+  // The web app's files, read once like the pictures; a folder that cannot be read is no app.
+  void LoadWebApp() {
+    webApp.clear();
+    if (!options.webApp) return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(*options.webApp, ec)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      if (in) webApp[entry.path().filename().string()] = WebAppFile{bytes.str(), WebAppContentType(entry.path())};
+    }
   }
 
   bool LoadPictures() {
@@ -93,6 +121,7 @@ bool DemoShop::Start() {
   d.catalogue = std::move(*loaded.catalogue);
   d.account = DemoShopAccountFromEnvironment(d.catalogue.account);
   if (!d.LoadPictures()) return d.Fail(d.error);
+  d.LoadWebApp();
 
   d.server = std::make_unique<httplib::Server>();
   // The library is built with its default off; the definition above does not reach it.
@@ -113,7 +142,8 @@ bool DemoShop::Start() {
     return d.Fail("cannot listen on 127.0.0.1:" + std::to_string(d.options.port) +
                   (d.options.port ? ": the port is taken or not allowed" : ""));
   d.port = port;
-  d.routes = std::make_unique<ShopRoutes>(d.catalogue, d.account, std::move(d.pictures), d.BaseUrl());
+  d.routes =
+      std::make_unique<ShopRoutes>(d.catalogue, d.account, std::move(d.pictures), d.BaseUrl(), std::move(d.webApp));
   auto answer = [&d](const httplib::Request& req, httplib::Response& res) { d.Answer(req, res); };
   auto& server = *d.server;
   server.Get(".*", answer);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "demoshop/Catalogue.h"
@@ -17,6 +18,9 @@ struct DemoShopRequest {
   int status = 0;
 };
 
+// Where the web app lies when it was built, or none.
+std::optional<std::filesystem::path> DefaultWebApp();
+
 struct DemoShopOptions {
   std::filesystem::path catalogue = DefaultDemoShopCatalogue();
   int port = 0;  // 0 lets the system choose a free port; Port() tells which
@@ -25,6 +29,9 @@ struct DemoShopOptions {
   std::function<void(const DemoShopRequest&)> requestLog;
   // With a port given that is taken, a free one instead of failing to start.
   bool freePortWhenTaken = false;
+  // The web app's built folder (scripts/web), served at /app/; by default PELMORA_WEB_APP, or
+  // build-web/wasm/site beside the assets when it was built. None when it is absent.
+  std::optional<std::filesystem::path> webApp = DefaultWebApp();
 };
 
 // An art shop on 127.0.0.1 that answers the part of the WooCommerce REST API (v3) that the
@@ -38,6 +45,9 @@ struct DemoShopOptions {
 //   GET /images/{name}                                  a picture of the catalogue
 //   GET /                                               the catalogue page, with AR links
 //   GET /product/{slug}/                                a product page (the permalinks)
+//   GET /wp-json/wc/store/v1/products/{id}              the public Store API: a product, or a
+//                                                       variation by its own id, no account
+//   GET /app/                                           the web app, when it was built
 //
 // Errors come in the shop's JSON shape ({"code", "message", "data": {"status"}}): 401 without
 // the account, 404 for an unknown product or a variation of another product, 400 for a

@@ -66,7 +66,8 @@ ShopAnswer InvalidProduct() { return ErrorAnswer(404, "woocommerce_rest_product_
 
 }  // namespace
 
-ShopRoutes::ShopRoutes(DemoShopCatalogue catalogue, DemoShopAccount account, ShopPictures pictures, std::string base)
+ShopRoutes::ShopRoutes(DemoShopCatalogue catalogue, DemoShopAccount account, ShopPictures pictures, std::string base,
+                       WebAppFiles webApp)
     : catalogue_(std::move(catalogue)),
       account_(std::move(account)),
       pictures_(std::move(pictures)),
@@ -74,6 +75,8 @@ ShopRoutes::ShopRoutes(DemoShopCatalogue catalogue, DemoShopAccount account, Sho
       products_(BuildProductDocuments(catalogue_, pictures_, base_)),
       pages_(BuildSitePages(catalogue_, base_)),
       wordpress_(BuildWordpressDocuments(catalogue_, pictures_, base_)),
+      store_(BuildStoreDocuments(catalogue_, pictures_, base_)),
+      webApp_(std::move(webApp)),
       lastModified_(HttpDate(std::chrono::system_clock::now())) {
   const std::string product = std::string(kShopApi) + R"(/products/(\d+))";
   auto route = [](const char* method, const std::string& pattern, Handler handler) {
@@ -84,7 +87,9 @@ ShopRoutes::ShopRoutes(DemoShopCatalogue catalogue, DemoShopAccount account, Sho
   routes_.push_back(route("GET", product + R"(/variations/(\d+))", &ShopRoutes::GetVariation));
   routes_.push_back(route("GET", std::string(kWordpressApi) + R"(/media/(\d+))", &ShopRoutes::GetMedia));
   routes_.push_back(route("GET", std::string(kWordpressApi) + R"(/posts/(\d+))", &ShopRoutes::GetPost));
+  routes_.push_back(route("GET", std::string(kStoreApi) + R"(/products/(\d+))", &ShopRoutes::GetStoreProduct));
   routes_.push_back(route("GET", "/images/(.*)", &ShopRoutes::GetPicture));
+  routes_.push_back(route("GET", "/app/([A-Za-z0-9._-]*)", &ShopRoutes::GetWebApp));
   routes_.push_back(route("GET", R"(/qr/(\d+)\.png)", &ShopRoutes::GetQRCode));
   routes_.push_back(route("GET", "/product/([^/]+)/?", &ShopRoutes::GetProductPage));
   routes_.push_back(route("GET", "/", &ShopRoutes::GetCataloguePage));
@@ -230,6 +235,31 @@ ShopAnswer ShopRoutes::GetQRCode(const ShopRequest& request) const {
 ShopAnswer ShopRoutes::GetProductPage(const ShopRequest& request) const {
   auto it = pages_.products.find(request.matches[0]);
   return it == pages_.products.end() ? HtmlAnswer(404, NotFoundPage()) : HtmlAnswer(200, it->second);
+}
+
+ShopAnswer ShopRoutes::GetStoreProduct(const ShopRequest& request) const {
+  // The Store API is open to all, as WooCommerce's is: it shows only what the shop sells.
+  const auto id = IdFrom(request.matches[0]);
+  const auto it = id ? store_.find(*id) : store_.end();
+  if (it == store_.end()) return ErrorAnswer(404, "woocommerce_rest_product_invalid_id", "Invalid product ID.");
+  return JsonAnswer(200, it->second);
+}
+
+ShopAnswer ShopRoutes::GetWebApp(const ShopRequest& request) const {
+  // Only the files read at the start, by name: no request reaches the file system.
+  const std::string name = request.matches[0].empty() ? "index.html" : request.matches[0];
+  const auto it = webApp_.find(name);
+  if (it == webApp_.end()) return HtmlAnswer(404, NotFoundPage());
+  return ShopAnswer{200, it->second.contentType, it->second.bytes, {}};
+}
+
+std::string WebAppContentType(const std::filesystem::path& file) {
+  const std::string extension = file.extension().string();
+  if (extension == ".html") return "text/html; charset=utf-8";
+  if (extension == ".js") return "text/javascript; charset=utf-8";
+  if (extension == ".wasm") return "application/wasm";
+  if (extension == ".png") return "image/png";
+  return "application/octet-stream";
 }
 
 ShopAnswer ShopRoutes::GetCataloguePage(const ShopRequest&) const { return HtmlAnswer(200, pages_.catalogue); }

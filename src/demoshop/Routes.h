@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "demoshop/Catalogue.h"
 #include "demoshop/Documents.h"
 #include "demoshop/Pages.h"
+#include "demoshop/StoreDocuments.h"
 #include "demoshop/WordpressDocuments.h"
 #include "platform/text/Regex.h"
 
@@ -22,9 +24,18 @@ namespace Pelmora::Demo {
 // matches is answered as WordPress does. A new route is one line in the table and one handler.
 // Successful answers carry an ETag (of their body) and a Last-Modified (the shop's start), and
 // a request that names either as it stands is answered 304 without a body.
+// The web app's files by name, as the shop serves them at /app/.
+struct WebAppFile {
+  std::string bytes;
+  std::string contentType;
+};
+using WebAppFiles = std::map<std::string, WebAppFile>;
+std::string WebAppContentType(const std::filesystem::path& file);
+
 class ShopRoutes {
  public:
-  ShopRoutes(DemoShopCatalogue catalogue, DemoShopAccount account, ShopPictures pictures, std::string base);
+  ShopRoutes(DemoShopCatalogue catalogue, DemoShopAccount account, ShopPictures pictures, std::string base,
+             WebAppFiles webApp = {});
 
   ShopAnswer Answer(ShopRequest request) const;
 
@@ -48,6 +59,8 @@ class ShopRoutes {
   ShopAnswer GetPicture(const ShopRequest& request) const;
   ShopAnswer GetQRCode(const ShopRequest& request) const;
   ShopAnswer GetProductPage(const ShopRequest& request) const;
+  ShopAnswer GetStoreProduct(const ShopRequest& request) const;
+  ShopAnswer GetWebApp(const ShopRequest& request) const;
   ShopAnswer GetCataloguePage(const ShopRequest& request) const;
   ShopAnswer NoRoute(const ShopRequest& request) const;
 
@@ -63,6 +76,8 @@ class ShopRoutes {
   std::map<long, ProductDocuments> products_;
   SitePages pages_;
   WordpressDocuments wordpress_;
+  std::map<long, std::string> store_;
+  WebAppFiles webApp_;
   std::string lastModified_;  // when this shop started, as an HTTP date
   std::vector<Route> routes_;
 };

@@ -111,7 +111,7 @@ std::optional<float> TryParseFloat(std::string_view text, const Culture& culture
   if (i != text.size()) return std::nullopt;
   const char* first = normal.data();
   if (*first == '+') ++first;
-  const auto read = ReadFloat(std::string_view(first, normal.data() + normal.size()));
+  const auto read = ReadFloat(std::string_view(first, static_cast<std::size_t>(normal.data() + normal.size() - first)));
   if (!read) return std::nullopt;
   if (read->outOfRange) {
     // Too small rounds to zero, too large to infinity, as the phone's parser does.

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The page's side of the web host (web/page/library.js): each call hands one thing to the
+// browser's own APIs. Texts are UTF-8, NUL-terminated.
+extern "C" {
+// Starts a fetch whose answer comes back through pelmora_web_http_text or
+// pelmora_web_http_texture with the same id. `headers` is "name\nvalue\n" pairs; kind 0 text,
+// 1 texture, 2 bytes; a texture is decoded by the browser to at most `maxSide` px a side.
+void pelmora_browser_fetch(int id, const char* url, const char* headers, int kind, int maxSide);
+void pelmora_browser_abort(int id);
+// Writes one entry of the page's IndexedDB store (all or nothing, in one transaction).
+void pelmora_browser_store(const char* key, const char* json);
+void pelmora_browser_toast(const char* text, int longDuration);
+// Shows `width` x `height` RGBA pixels on the page's canvas.
+void pelmora_browser_show(const std::uint8_t* rgba, int width, int height);
+// Offers a PNG of the RGBA pixels as a download (or the share sheet) named `name`; the answer
+// comes back through pelmora_web_saved.
+void pelmora_browser_save_picture(int id, const std::uint8_t* rgba, int width, int height, const char* name);
+}

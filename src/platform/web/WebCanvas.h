@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/core/MainThreadQueue.h"
+#include "platform/desktop/room/RoomView.h"
+#include "platform/desktop/room/SimulatedRoom.h"
+#include "platform/services/ScreenRenderer.h"
+
+namespace Pelmora::Platform::Web {
+
+// The RGBA bytes a canvas takes, from the room's premultiplied ARGB pixels (opaque here).
+void ToCanvasPixels(const Desktop::ArgbImage& image, std::vector<std::uint8_t>& rgba);
+
+// The page's canvas: the simulated room as the camera sees it, drawn the way the desktop window
+// draws it, shown after each frame whose picture changed.
+class WebCanvas {
+ public:
+  explicit WebCanvas(std::shared_ptr<const Desktop::SimulatedRoom> room) : room_(std::move(room)) {}
+  void Show(const SceneSnapshot& snapshot);
+
+ private:
+  std::shared_ptr<const Desktop::SimulatedRoom> room_;
+  Desktop::RoomView view_;
+  Desktop::ArgbImage image_;
+  std::vector<std::uint8_t> rgba_;
+};
+
+// The screenshot as a PNG the visitor downloads (or shares, where the browser can share a
+// file): a page keeps no gallery of its own. Only the file's name is taken from the path.
+class WebScreenRenderer final : public ScreenRenderer {
+ public:
+  WebScreenRenderer(MainThreadQueue& queue, std::shared_ptr<const Desktop::SimulatedRoom> room);
+  ~WebScreenRenderer() override;
+  void Render(SceneSnapshot snapshot, std::filesystem::path path, Finished finished) override;
+
+  // The page's answer: the picture was offered (empty `error`) or why not.
+  static void Saved(int id, const char* error);
+
+ private:
+  struct Pending {
+    WebScreenRenderer* renderer;
+    std::filesystem::path path;
+    Finished finished;
+  };
+  MainThreadQueue& queue_;
+  std::shared_ptr<const Desktop::SimulatedRoom> room_;
+  static inline int nextId_ = 1;
+  static inline std::map<int, Pending> pending_;
+};
+
+}  // namespace Pelmora::Platform::Web

@@ -1,0 +1,54 @@
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/scene/Input.h"
+#include "platform/services/DeepLinks.h"
+#include "webhost/WebHost.h"
+
+namespace {
+
+std::unique_ptr<Pelmora::WebHost::WebHost> host;
+
+void Frame(void*) { host->Frame(); }
+
+}  // namespace
+
+extern "C" {
+
+// The visitor's finger on the canvas, in screen pixels from the bottom left; phase 0 down,
+// 1 moved, 2 up.
+EMSCRIPTEN_KEEPALIVE void pelmora_web_touch(int phase, float x, float y) {
+  if (!host) return;
+  auto& input = host->GetEngine().GetInput();
+  const Pelmora::Platform::Vector2 at{x, y};
+  if (phase == 0) input.Press(0, at);
+  if (phase == 1) input.MoveTo(0, at);
+  if (phase == 2) input.Release(0, at);
+}
+
+EMSCRIPTEN_KEEPALIVE void pelmora_web_back() {
+  if (!host) return;
+  host->GetEngine().GetInput().QueueKeyDown(Pelmora::Platform::Key::Back);
+  host->GetEngine().GetInput().QueueKeyUp(Pelmora::Platform::Key::Back);
+}
+
+// A link handed over while the app runs (the page's address changed, a QR code read).
+EMSCRIPTEN_KEEPALIVE void pelmora_web_link(const char* url) { Pelmora::Platform::DeepLinkReceiver::Activate(url); }
+}
+
+int main(int argc, char** argv) {
+  Pelmora::Platform::Log::AddSink(Pelmora::Platform::Log::ConsoleSink(stderr, Pelmora::Platform::LogLevel::Info));
+  auto options = Pelmora::WebHost::ParseWebOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options) {
+    std::fprintf(stderr, "pelmora: %s\n", options.error().c_str());
+    return 2;
+  }
+  host = std::make_unique<Pelmora::WebHost::WebHost>(*options);
+  emscripten_set_main_loop_arg(Frame, nullptr, 0, false);
+  return 0;
+}

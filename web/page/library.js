@@ -1,0 +1,23 @@
+// The browser side of src/platform/web/Browser.h: each function hands its call to the page's
+// host object (pelmora-page.js), which the page gives the module as Module.page.
+mergeInto(LibraryManager.library, {
+  pelmora_browser_fetch: function (id, url, headers, kind, maxSide) {
+    Module.page.fetch(Module, id, UTF8ToString(url), UTF8ToString(headers), kind, maxSide);
+  },
+  pelmora_browser_abort: function (id) {
+    Module.page.abort(id);
+  },
+  pelmora_browser_store: function (key, json) {
+    Module.page.store(UTF8ToString(key), UTF8ToString(json));
+  },
+  pelmora_browser_toast: function (text, longDuration) {
+    Module.page.toast(UTF8ToString(text), longDuration !== 0);
+  },
+  pelmora_browser_show: function (rgba, width, height) {
+    Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  },
+  pelmora_browser_save_picture: function (id, rgba, width, height, name) {
+    Module.page.savePicture(Module, id, HEAPU8.slice(rgba, rgba + width * height * 4), width, height,
+      UTF8ToString(name));
+  },
+});

@@ -1,0 +1,237 @@
+'use strict';
+// The page that carries the app: it answers the module's calls (web/page/library.js) with the
+// browser's own APIs, feeds it the visitor's finger and the page's address, and starts it once
+// the stored entries are read.
+const PelmoraPage = (() => {
+  const encoder = new TextEncoder();
+  const transfers = new Map();
+  let module = null;
+  let db = null;
+
+  function newString(M, text) {
+    if (text === null || text === undefined) return 0;
+    const bytes = encoder.encode(text);
+    const ptr = M._malloc(bytes.length + 1);
+    M.HEAPU8.set(bytes, ptr);
+    M.HEAPU8[ptr + bytes.length] = 0;
+    return ptr;
+  }
+  function newBytes(M, bytes) {
+    const ptr = M._malloc(Math.max(bytes.length, 1));
+    M.HEAPU8.set(bytes, ptr);
+    return ptr;
+  }
+  function withStrings(M, texts, call) {
+    const ptrs = texts.map((t) => newString(M, t));
+    try { call(...ptrs); } finally { ptrs.forEach((p) => p && M._free(p)); }
+  }
+  function headerText(response) {
+    let text = '';
+    for (const [name, value] of response.headers) text += name + '\n' + value + '\n';
+    return text;
+  }
+  function charsetOf(response) {
+    const type = response.headers.get('content-type') || '';
+    const match = /charset\s*=\s*"?([^";\s]+)/i.exec(type);
+    return match ? match[1] : 'utf-8';
+  }
+
+  // A picture through the browser's decoders, never over maxSide a side: the decoder scales it
+  // while decoding, so a 24 MP photo is never held whole.
+  async function decode(blob, maxSide) {
+    let full = await createImageBitmap(blob);
+    const fullWidth = full.width, fullHeight = full.height;
+    const scale = Math.min(1, maxSide / Math.max(fullWidth, fullHeight));
+    let bitmap = full;
+    if (scale < 1) {
+      full.close();
+      bitmap = await createImageBitmap(blob, {
+        resizeWidth: Math.max(1, Math.round(fullWidth * scale)),
+        resizeHeight: Math.max(1, Math.round(fullHeight * scale)), resizeQuality: 'high' });
+    }
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    context.drawImage(bitmap, 0, 0);
+    const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height);
+    bitmap.close();
+    return { pixels, fullWidth, fullHeight };
+  }
+
+  const page = {
+    fetch(M, id, url, headers, kind, maxSide) {
+      const controller = new AbortController();
+      transfers.set(id, controller);
+      const init = { headers: {}, signal: controller.signal, credentials: 'omit' };
+      const lines = headers.split('\n');
+      for (let i = 0; i + 1 < lines.length; i += 2) init.headers[lines[i]] = lines[i + 1];
+      const finish = (call) => { if (transfers.delete(id)) call(); };
+      fetch(url, init).then(async (response) => {
+        const head = headerText(response);
+        if (kind === 1) {
+          let decoded = null, unreadable = 0, why = null;
+          if (response.ok) {
+            try { decoded = await decode(await response.blob(), maxSide); }
+            catch (e) { unreadable = 1; why = 'The picture could not be read: ' + e.message; }
+          } else {
+            await response.arrayBuffer();
+          }
+          finish(() => withStrings(M, [why, head], (error, heads) => {
+            const ptr = decoded ? newBytes(M, decoded.pixels.data) : 0;
+            M._pelmora_web_http_texture(id, response.status, 0, error, heads, ptr,
+              decoded ? decoded.pixels.width : 0, decoded ? decoded.pixels.height : 0, unreadable, 0,
+              decoded ? decoded.fullWidth : 0, decoded ? decoded.fullHeight : 0);
+          }));
+          return;
+        }
+        const body = new Uint8Array(await response.arrayBuffer());
+        let bytes = body;
+        if (kind === 0) {
+          let text;
+          try { text = new TextDecoder(charsetOf(response)).decode(body); }
+          catch (e) { text = new TextDecoder('utf-8').decode(body); }
+          bytes = encoder.encode(text);
+        }
+        finish(() => withStrings(M, [null, head], (error, heads) => {
+          const ptr = newBytes(M, bytes);
+          M._pelmora_web_http_text(id, response.status, 0, error, heads, ptr, bytes.length);
+          M._free(ptr);
+        }));
+      }).catch((e) => {
+        if (e.name === 'AbortError') return;
+        finish(() => withStrings(M, ['Could not reach ' + url + ': ' + e.message, ''], (error, heads) =>
+          M._pelmora_web_http_text(id, 0, 1, error, heads, 0, 0)));
+      });
+    },
+    abort(id) {
+      const controller = transfers.get(id);
+      transfers.delete(id);
+      if (controller) controller.abort();
+    },
+    store(key, json) {
+      if (!db) return;
+      db.transaction('entries', 'readwrite').objectStore('entries').put(json, key);
+    },
+    toast(text, longDuration) {
+      const toast = document.getElementById('toast');
+      toast.textContent = text;
+      toast.classList.add('shown');
+      clearTimeout(page.toastTimer);
+      page.toastTimer = setTimeout(() => toast.classList.remove('shown'), longDuration ? 3500 : 2000);
+      page.notices.push(text);
+    },
+    show(rgba, width, height) {
+      const canvas = document.getElementById('screen');
+      if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
+      canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      page.frames++;
+    },
+    async savePicture(M, id, rgba, width, height, name) {
+      let error = null;
+      try {
+        const canvas = new OffscreenCanvas(width, height);
+        canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), width, height), 0, 0);
+        const blob = await canvas.convertToBlob({ type: 'image/png' });
+        const file = new File([blob], name, { type: 'image/png' });
+        if (navigator.canShare && navigator.canShare({ files: [file] })) {
+          await navigator.share({ files: [file] });
+        } else {
+          const link = document.createElement('a');
+          link.href = URL.createObjectURL(blob);
+          link.download = name;
+          document.body.appendChild(link);
+          link.click();
+          link.remove();
+          setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+        }
+        page.saved.push(name);
+      } catch (e) {
+        error = 'The picture could not be offered: ' + e.message;
+      }
+      withStrings(M, [error], (why) => M._pelmora_web_saved(id, why));
+    },
+    notices: [],
+    saved: [],
+    frames: 0,
+    lines: [],
+  };
+
+  function openStore() {
+    return new Promise((resolve) => {
+      const request = indexedDB.open('pelmora', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('entries');
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => resolve(null);
+    });
+  }
+  function readAll(database) {
+    return new Promise((resolve) => {
+      if (!database) return resolve([]);
+      const entries = [];
+      const cursor = database.transaction('entries').objectStore('entries').openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return resolve(entries);
+        entries.push([String(c.key), String(c.value)]);
+        c.continue();
+      };
+      cursor.onerror = () => resolve(entries);
+    });
+  }
+
+  // The finger in the app's screen pixels, whose origin is the bottom left corner.
+  function feedPointer(canvas) {
+    const at = (event) => {
+      const box = canvas.getBoundingClientRect();
+      return [(event.clientX - box.left) * canvas.width / box.width,
+              canvas.height - (event.clientY - box.top) * canvas.height / box.height];
+    };
+    let down = false;
+    canvas.addEventListener('pointerdown', (e) => {
+      down = true; canvas.setPointerCapture(e.pointerId); module._pelmora_web_touch(0, ...at(e)); });
+    canvas.addEventListener('pointermove', (e) => { if (down) module._pelmora_web_touch(1, ...at(e)); });
+    const up = (e) => { if (down) { down = false; module._pelmora_web_touch(2, ...at(e)); } };
+    canvas.addEventListener('pointerup', up);
+    canvas.addEventListener('pointercancel', up);
+    window.addEventListener('keydown', (e) => { if (e.key === 'Escape') module._pelmora_web_back(); });
+  }
+
+  function refuse(text) {
+    const panel = document.getElementById('refused');
+    panel.textContent = text;
+    panel.style.display = 'block';
+  }
+
+  // The page's settings: its own query (shop, language, loader) over the defaults: the shop the
+  // page came from, the visitor's language, the keyless loader.
+  function argumentsOf(location) {
+    const query = new URLSearchParams(location.search);
+    const args = ['--shop', query.get('shop') || location.origin,
+                  '--language', (query.get('language') || (navigator.language || 'en')).toUpperCase().startsWith('NL') ? 'NL' : 'EN',
+                  '--loader', query.get('loader') || 'woocommerce-store'];
+    for (const secret of ['user', 'password', 'account', 'consumer_key', 'consumer_secret'])
+      if (query.has(secret)) args.push('--' + (secret.startsWith('consumer') ? 'account' : secret), 'given');
+    if (query.has('id')) args.push('--link', location.href);
+    return args;
+  }
+
+  async function start() {
+    db = await openStore();
+    const entries = await readAll(db);
+    const print = (text) => {
+      page.lines.push(text);
+      console.log(text);
+      if (text.startsWith('pelmora: ')) refuse(text.substring(9));
+    };
+    module = await PelmoraModule({ page, print, printErr: print, locateFile: (file) => file });
+    for (const [key, json] of entries) withStrings(module, [key, json], (k, j) => module._pelmora_web_preload(k, j));
+    feedPointer(document.getElementById('screen'));
+    window.addEventListener('popstate', () => {
+      if (new URLSearchParams(location.search).has('id'))
+        withStrings(module, [location.href], (url) => module._pelmora_web_link(url));
+    });
+    page.exitCode = module.callMain(argumentsOf(location));
+    page.started = true;
+  }
+
+  return { start, page };
+})();
