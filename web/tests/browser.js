@@ -11,6 +11,7 @@ class Browser {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pelmora-chromium-'));
     const args = ['--headless=new', '--remote-debugging-pipe', '--no-first-run', '--no-default-browser-check',
       '--disable-gpu', '--disable-extensions', '--disable-background-networking', '--disable-sync',
+      '--disable-breakpad', '--disable-crash-reporter',
       '--enable-unsafe-swiftshader', `--user-data-dir=${profile}`, ...extraArgs];
     // Root (a CI container) cannot use the sandbox's user namespaces.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -77,7 +78,16 @@ class Browser {
     try { await Promise.race([this.send('Browser.close'), new Promise((r) => setTimeout(r, 3000))]); } catch (e) { /* gone */ }
     if (this.child.exitCode === null) this.child.kill('SIGKILL');
     await this.exited;
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    // Helper processes may still write into the profile for a moment after the browser ended.
+    for (let attempt = 0; ; ++attempt) {
+      try {
+        fs.rmSync(this.profile, { recursive: true, force: true });
+        return;
+      } catch (e) {
+        if (attempt === 20) throw e;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
   }
 }
 
