@@ -11,6 +11,7 @@
 #include "platform/web/WebHttpClient.h"
 #include "platform/web/WebStore.h"
 #include "platform/web/WebToast.h"
+#include "platform/web/WebUi.h"
 
 namespace Pelmora::WebHost {
 
@@ -83,6 +84,7 @@ WebHost::WebHost(const WebOptions& options) {
   services.screen = std::make_shared<Platform::Desktop::SimulatedScreen>(room_);
   Favourites::SetStore(services.store);
   canvas_ = std::make_unique<Platform::Web::WebCanvas>(room_);
+  ui_ = std::make_unique<Platform::Web::WebUi>();
 
   AddAppScenes(engine_->Catalogue(), config_);
   if (options.link) Platform::DeepLinkReceiver::Activate(*options.link);
@@ -97,9 +99,15 @@ WebHost::~WebHost() {
 void WebHost::Frame() {
   engine_->Step();
   auto snapshot = Platform::SnapshotOf(*engine_);
-  if (!snapshot || (shown_ && SamePicture(*shown_, *snapshot))) return;
-  canvas_->Show(*snapshot);
+  if (!snapshot) return;
+  const bool roomChanged = !shown_ || !SamePicture(*shown_, *snapshot);
+  std::string widgets =
+      engine_->CurrentScene() ? ui_->Describe(*engine_->CurrentScene(), snapshot->screenSize.y) : "[]";
+  if (!roomChanged && widgets == shownUi_) return;
+  if (roomChanged) canvas_->Show(*snapshot);
+  canvas_->ShowWidgets(widgets);
   shown_ = std::move(snapshot);
+  shownUi_ = std::move(widgets);
 }
 
 }  // namespace Pelmora::WebHost

@@ -15,7 +15,8 @@ class SimulatedRoom;
 }
 namespace Pelmora::Platform::Web {
 class WebCanvas;
-}
+class WebUi;
+}  // namespace Pelmora::Platform::Web
 
 namespace Pelmora::WebHost {
 
@@ -43,7 +44,7 @@ class WebHost {
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
 
-  // One frame of the app, then the canvas when its picture changed.
+  // One frame of the app, then the canvas when its picture or its widgets changed.
   void Frame();
   Platform::Engine& GetEngine() { return *engine_; }
 
@@ -52,7 +53,9 @@ class WebHost {
   std::shared_ptr<Platform::Desktop::SimulatedRoom> room_;
   std::unique_ptr<Platform::Engine> engine_;
   std::unique_ptr<Platform::Web::WebCanvas> canvas_;
+  std::unique_ptr<Platform::Web::WebUi> ui_;
   std::optional<Platform::SceneSnapshot> shown_;
+  std::string shownUi_;
 };
 
 // Whether two snapshots draw the same picture.

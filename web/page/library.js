@@ -16,6 +16,12 @@ mergeInto(LibraryManager.library, {
   pelmora_browser_show: function (rgba, width, height) {
     Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
   },
+  pelmora_browser_texture: function (id, rgba, width, height) {
+    Module.page.texture(id, HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
+  },
+  pelmora_browser_ui: function (widgets) {
+    Module.page.ui(JSON.parse(UTF8ToString(widgets)));
+  },
   pelmora_browser_save_picture: function (id, rgba, width, height, name) {
     Module.page.savePicture(Module, id, HEAPU8.slice(rgba, rgba + width * height * 4), width, height,
       UTF8ToString(name));

@@ -5,6 +5,8 @@
 const PelmoraPage = (() => {
   const encoder = new TextEncoder();
   const transfers = new Map();
+  const pictures = new Map();
+  let room = null;
   let module = null;
   let db = null;
 
@@ -119,10 +121,27 @@ const PelmoraPage = (() => {
       page.toastTimer = setTimeout(() => toast.classList.remove('shown'), longDuration ? 3500 : 2000);
       page.notices.push(text);
     },
+    // The room, kept until the widgets are drawn over it (ui).
     show(rgba, width, height) {
+      if (!room || room.width !== width || room.height !== height) room = new OffscreenCanvas(width, height);
+      room.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    },
+    texture(id, rgba, width, height) {
+      const picture = new OffscreenCanvas(width, height);
+      picture.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), width, height), 0, 0);
+      pictures.set(id, picture);
+    },
+    ui(widgets) {
       const canvas = document.getElementById('screen');
-      if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
-      canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      if (!room) return;
+      if (canvas.width !== room.width || canvas.height !== room.height) {
+        canvas.width = room.width;
+        canvas.height = room.height;
+      }
+      const context = canvas.getContext('2d');
+      context.drawImage(room, 0, 0);
+      paintWidgets(context, widgets);
+      page.widgets = widgets;
       page.frames++;
     },
     async savePicture(M, id, rgba, width, height, name) {
@@ -154,6 +173,115 @@ const PelmoraPage = (() => {
     frames: 0,
     lines: [],
   };
+
+  // The widgets as the desktop's painter draws them: rounded panels and button faces, pictures
+  // fitted into their boxes, texts wrapped in theirs (platform/web/WebUi.h says what comes).
+  const css = (c) => `rgba(${Math.round(c[0] * 255)}, ${Math.round(c[1] * 255)}, ${Math.round(c[2] * 255)}, ${c[3]})`;
+  function pictureBox(box, size, fit, turn) {
+    const [mode, fitAspect] = fit || [3, 0];
+    const aspect = fit && fitAspect > 0 ? fitAspect : size[0] / size[1];
+    let w = box[2], h = box[3];
+    if (mode === 1) h = w / aspect;
+    else if (mode === 2) w = h * aspect;
+    else if (mode === 3 || mode === 4) {
+      const c = Math.abs(Math.cos(turn)), s = Math.abs(Math.sin(turn));
+      const boundW = aspect * c + s, boundH = aspect * s + c;
+      const wider = box[2] / box[3] > boundW / boundH;
+      h = wider === (mode === 3) ? box[3] / boundH : box[2] / boundW;
+      w = h * aspect;
+    }
+    return [box[0] + (box[2] - w) / 2, box[1] + (box[3] - h) / 2, w, h];
+  }
+  function wrap(context, text, width) {
+    const lines = [];
+    for (const paragraph of text.split('\n')) {
+      let line = '';
+      for (const word of paragraph.split(' ')) {
+        const tried = line ? line + ' ' + word : word;
+        if (line && context.measureText(tried).width > width) { lines.push(line); line = word; }
+        else line = tried;
+      }
+      lines.push(line);
+    }
+    return lines;
+  }
+  const fontOf = (w) => `${w.size}px "DejaVu Sans", sans-serif`;
+  const insetOf = (w) => (w.centred ? 8 : 24);
+  // Where a stack of texts is taller than its panel, the text that yields its lines keeps those
+  // that fit, the last one ended with an ellipsis.
+  function planStacks(context, widgets) {
+    const stacks = new Map();
+    for (const w of widgets) {
+      if (w.k !== 'text' || w.stack === undefined) continue;
+      context.font = fontOf(w);
+      w.lines = wrap(context, w.text, w.box[2] - 2 * insetOf(w));
+      if (!stacks.has(w.stack)) stacks.set(w.stack, []);
+      stacks.get(w.stack).push(w);
+    }
+    for (const texts of stacks.values()) {
+      const room = texts[0].box[3] - 2 * 24;
+      const total = texts.reduce((sum, w, i) => sum + w.lines.length * w.size * 1.17 + (i ? 8 : 0), 0);
+      const yielding = texts.find((w) => w.yields);
+      if (total <= room || !yielding) continue;
+      const lineHeight = yielding.size * 1.17;
+      const keep = Math.max(1, Math.floor((yielding.lines.length * lineHeight - (total - room)) / lineHeight));
+      if (keep >= yielding.lines.length) continue;
+      yielding.lines = yielding.lines.slice(0, keep);
+      context.font = fontOf(yielding);
+      let last = yielding.lines[keep - 1].replace(/[ .,;:]+$/, '');
+      while (last && context.measureText(last + '\u2026').width > yielding.box[2] - 48)
+        last = last.substring(0, last.lastIndexOf(' ')).replace(/[ .,;:]+$/, '');
+      yielding.lines[keep - 1] = last + '\u2026';
+    }
+  }
+  function paintWidgets(context, widgets) {
+    planStacks(context, widgets);
+    const stacked = new Map();
+    for (const w of widgets) {
+      const [x, y, bw, bh] = w.box;
+      context.save();
+      if (w.k === 'panel' || w.k === 'button') {
+        context.beginPath();
+        context.roundRect(x, y, bw, bh, w.k === 'panel' ? Math.min(28, bw / 2, bh / 2) : Math.min(bw, bh) / 2);
+        context.fillStyle = w.k === 'panel' ? css(w.colour) : w.on ? 'rgba(247, 247, 242, 0.94)' : 'rgba(158, 158, 158, 0.8)';
+        context.fill();
+      } else if (w.k === 'picture') {
+        const picture = pictures.get(w.texture);
+        if (picture) {
+          const at = pictureBox(w.box, w.size, w.fit, w.turn);
+          context.beginPath();
+          context.rect(x, y, bw, bh);
+          context.clip();
+          context.translate(at[0] + at[2] / 2, at[1] + at[3] / 2);
+          context.rotate(w.turn);
+          context.scale(w.flip[0] ? -1 : 1, w.flip[1] ? -1 : 1);
+          context.drawImage(picture, -at[2] / 2, -at[3] / 2, at[2], at[3]);
+        }
+      } else if (w.k === 'text') {
+        const inset = insetOf(w);
+        context.font = fontOf(w);
+        const lines = w.lines || wrap(context, w.text, bw - 2 * inset);
+        const lineHeight = w.size * 1.17;
+        const height = lines.length * lineHeight;
+        let top = y + inset;
+        if (w.centred) top = y + (bh - height) / 2;
+        else if (w.stack !== undefined) {
+          const used = stacked.get(w.stack) || 0;
+          top += used;
+          stacked.set(w.stack, used + height + 8);
+        }
+        context.beginPath();
+        context.rect(x, y, bw, bh);
+        context.clip();
+        context.fillStyle = w.dark ? (w.on ? 'rgb(26, 26, 31)' : 'rgb(77, 77, 77)') : '#fff';
+        context.textBaseline = 'top';
+        context.textAlign = w.centred ? 'center' : 'left';
+        const left = w.centred ? x + bw / 2 : x + inset;
+        lines.forEach((line, i) => context.fillText(line, left, top + i * lineHeight));
+      }
+      context.restore();
+    }
+  }
 
   function openStore() {
     return new Promise((resolve) => {

@@ -16,6 +16,10 @@ void pelmora_browser_store(const char* key, const char* json);
 void pelmora_browser_toast(const char* text, int longDuration);
 // Shows `width` x `height` RGBA pixels on the page's canvas.
 void pelmora_browser_show(const std::uint8_t* rgba, int width, int height);
+// Keeps `width` x `height` RGBA pixels as picture `id` for the UI, replacing one of that id.
+void pelmora_browser_texture(int id, const std::uint8_t* rgba, int width, int height);
+// Draws the UI over the canvas: a JSON list of widgets (platform/web/WebUi.h).
+void pelmora_browser_ui(const char* widgets);
 // Offers a PNG of the RGBA pixels as a download (or the share sheet) named `name`; the answer
 // comes back through pelmora_web_saved.
 void pelmora_browser_save_picture(int id, const std::uint8_t* rgba, int width, int height, const char* name);

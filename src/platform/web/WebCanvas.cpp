@@ -23,6 +23,8 @@ void WebCanvas::Show(const SceneSnapshot& snapshot) {
   pelmora_browser_show(rgba_.data(), image_.width, image_.height);
 }
 
+void WebCanvas::ShowWidgets(const std::string& widgets) { pelmora_browser_ui(widgets.c_str()); }
+
 WebScreenRenderer::WebScreenRenderer(MainThreadQueue& queue, std::shared_ptr<const Desktop::SimulatedRoom> room)
     : queue_(queue), room_(std::move(room)) {}
 

@@ -16,11 +16,13 @@ namespace Pelmora::Platform::Web {
 void ToCanvasPixels(const Desktop::ArgbImage& image, std::vector<std::uint8_t>& rgba);
 
 // The page's canvas: the simulated room as the camera sees it, drawn the way the desktop window
-// draws it, shown after each frame whose picture changed.
+// draws it, and the widgets over it, shown after each frame whose picture changed.
 class WebCanvas {
  public:
   explicit WebCanvas(std::shared_ptr<const Desktop::SimulatedRoom> room) : room_(std::move(room)) {}
   void Show(const SceneSnapshot& snapshot);
+  // The widgets over the room last shown (WebUi's list).
+  void ShowWidgets(const std::string& widgets);
 
  private:
   std::shared_ptr<const Desktop::SimulatedRoom> room_;
