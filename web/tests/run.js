@@ -3,6 +3,10 @@
 //   node web/tests/run.js PELMORA_BINARY SITE_FOLDER [NAME_FILTER]
 // Each case prints "ok NAME" or "FAIL NAME: why"; the last line counts them.
 const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
 const { Browser } = require('./browser.js');
 
 const [pelmora, site, filter] = process.argv.slice(2);
@@ -29,23 +33,64 @@ function check(condition, why) {
   if (!condition) throw new Error(why);
 }
 
-// Along a row of the canvas, the columns that are neither wall (lit or in the artwork's shadow,
-// a shade of the wall's colour) nor anything else of the room: the artwork's.
-const ARTWORK_SPAN = `(() => {
-  const canvas = document.getElementById('screen');
-  const row = canvas.height / 2;
-  const data = canvas.getContext('2d').getImageData(0, row, canvas.width, 1).data;
-  const wall = [data[20], data[21], data[22]];
+// Along a row of RGBA pixels, the first and last columns that are neither wall (lit or in the
+// artwork's shadow, a shade of the wall's colour at the row's start) nor anything else of the
+// room: the artwork's.
+function artworkSpan(row) {
+  const wall = [row[20], row[21], row[22]];
   const shade = (i) => {
-    const p = [data[i], data[i + 1], data[i + 2]];
+    const p = [row[i], row[i + 1], row[i + 2]];
     const k = (p[0] * wall[0] + p[1] * wall[1] + p[2] * wall[2]) / (wall[0] ** 2 + wall[1] ** 2 + wall[2] ** 2);
     return p.every((v, c) => Math.abs(v - k * wall[c]) <= 4);
   };
   let first = -1, last = -1;
-  for (let x = 0; x < canvas.width; ++x)
+  for (let x = 0; x < row.length / 4; ++x)
     if (!shade(x * 4)) { if (first < 0) first = x; last = x; }
-  return { width: canvas.width, height: canvas.height, first, last };
-})()`;
+  return { first, last };
+}
+
+// 0.7 m at 2.5 m on a 1080 x 1920 screen with 60 degrees vertically: 465.6 px, centred.
+function checkTrueWidth(span, where) {
+  const width = span.last - span.first + 1;
+  check(Math.abs(width - 466) <= 3, `the artwork is ${width} px wide ${where}, not 466`);
+  check(Math.abs((span.first + span.last) / 2 - 539.5) <= 2, `the artwork is centred at ${(span.first + span.last) / 2} ${where}`);
+}
+
+const CANVAS_ROW = (y) => `(() => { const c = document.getElementById('screen');
+  return { width: c.width, height: c.height, row: Array.from(c.getContext('2d').getImageData(0, ${y}, c.width, 1).data) }; })()`;
+
+// An 8-bit RGB or RGBA PNG without interlacing, as browsers write them: width, height, pixels.
+function decodePng(png) {
+  const width = png.readUInt32BE(16), height = png.readUInt32BE(20);
+  const channels = { 2: 3, 6: 4 }[png[25]];
+  check(png[24] === 8 && channels && png[28] === 0, 'the PNG is not 8-bit RGB(A) without interlacing');
+  const parts = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    if (png.toString('latin1', at + 4, at + 8) === 'IDAT') parts.push(png.subarray(at + 8, at + 8 + length));
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(parts));
+  const stride = width * channels;
+  const out = Buffer.alloc(width * height * 4);
+  let previous = Buffer.alloc(stride), row = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? row[i - channels] : 0, b = previous[i], c = i >= channels ? previous[i - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      row[i] = (line[i] + predictor) & 255;
+    }
+    for (let x = 0; x < width; ++x) {
+      row.copy(out, (y * width + x) * 4, x * channels, x * channels + 3);
+      out[(y * width + x) * 4 + 3] = channels === 4 ? row[x * channels + 3] : 255;
+    }
+    [previous, row] = [row, previous];
+  }
+  return { width, height, pixels: out, row: (y) => out.subarray(y * width * 4, (y + 1) * width * 4) };
+}
 
 const printed = (text) => `PelmoraPage.page.lines.some((l) => l.includes(${JSON.stringify(text)}))`;
 
@@ -69,6 +114,16 @@ const storedEntry = (key) => `new Promise((resolve) => {
   open.onerror = () => resolve(null);
 })`;
 
+// A downloaded file once the browser has written it whole (it renames it into place).
+async function waitForFile(file, seconds = 20) {
+  const end = Date.now() + seconds * 1000;
+  while (!fs.existsSync(file)) {
+    if (Date.now() > end) throw new Error(`no file ${file}`);
+    await sleep(50);
+  }
+  return fs.readFileSync(file);
+}
+
 const cases = {
   async 'a visit to the demo shop places the artwork at its true width in pixels'({ browser, base }) {
     const page = await browser.newPage();
@@ -76,13 +131,15 @@ const cases = {
     await page.waitFor(printed('DynamicContent loaded.'), 'the artwork to load');
     await tapCentre(page);
     await page.waitFor(printed('AR placement'), 'the artwork to be placed');
-    const span = await page.waitFor(`(() => { const s = ${ARTWORK_SPAN}; return s.first >= 0 ? s : null; })()`,
-      'the artwork on the canvas');
-    // 0.7 m at 2.5 m on a 1080 x 1920 screen with 60 degrees vertically: 465.6 px, centred.
-    check(span.width === 1080 && span.height === 1920, `the canvas is ${span.width} x ${span.height}`);
-    const width = span.last - span.first + 1;
-    check(Math.abs(width - 466) <= 3, `the artwork is ${width} px wide, not 466`);
-    check(Math.abs((span.first + span.last) / 2 - 539.5) <= 2, `the artwork is centred at ${(span.first + span.last) / 2}`);
+    // The frame that shows it may come a moment after the placement.
+    let canvas, span;
+    for (let tries = 0; tries < 100; ++tries, await sleep(50)) {
+      canvas = await page.evaluate(CANVAS_ROW(960));
+      span = artworkSpan(canvas.row);
+      if (span.first >= 0) break;
+    }
+    check(canvas.width === 1080 && canvas.height === 1920, `the canvas is ${canvas.width} x ${canvas.height}`);
+    checkTrueWidth(span, 'on the canvas');
   },
 
   async 'a favourite kept in the page is there after a reload'({ browser, base }) {
@@ -99,6 +156,34 @@ const cases = {
     check(JSON.parse(stored).some((f) => f.id === '1201'), `IndexedDB holds ${stored}`);
     await page.reload();
     await page.waitFor(printed('Loaded 1 favourites.'), 'the favourite to be read back after the reload');
+  },
+
+  async 'the photo button downloads the room without the overlays as a PNG and says so'({ browser, base }) {
+    const page = await browser.newPage();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'pelmora-download-'));
+    try {
+      await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
+      await page.goto(`${base}/app/?id=1201&height=100&width=70`);
+      await page.waitFor(printed('DynamicContent loaded.'), 'the artwork to load');
+      await tapCentre(page);
+      await page.waitFor(printed('AR placement'), 'the artwork to be placed');
+      // The shutter (440, 40, 200 x 200).
+      await tapScreen(page, 540, 140);
+      const name = await page.waitFor('PelmoraPage.page.saved[0]', 'the picture to be offered');
+      check(/^Pelmora-\d{8}T\d{6}Z\.png$/.test(name), `the picture is named ${name}`);
+      await page.waitFor('PelmoraPage.page.notices.includes("Screenshot saved in own Gallery.")', 'the notice');
+      const file = path.join(folder, name);
+      const png = await waitForFile(file);
+      check(png.subarray(1, 4).toString() === 'PNG', 'the download is no PNG');
+      const picture = decodePng(png);
+      check(picture.width === 1080 && picture.height === 1920, `the picture is ${picture.width} x ${picture.height}`);
+      checkTrueWidth(artworkSpan(picture.row(960)), 'in the picture');
+      // Where the page shows its dark top bar, the picture shows the room.
+      const bar = picture.row(70);
+      check(bar[540 * 4] > 150, `the picture shows the bar (${bar.subarray(2160, 2163).join(', ')})`);
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
   },
 
   async 'a page given a shop secret refuses it and asks the shop nothing'({ browser, base }) {
