@@ -6,6 +6,7 @@
 #endif
 #include <httplib.h>
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -30,6 +31,24 @@ ShopRequest FromHttp(const httplib::Request& req) {
   request.params.insert(req.params.begin(), req.params.end());
   for (const auto& [name, value] : req.headers) request.headers.emplace(Platform::ToLowerAscii(name), value);
   return request;
+}
+
+}  // namespace
+
+namespace {
+
+std::string Gzip(const std::string& bytes) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return done ? out : std::string();
 }
 
 }  // namespace
@@ -74,7 +93,11 @@ struct DemoShop::Impl {
       std::ifstream in(entry.path(), std::ios::binary);
       std::stringstream bytes;
       bytes << in.rdbuf();
-      if (in) webApp[entry.path().filename().string()] = WebAppFile{bytes.str(), WebAppContentType(entry.path())};
+      if (!in) continue;
+      WebAppFile file{bytes.str(), WebAppContentType(entry.path()), {}};
+      // The library compresses text by itself; WebAssembly it leaves alone.
+      if (entry.path().extension() == ".wasm") file.gzipped = Gzip(file.bytes);
+      webApp[entry.path().filename().string()] = std::move(file);
     }
   }
 

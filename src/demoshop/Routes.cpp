@@ -250,7 +250,12 @@ ShopAnswer ShopRoutes::GetWebApp(const ShopRequest& request) const {
   const std::string name = request.matches[0].empty() ? "index.html" : request.matches[0];
   const auto it = webApp_.find(name);
   if (it == webApp_.end()) return HtmlAnswer(404, NotFoundPage());
-  return ShopAnswer{200, it->second.contentType, it->second.bytes, {}};
+  const bool gzip =
+      !it->second.gzipped.empty() && request.Header("accept-encoding").value_or("").find("gzip") != std::string::npos;
+  ShopAnswer answer{200, it->second.contentType, gzip ? it->second.gzipped : it->second.bytes, {}};
+  if (!it->second.gzipped.empty()) answer.headers.emplace_back("Vary", "Accept-Encoding");
+  if (gzip) answer.headers.emplace_back("Content-Encoding", "gzip");
+  return answer;
 }
 
 std::string WebAppContentType(const std::filesystem::path& file) {

@@ -28,6 +28,9 @@ namespace Pelmora::Demo {
 struct WebAppFile {
   std::string bytes;
   std::string contentType;
+  // The bytes gzipped, for a client that takes them so: a phone's line carries the 1 MB of
+  // WebAssembly in a third of the time.
+  std::string gzipped;
 };
 using WebAppFiles = std::map<std::string, WebAppFile>;
 std::string WebAppContentType(const std::filesystem::path& file);

@@ -143,6 +143,7 @@ const PelmoraPage = (() => {
       paintWidgets(context, widgets);
       page.widgets = widgets;
       page.frames++;
+      page.frameAt = performance.now();
     },
     async savePicture(M, id, rgba, width, height, name) {
       let error = null;
@@ -172,6 +173,7 @@ const PelmoraPage = (() => {
     saved: [],
     frames: 0,
     lines: [],
+    times: [],  // when each line came, in ms since the page's start
   };
 
   // The widgets as the desktop's painter draws them: rounded panels and button faces, pictures
@@ -347,6 +349,7 @@ const PelmoraPage = (() => {
     const entries = await readAll(db);
     const print = (text) => {
       page.lines.push(text);
+      page.times.push(performance.now());
       console.log(text);
       if (text.startsWith('pelmora: ')) refuse(text.substring(9));
     };

@@ -151,10 +151,36 @@ class Page {
     await this.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x, y, button: 'left', clickCount: 1 });
   }
 
+  // Taps a point of the app's 1080 x 1920 screen, counted from its bottom left corner as the
+  // screens' layout is.
+  async tapScreen(x, y) {
+    const box = await this.evaluate(`(() => { const b = document.getElementById('screen').getBoundingClientRect();
+      return { left: b.left, top: b.top, width: b.width, height: b.height }; })()`);
+    await this.tap(box.left + x / 1080 * box.width, box.top + (1920 - y) / 1920 * box.height);
+  }
+
   async screenshot(file) {
     const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
     fs.writeFileSync(file, Buffer.from(data, 'base64'));
   }
 }
 
-module.exports = { Browser };
+// A script that is true once the app printed a line holding `text`.
+const printed = (text) => `PelmoraPage.page.lines.some((l) => l.includes(${JSON.stringify(text)}))`;
+
+// `pelmora demo-shop` on a free port of 127.0.0.1, serving the web app in `site` at /app/.
+function startDemoShop(pelmora, site, args = []) {
+  return new Promise((resolve, reject) => {
+    const shop = spawn(pelmora, ['demo-shop', '--port', '0', ...args], {
+      env: { ...process.env, PELMORA_WEB_APP: site }, stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    shop.stdout.on('data', (d) => {
+      out += d;
+      const match = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
+      if (match) resolve({ shop, base: match[1] });
+    });
+    shop.on('exit', (code) => reject(new Error(`the demo shop ended (${code}) before it listened: ${out}`)));
+  });
+}
+
+module.exports = { Browser, printed, startDemoShop };

@@ -7,26 +7,12 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { Browser } = require('./browser.js');
+const { Browser, printed, startDemoShop } = require('./browser.js');
 
 const [pelmora, site, filter] = process.argv.slice(2);
 if (!pelmora || !site) {
   console.error('usage: node run.js PELMORA_BINARY SITE_FOLDER [NAME_FILTER]');
   process.exit(2);
-}
-
-function startShop() {
-  return new Promise((resolve, reject) => {
-    const shop = spawn(pelmora, ['demo-shop', '--port', '0'], {
-      env: { ...process.env, PELMORA_WEB_APP: site }, stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    shop.stdout.on('data', (d) => {
-      out += d;
-      const match = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
-      if (match) resolve({ shop, base: match[1] });
-    });
-    shop.on('exit', (code) => reject(new Error(`the demo shop ended (${code}) before it listened`)));
-  });
 }
 
 function check(condition, why) {
@@ -92,16 +78,9 @@ function decodePng(png) {
   return { width, height, pixels: out, row: (y) => out.subarray(y * width * 4, (y + 1) * width * 4) };
 }
 
-const printed = (text) => `PelmoraPage.page.lines.some((l) => l.includes(${JSON.stringify(text)}))`;
 
-// Taps a point of the app's 1080 x 1920 screen, counted from its bottom left corner as the
-// screens' layout is.
-async function tapScreen(page, x, y) {
-  const box = await page.evaluate(`(() => { const b = document.getElementById('screen').getBoundingClientRect();
-    return { left: b.left, top: b.top, width: b.width, height: b.height }; })()`);
-  await page.tap(box.left + x / 1080 * box.width, box.top + (1920 - y) / 1920 * box.height);
-}
-const tapCentre = (page) => tapScreen(page, 540, 960);
+const tapScreen = (page, x, y) => page.tapScreen(x, y);
+const tapCentre = (page) => page.tapScreen(540, 960);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The page's IndexedDB entry under `key`, or null.
@@ -199,7 +178,7 @@ const cases = {
 };
 
 (async () => {
-  const { shop, base } = await startShop();
+  const { shop, base } = await startDemoShop(pelmora, site);
   const browser = await Browser.launch();
   let passed = 0, failed = 0;
   for (const [name, run] of Object.entries(cases)) {
