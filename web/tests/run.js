@@ -35,10 +35,10 @@ function artworkSpan(row) {
   return { first, last };
 }
 
-// 0.7 m at 2.5 m on a 1080 x 1920 screen with 60 degrees vertically: 465.6 px, centred.
+// 0.7 m at 4.5 m on a 1080 x 1920 screen with 60 degrees vertically: 258.7 px, centred.
 function checkTrueWidth(span, where) {
   const width = span.last - span.first + 1;
-  check(Math.abs(width - 466) <= 3, `the artwork is ${width} px wide ${where}, not 466`);
+  check(Math.abs(width - 258.7) <= 3, `the artwork is ${width} px wide ${where}, not 259`);
   check(Math.abs((span.first + span.last) / 2 - 539.5) <= 2, `the artwork is centred at ${(span.first + span.last) / 2} ${where}`);
 }
 
