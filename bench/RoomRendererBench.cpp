@@ -48,9 +48,10 @@ struct Frame {
 };
 
 // The whole picture drawn afresh, as a screenshot is; "sofa" 0 takes the sofa out of the room.
-// Measured when the sofa came (medians, load average 6.4-7): 11.3-14.5 ms at 540 x 960 and
-// 24.0-24.3 ms at 1080 x 1920 with it, 10.7-11.3 and 22.1-22.2 ms without; the camera at 2.5 m
-// from the wall before it, 14.9 and 40.3 ms. A drag draws the room once, not every frame.
+// Measured when the sofa came (medians, load average 6.4-7.8): 11.3-14.5 ms at 540 x 960 and
+// 24.0-24.3 ms at 1080 x 1920 with it, 10.7-11.3 and 21.2-22.2 ms without; 13.9 and 29.8 ms with
+// its edges smoothed; the camera at 2.5 m from the wall before it, 14.9 and 40.3 ms. A drag
+// draws the room once, not every frame.
 void BM_DrawScreen(benchmark::State& state) {
   Frame frame;
   frame.snapshot.screenSize = {static_cast<float>(state.range(0)), static_cast<float>(state.range(1))};

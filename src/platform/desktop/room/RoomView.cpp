@@ -371,6 +371,72 @@ float TexelsPerPixel(const Rays& rays, Vector3 at, Vector3 along, float texels) 
   return pixels > 0 ? texels / pixels : 1;
 }
 
+// Where a face of the furniture meets what is beside or behind it, each pixel shows every
+// surface as far as it covers the pixel, from 4 x 4 points spread over it; a surface's colour
+// there is that of the pixel nearby that shows it. The room's own planes meet in straight rows
+// and keep their edges as they are.
+void SmoothFurnitureEdges(const std::vector<PlaneView>& views, std::size_t firstFurniture,
+                          const std::vector<std::uint16_t>& owners, ArgbImage& image) {
+  const int w = image.width, h = image.height;
+  auto owner = [&](int c, int r) { return owners[static_cast<std::size_t>(r) * w + c]; };
+  auto furniture = [&](std::uint16_t o) { return o > firstFurniture; };
+  auto inside = [&](const PlaneView& v, double x, double y, double& q) {
+    q = v.map.q.base + v.map.q.perColumn * x + v.map.q.perRow * y;
+    if (q <= 0 || q > 1 / kNear) return false;
+    const double s1 = (v.map.m1.base + v.map.m1.perColumn * x + v.map.m1.perRow * y) / q;
+    const double s2 = (v.map.m2.base + v.map.m2.perColumn * x + v.map.m2.perRow * y) / q;
+    return std::fabs(s1) <= v.plane->size.x * 0.5 && std::fabs(s2) <= v.plane->size.y * 0.5;
+  };
+  // Only around the furniture: the box of the pixels that show it, and one more on each side.
+  int top = h, bottom = -1, left = w, right = -1;
+  for (int r = 0; r < h; ++r) {
+    const std::uint16_t* line = &owners[static_cast<std::size_t>(r) * w];
+    for (int c = 0; c < w; ++c)
+      if (furniture(line[c])) top = std::min(top, r), bottom = r, left = std::min(left, c), right = std::max(right, c);
+  }
+  std::vector<std::pair<std::size_t, std::uint32_t>> smoothed;
+  for (int r = std::max(0, top - 1); r <= std::min(h - 1, bottom + 1); ++r)
+    for (int c = std::max(0, left - 1); c <= std::min(w - 1, right + 1); ++c) {
+      const std::uint16_t self = owner(c, r);
+      bool edge = false;
+      for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        const int nc = c + dc, nr = r + dr;
+        if (nc < 0 || nr < 0 || nc >= w || nr >= h) continue;
+        const std::uint16_t other = owner(nc, nr);
+        edge |= other != self && (furniture(self) || furniture(other));
+      }
+      if (!edge) continue;
+      // The surfaces around the pixel, each with the colour of a pixel that shows it.
+      std::uint16_t seen[9];
+      std::uint32_t colour[9];
+      int count = 0;
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int nc = std::clamp(c + dc, 0, w - 1), nr = std::clamp(r + dr, 0, h - 1);
+          const std::uint16_t o = owner(nc, nr);
+          if (std::find(seen, seen + count, o) != seen + count) continue;
+          seen[count] = o;
+          colour[count++] = image.At(nc, nr);
+        }
+      float sum[3] = {0, 0, 0};
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+          const double x = c + (i - 1.5) / 4, y = r + (j - 1.5) / 4;
+          int best = 0;
+          double bestQ = -1;
+          for (int k = 0; k < count; ++k) {
+            double q = 0;
+            if (seen[k] != 0 && inside(views[seen[k] - 1], x, y, q) && q > bestQ) best = k, bestQ = q;
+          }
+          if (bestQ < 0) best = static_cast<int>(std::find(seen, seen + count, self) - seen);
+          const Colour p = Unpack(colour[best]);
+          sum[0] += p.r, sum[1] += p.g, sum[2] += p.b;
+        }
+      smoothed.emplace_back(static_cast<std::size_t>(r) * w + c, Pack(sum[0] / 16, sum[1] / 16, sum[2] / 16));
+    }
+  for (const auto& [at, p] : smoothed) image.pixels[at] = p;
+}
+
 [[gnu::flatten]] void DrawRoom(const SimulatedRoom& room, const Rays& rays, ArgbImage& image, TextureLevels& levels) {
   std::vector<PlaneView> views;
   const Vector3 eye = rays.origin;
@@ -416,6 +482,10 @@ float TexelsPerPixel(const Rays& rays, Vector3 at, Vector3 along, float texels) 
   }
 
   const std::uint32_t nothing = Pack(kNothingColour.r, kNothingColour.g, kNothingColour.b);
+  // Which view each pixel shows (0 for none, else its index + 1), kept only where there is
+  // furniture, whose edges are smoothed afterwards.
+  std::vector<std::uint16_t> owners;
+  if (!faces.empty() && views.size() < 0xffff) owners.assign(static_cast<std::size_t>(image.width) * image.height, 0);
   std::vector<Interval> spans(views.size());
   std::vector<int> cuts;
   std::vector<int> covering;
@@ -451,9 +521,12 @@ float TexelsPerPixel(const Rays& rays, Vector3 at, Vector3 along, float texels) 
         } else if (v.kind == PlaneView::Kind::Floor) {
           ShadeFloor(v, row, run, v.plane == floorPlane ? footprint : std::nullopt, out);
         } else {
-          const Colour& flat = v.kind == PlaneView::Kind::Floor ? kFloorColour : kCeilingColour;
-          std::fill(out + run.lo, out + run.hi + 1, Pack(flat.r, flat.g, flat.b));
+          std::fill(out + run.lo, out + run.hi + 1, Pack(kCeilingColour.r, kCeilingColour.g, kCeilingColour.b));
         }
+        if (!owners.empty())
+          std::fill(owners.begin() + static_cast<std::ptrdiff_t>(row) * image.width + run.lo,
+                    owners.begin() + static_cast<std::ptrdiff_t>(row) * image.width + run.hi + 1,
+                    static_cast<std::uint16_t>(who + 1));
       };
       if (covering.size() <= 1) {
         shade(covering.empty() ? -1 : covering[0], segment);
@@ -475,6 +548,7 @@ float TexelsPerPixel(const Rays& rays, Vector3 at, Vector3 along, float texels) 
       }
     }
   }
+  if (!owners.empty()) SmoothFurnitureEdges(views, views.size() - faces.size(), owners, image);
 }
 
 float Smooth(float t) {

@@ -144,6 +144,18 @@ TEST_F(RoomRendererTest, TheDefaultRoomShowsTheSofaAtItsTrueSizeWithTheFloorAndT
     if (SofaFabric(PixelAt(image, 540, r))) top = r;
   EXPECT_NEAR(top, row({0, 0.85f, 2.5f}), 1.5);
 
+  // The left arm's top runs back from its front at an angle on screen: along that edge each row's
+  // first pixel that is not wall is a mix of wall and fabric, not a step from one to the other.
+  int rows = 0, blended = 0;
+  for (int r = static_cast<int>(row({-1, 0.62f, 2.2f})); r <= static_cast<int>(row({-1, 0.62f, 1.7f})); ++r, ++rows)
+    for (int c = 0; c < 300; ++c)
+      if (const Rgb p = PixelAt(image, c, r); !ShadeOf(p, kWall, 3)) {
+        blended += !SofaFabric(p) && p[0] > PixelAt(image, c + 3, r)[0] + 10 && p[0] < PixelAt(image, c - 3, r)[0] - 10;
+        break;
+      }
+  EXPECT_GT(rows, 40);
+  EXPECT_GT(blended, rows / 2);
+
   // Beside it the wall comes down to the board, and the floor runs from there to the screen's
   // foot; under the sofa, between its legs, the floor lies in its shade.
   const int foot = static_cast<int>(row({-1.45f, 0, 2.5f}));
