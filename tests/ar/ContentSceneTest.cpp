@@ -159,6 +159,32 @@ TEST_F(ContentSceneTest, DragMovesTheArtworkOnlyAfterATapsTime) {
   EXPECT_TRUE(Visible());
 }
 
+// Dragged down the wall, the 1 m high artwork stops with its foot 5 cm above the sofa's back
+// (0.85 m) and stays there over the sofa itself, which is no surface; a tap on the sofa misses.
+// The info panel, which covers the sofa, is put away first.
+TEST_F(ContentSceneTest, TheArtworkDraggedDownStopsAboveTheSofaAndATapOnTheSofaMisses) {
+  ASSERT_NO_FATAL_FAILURE(Open("1201", {0.7f, 1.0f, 0}));
+  Ar().arUIController->ShowInfo(false);
+  auto onScreen = [&](Vector3 p) { return *room->camera.Project(p); };
+  const Vector2 aboveSofa = onScreen({0.2f, 0.95f, 2.5f}), seat = onScreen({0.2f, 0.46f, 1.9f});
+  Touch(TouchPhase::Began);
+  for (int i = 0; i < 13; ++i) Touch(TouchPhase::Moved, aboveSofa);
+  EXPECT_NEAR(Artwork().Position().x, 0.2f, 1e-3);
+  EXPECT_NEAR(Artwork().Position().y, 1.4f, 1e-3);
+  for (int i = 0; i < 3; ++i) Touch(TouchPhase::Moved, seat);
+  Touch(TouchPhase::Ended, seat);
+  EXPECT_TRUE(Ar().ContentPlaced());
+  EXPECT_NEAR(Artwork().Position().y, 1.4f, 1e-3);
+  EXPECT_NEAR(Artwork().Position().z, 2.5f, 1e-3);
+
+  Tap(onScreen({0.2f, 1.4f, 2.5f}));  // picks it up
+  ASSERT_FALSE(Ar().ContentPlaced());
+  log.Clear();
+  Tap(seat);
+  EXPECT_FALSE(Ar().ContentPlaced());
+  EXPECT_TRUE(log.Contains("Failed AR placement"));
+}
+
 TEST_F(ContentSceneTest, ShortTapPicksThePlacedArtworkUpAndTheNextTapPlacesItAgain) {
   ASSERT_NO_FATAL_FAILURE(Open("1201"));
   Tap();
