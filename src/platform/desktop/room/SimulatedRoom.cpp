@@ -168,18 +168,18 @@ std::optional<float> SimulatedRoom::AboveFurniture(const RoomPlane& wall, Vector
   float lowest = at.y - size.y * 0.5f;
   bool lifted = false;
   for (const RoomBox& box : furniture) {
-    float right[2] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    float across[2] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
     float top = -std::numeric_limits<float>::infinity(), nearest = std::numeric_limits<float>::infinity();
     for (int corner = 0; corner < 8; ++corner) {
       const Vector3 p{corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
                       corner & 4 ? box.max.z : box.min.z};
       const Vector2 onWall = wall.ToPlane(p);
-      right[0] = std::min(right[0], onWall.x), right[1] = std::max(right[1], onWall.x);
+      across[0] = std::min(across[0], onWall.x), across[1] = std::max(across[1], onWall.x);
       top = std::max(top, onWall.y);
       nearest = std::min(nearest, std::fabs(Dot(p - wall.centre, wall.normal)));
     }
     const bool against = nearest <= kAgainst;
-    const bool over = at.x + size.x * 0.5f > right[0] && at.x - size.x * 0.5f < right[1];
+    const bool over = at.x + size.x * 0.5f > across[0] && at.x - size.x * 0.5f < across[1];
     if (against && over && top + kAbove > lowest) lowest = top + kAbove, lifted = true;
   }
   const float y = lowest + size.y * 0.5f;
