@@ -55,7 +55,7 @@ inline constexpr Rect kShopName{60, 1580, 960, 200};
 inline constexpr float kShopNameFont = 104;
 inline constexpr Rect kWelcome{90, 1340, 900, 230};
 inline constexpr float kWelcomeFont = 46;
-inline constexpr Rect kSteps{60, 600, 960, 600};
+inline constexpr Rect kSteps{60, 640, 960, 540};
 inline constexpr Platform::Rgba kStepsColour{0.27f, 0.36f, 0.41f, 1};
 inline constexpr float kStepsTitleFont = 52;
 inline constexpr float kStepFont = 44;

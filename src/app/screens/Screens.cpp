@@ -113,6 +113,7 @@ void LayOutDialog(Object& dialog) {
   question->GetComponent<Platform::Text>()->screenRect =
       Rect{box.x, box.y + Layout::Dialog::kAnswersHeight, box.width, box.height - Layout::Dialog::kAnswersHeight};
   question->GetComponent<Platform::Text>()->fontSize = Layout::Dialog::kQuestionFont;
+  question->GetComponent<Platform::Text>()->centred = true;
   dialog.FindChild(DialogNames::kYes)->GetComponent<Button>()->screenRect = Layout::Dialog::kYes;
   dialog.FindChild(DialogNames::kNo)->GetComponent<Button>()->screenRect = Layout::Dialog::kNo;
 }
