@@ -100,7 +100,7 @@ TEST(StartCommand, TheSpaceBarOrATapSkipsTheSplashAndLaterTapsReachTheFavourites
   for (const char* skip : {"--key=Space", "--tap=0.9,0.1"}) {
     SCOPED_TRACE(skip);
     // The favourites tile is the third of the start screen's three, along its foot.
-    const auto run = Start(temp, {skip, "--tap", "0.8,0.81"});
+    const auto run = Start(temp, {skip, "--tap", "0.8,0.84"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"scene: Splash", "scene: Start", "scene: Favourites"}));
   }

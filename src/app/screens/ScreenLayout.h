@@ -49,13 +49,13 @@ inline constexpr const char* kFavouriteOff = "non-starred-symbolic";
 // The start scene: the shop's name and its welcome on a band along the top, how the app works
 // on a card under it, and the ways in, a grid of square tiles, in the screen's lower part.
 namespace Start {
-inline constexpr Rect kHeader{0, 1280, 1080, 680};  // its top corners beyond the screen
+inline constexpr Rect kHeader{0, 1260, 1080, 700};  // its top corners beyond the screen
 inline constexpr Platform::Rgba kHeaderColour{0.13f, 0.22f, 0.27f, 1};
-inline constexpr Rect kShopName{60, 1580, 960, 200};
+inline constexpr Rect kShopName{60, 1570, 960, 200};
 inline constexpr float kShopNameFont = 104;
-inline constexpr Rect kWelcome{90, 1340, 900, 230};
+inline constexpr Rect kWelcome{90, 1320, 900, 230};
 inline constexpr float kWelcomeFont = 46;
-inline constexpr Rect kSteps{60, 640, 960, 540};
+inline constexpr Rect kSteps{60, 600, 960, 500};
 inline constexpr Platform::Rgba kStepsColour{0.27f, 0.36f, 0.41f, 1};
 inline constexpr float kStepsTitleFont = 52;
 inline constexpr float kStepFont = 44;
@@ -63,8 +63,8 @@ inline constexpr Platform::Rgba kTileColour{1, 1, 1, 1};
 // A band of a fixed height along the foot: the tiles are as wide as the screen lets them be, and
 // the band holds them whichever way it stands.
 inline constexpr Vector2 kWaysAnchorMax{1, 0};
-inline constexpr Vector2 kWaysOffsetMin{60, 40};
-inline constexpr Vector2 kWaysOffsetMax{-60, 680};
+inline constexpr Vector2 kWaysOffsetMin{60, 20};
+inline constexpr Vector2 kWaysOffsetMax{-60, 600};
 inline constexpr Vector2 kTileSpacing{30, 30};
 inline constexpr int kTileColumns = 3;
 }  // namespace Start
