@@ -154,21 +154,22 @@ LinkedApp AddLinkedApp(Scene& scene, const ScreenConfig& config) {
 // The shop greets the visitor on a band along the top, and says how the app works on a card.
 void AddWelcome(Scene& scene, const ScreenConfig& config) {
   namespace Start = Layout::Start;
-  auto& header = scene.CreateRoot("Welcome");
+  auto& header = scene.CreateRoot(SceneObjects::kWelcome);
   AddBackdrop(header, Start::kHeader);
   header.GetComponent<Platform::Rectangle>()->colour = Start::kHeaderColour;
   const std::string& shopName = config.settings.shopName;
-  auto& name = AddLabel(header, "ShopName", shopName.empty() ? Words(config, Dict::Label::SHOP_NAME) : shopName);
+  auto& name =
+      AddLabel(header, SceneObjects::kShopName, shopName.empty() ? Words(config, Dict::Label::SHOP_NAME) : shopName);
   name.screenRect = Start::kShopName;
   name.fontSize = Start::kShopNameFont;
   name.bold = true;
   name.centred = true;
-  auto& welcome = AddLabel(header, "Line", Words(config, Dict::Label::WELCOME));
+  auto& welcome = AddLabel(header, SceneObjects::kWelcomeLine, Words(config, Dict::Label::WELCOME));
   welcome.screenRect = Start::kWelcome;
   welcome.fontSize = Start::kWelcomeFont;
   welcome.centred = true;
 
-  auto& steps = scene.CreateRoot("Steps");
+  auto& steps = scene.CreateRoot(SceneObjects::kSteps);
   AddBackdrop(steps, Start::kSteps);
   steps.GetComponent<Platform::Rectangle>()->colour = Start::kStepsColour;
   auto& title = AddLabel(steps, "Title", Words(config, Dict::Label::STEPS_TITLE));

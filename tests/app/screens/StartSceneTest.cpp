@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "app/screens/Screens.h"
+#include "messages/Dict.h"
 #include "platform/desktop/cairo/UiPainter.h"
 #include "platform/desktop/room/SimulatedScreen.h"
 #include "platform/ui/Widgets.h"
@@ -124,6 +125,34 @@ TEST_F(StartSceneTest, TheTilesArePaintedWhereTheyTakeTaps) {
       EXPECT_GT(face & 0xff, 200u) << std::hex << face;
       EXPECT_EQ(pixel(tile.x + tile.width + 15, tile.y + tile.height / 2), 0u);
     }
+  }
+}
+
+// The start screen greets with the shop's name, the settings' or else the dictionary's, and a
+// welcome in the visitor's language.
+TEST_F(StartSceneTest, TheShopGreetsByTheNameTheSettingsGiveAndWelcomesInTheVisitorsLanguage) {
+  struct Case {
+    std::string shopName;
+    Language language;
+    std::string shows;
+  } cases[] = {
+      {"", Language::NL, Dict::GetHumanReadable(Dict::Label::SHOP_NAME, Language::NL)},
+      {"", Language::EN, Dict::GetHumanReadable(Dict::Label::SHOP_NAME, Language::EN)},
+      {"Galerie Noord", Language::NL, "Galerie Noord"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows + " in " + LanguageName(c.language));
+    ScreenConfig greeting;
+    greeting.settings.shopName = c.shopName;
+    greeting.settings.language = c.language;
+    Platform::Engine own;
+    AddAppScenes(own.Catalogue(), greeting);
+    own.LoadScene(greeting.settings.startScene);
+    own.RunFrames(1);
+    auto text = [&](const char* name) { return own.CurrentScene()->Find(name)->GetComponent<Platform::Text>()->text; };
+    EXPECT_EQ(text(SceneObjects::kShopName), c.shows);
+    EXPECT_EQ(text(SceneObjects::kWelcomeLine), Dict::GetHumanReadable(Dict::Label::WELCOME, c.language));
+    EXPECT_NE(text(SceneObjects::kWelcomeLine), Dict::Label::WELCOME);
   }
 }
 
