@@ -12,6 +12,8 @@
 
 namespace Pelmora::Platform::Desktop {
 
+constexpr std::size_t kSizesKept = 8;
+
 IconTheme::IconTheme(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {}
 
 IconTheme::~IconTheme() {
@@ -65,6 +67,11 @@ bool IconTheme::Draw(cairo_t* cr, const std::string& name, double x, double y, d
   double deviceSide = side, unused = 0;
   cairo_user_to_device_distance(cr, &deviceSide, &unused);
   const int pixels = std::max(1, static_cast<int>(std::lround(std::fabs(deviceSide))));
+  // A window resized again and again would keep a shape for every size it passed through.
+  if (icon->shapes.size() >= kSizesKept && !icon->shapes.contains(pixels)) {
+    for (auto& [side, kept] : icon->shapes) cairo_surface_destroy(kept);
+    icon->shapes.clear();
+  }
   cairo_surface_t*& shape = icon->shapes[pixels];
   if (!shape) {
     shape = cairo_image_surface_create(CAIRO_FORMAT_A8, pixels, pixels);
