@@ -25,9 +25,11 @@
 #include <vector>
 
 #include "demoshop/DemoShop.h"
+#include "demoshop/StoreDocuments.h"
 #include "platform/text/TextFormat.h"
 #include "runner/DemoShopCommand.h"
 #include "support/RealData.h"
+#include "support/TempFolder.h"
 
 namespace Pelmora::Demo {
 namespace {
@@ -548,6 +550,84 @@ TEST_F(DemoShopTest, SuccessfulAnswersCarryValidatorsAndAreNotSentAgainWhenUncha
   ASSERT_TRUE(other);
   EXPECT_EQ(other->status, 200);
   EXPECT_NE(other->get_header_value("ETag"), tag);
+}
+
+TEST_F(DemoShopTest, TheStoreApiGivesEveryProductAndVariationToAllWithPricesInCents) {
+  auto client = Client();
+  const auto catalogue = LoadDemoShopCatalogue(DefaultDemoShopCatalogue()).catalogue;
+  ASSERT_TRUE(catalogue);
+  for (const auto& artwork : catalogue->artworks) {
+    const std::string path = "/wp-json/wc/store/v1/products/" + std::to_string(artwork.id);
+    auto res = client.Get(path.c_str());
+    ASSERT_TRUE(res && res->status == 200) << path;
+    const json product = json::parse(res->body);
+    EXPECT_EQ(product["prices"]["price"], MinorUnits(artwork.sizes.front().price));
+    const json* height = AttributeNamed(product, "Hoogte (cm)");
+    ASSERT_TRUE(height) << path;
+    EXPECT_EQ((*height)["terms"][0]["name"], artwork.sizes.front().height);
+    EXPECT_TRUE((*height)["terms"][0]["default"].get<bool>());
+    ASSERT_EQ(product["variations"].size(), artwork.sizes.size());
+    for (std::size_t i = 0; i < artwork.sizes.size(); ++i) {
+      const auto& size = artwork.sizes[i];
+      EXPECT_EQ(product["variations"][i]["id"], size.variationId);
+      auto variation = client.Get(("/wp-json/wc/store/v1/products/" + std::to_string(size.variationId)).c_str());
+      ASSERT_TRUE(variation && variation->status == 200);
+      const json v = json::parse(variation->body);
+      EXPECT_EQ(v["parent"], artwork.id);
+      EXPECT_EQ(v["sku"], size.sku);
+      EXPECT_EQ(v["prices"]["price"], MinorUnits(size.price));
+    }
+  }
+  auto missing = client.Get("/wp-json/wc/store/v1/products/999");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_EQ(json::parse(missing->body)["code"], "woocommerce_rest_product_invalid_id");
+}
+
+TEST(DemoShopStore, PricesAreWholeNumbersOfCents) {
+  const std::pair<const char*, const char*> cases[] = {{"245", "24500"}, {"249.5", "24950"}, {"249.50", "24950"},
+                                                       {"0.99", "99"},   {"0", "0"},         {"1200.05", "120005"}};
+  for (const auto& [price, cents] : cases) EXPECT_EQ(MinorUnits(price), cents) << price;
+}
+
+// Read once at the start, by name: nothing a request names reaches the file system.
+TEST(DemoShopWebApp, IsServedAtAppWithItsWebAssemblyGzippedForThoseWhoTakeIt) {
+  Testing::TempFolder temp;
+  const auto site = temp.Path() / "site";
+  std::filesystem::create_directories(site);
+  std::string wasm(200000, '\0');
+  for (std::size_t i = 0; i < wasm.size(); ++i) wasm[i] = static_cast<char>(i % 7);
+  std::ofstream(site / "index.html") << "<!DOCTYPE html><title>app</title>";
+  std::ofstream(site / "pelmora.wasm", std::ios::binary) << wasm;
+  std::ofstream(temp.Path() / "secret.txt") << "not for the web";
+  DemoShopOptions options;
+  options.webApp = site;
+  DemoShop shop(options);
+  ASSERT_TRUE(shop.Start()) << shop.Error();
+  auto client = ClientFor(shop.Port());
+  client.set_decompress(false);
+
+  auto page = client.Get("/app/");
+  ASSERT_TRUE(page && page->status == 200);
+  EXPECT_EQ(page->body, "<!DOCTYPE html><title>app</title>");
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+
+  auto plain = client.Get("/app/pelmora.wasm");
+  ASSERT_TRUE(plain && plain->status == 200);
+  EXPECT_EQ(plain->body, wasm);
+  EXPECT_EQ(plain->get_header_value("Content-Type"), "application/wasm");
+  EXPECT_FALSE(plain->has_header("Content-Encoding"));
+  auto gzipped = client.Get("/app/pelmora.wasm", {{"Accept-Encoding", "gzip, deflate"}});
+  ASSERT_TRUE(gzipped && gzipped->status == 200);
+  EXPECT_EQ(gzipped->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_LT(gzipped->body.size(), wasm.size() / 10);
+  EXPECT_EQ(gzipped->body.substr(0, 2), "\x1f\x8b");
+
+  for (const char* path : {"/app/../secret.txt", "/app/secret.txt", "/app/%2e%2e/secret.txt", "/app/missing.js"}) {
+    auto res = client.Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+  }
 }
 
 TEST(DemoShop, StartsOnAFreePortStopsCleanlyAndFreesThePort) {

@@ -79,6 +79,20 @@ TEST_F(PelmoraCommandTest, OpenPlacesTheArtworkAndReportsWhatTheVisitorSees) {
   EXPECT_NE(again.out.find("favourite: on"), std::string::npos);
 }
 
+// The demo shop answers the public Store API too (what a page reads, with no account in it):
+// both loaders show the visitor the same.
+TEST_F(PelmoraCommandTest, TheDemoShopsStoreApiShowsWhatItsKeyedApiShows) {
+  const auto keyed = Pelmora({"open", kLink, "--data-dir", (temp.Path() / "keyed").string()});
+  ASSERT_EQ(keyed.status, 0) << keyed.err;
+  for (const std::string& link : {kLink, std::string("https://ar.demo.example/?id=1201&variationID=1211")}) {
+    const auto store =
+        Pelmora({"open", link, "--loader", "woocommerce-store", "--data-dir", (temp.Path() / "store").string()});
+    ASSERT_EQ(store.status, 0) << store.err;
+    EXPECT_EQ(Lines(store.out), Lines(keyed.out)) << link;
+    EXPECT_NE(store.err.find("/wp-json/wc/store/v1/products/1211"), std::string::npos) << link;
+  }
+}
+
 TEST_F(PelmoraCommandTest, DemoScreenshotShowsTheArtworkAtItsTrueWidth) {
   const auto run = Pelmora({"demo", "--log-level", "warning"});
   ASSERT_EQ(run.status, 0) << run.err;
