@@ -12,6 +12,7 @@
 #include "platform/web/WebStore.h"
 #include "platform/web/WebToast.h"
 #include "platform/web/WebUi.h"
+#include "platform/web/WebXrSession.h"
 
 namespace Pelmora::WebHost {
 
@@ -77,7 +78,8 @@ WebHost::WebHost(const WebOptions& options) {
   room_ = Platform::Desktop::SimulatedRoom::Default();
   auto& services = engine_->GetServices();
   services.http = std::make_shared<Platform::Web::WebHttpClient>(engine_->Queue());
-  services.ar = room_;
+  xr_ = std::make_shared<Platform::Web::WebXrSession>(room_);
+  services.ar = xr_;
   services.screens = std::make_shared<Platform::Web::WebScreenRenderer>(engine_->Queue(), room_);
   services.toast = std::make_shared<Platform::Web::WebToast>();
   services.store = std::make_shared<Platform::Web::WebStore>();

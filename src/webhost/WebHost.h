@@ -16,6 +16,7 @@ class SimulatedRoom;
 namespace Pelmora::Platform::Web {
 class WebCanvas;
 class WebUi;
+class WebXrSession;
 }  // namespace Pelmora::Platform::Web
 
 namespace Pelmora::WebHost {
@@ -47,10 +48,13 @@ class WebHost {
   // One frame of the app, then the canvas when its picture or its widgets changed.
   void Frame();
   Platform::Engine& GetEngine() { return *engine_; }
+  // The AR session: the browser's WebXR once the page started one, the simulated room before.
+  Platform::Web::WebXrSession& Xr() { return *xr_; }
 
  private:
   ScreenConfig config_;
   std::shared_ptr<Platform::Desktop::SimulatedRoom> room_;
+  std::shared_ptr<Platform::Web::WebXrSession> xr_;
   std::unique_ptr<Platform::Engine> engine_;
   std::unique_ptr<Platform::Web::WebCanvas> canvas_;
   std::unique_ptr<Platform::Web::WebUi> ui_;

@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Input.h"
 #include "platform/services/DeepLinks.h"
+#include "platform/web/WebXrSession.h"
 #include "webhost/WebHost.h"
 
 namespace {
@@ -35,6 +36,29 @@ EMSCRIPTEN_KEEPALIVE void pelmora_web_back() {
   if (!host) return;
   host->GetEngine().GetInput().QueueKeyDown(Pelmora::Platform::Key::Back);
   host->GetEngine().GetInput().QueueKeyUp(Pelmora::Platform::Key::Back);
+}
+
+// One XR frame's viewer, as WebXR gives it (position, orientation), with the vertical field of
+// view in degrees and the screen in pixels.
+EMSCRIPTEN_KEEPALIVE void pelmora_web_xr_frame(float px, float py, float pz, float qx, float qy, float qz, float qw,
+                                               float fieldOfView, float width, float height) {
+  if (!host) return;
+  host->Xr().Frame(Pelmora::Platform::Web::FromXr({px, py, pz}, {qx, qy, qz, qw}), fieldOfView, {width, height});
+}
+
+// A finger down in an XR session, once the browser's hit test of its ray answered: `count`
+// points of WebXR's world (three floats each), nearest first.
+EMSCRIPTEN_KEEPALIVE void pelmora_web_xr_touch(float x, float y, int count, const float* points) {
+  if (!host) return;
+  std::vector<Pelmora::Platform::Vector3> hits;
+  for (int i = 0; i < count; ++i)
+    hits.push_back(Pelmora::Platform::Web::FromXr({points[3 * i], points[3 * i + 1], points[3 * i + 2]}, {}).position);
+  host->Xr().Hits({x, y}, std::move(hits));
+  host->GetEngine().GetInput().Press(0, {x, y});
+}
+
+EMSCRIPTEN_KEEPALIVE void pelmora_web_xr_end() {
+  if (host) host->Xr().End();
 }
 
 // A link handed over while the app runs (the page's address changed, a QR code read).

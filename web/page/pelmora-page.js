@@ -7,6 +7,7 @@ const PelmoraPage = (() => {
   const transfers = new Map();
   const pictures = new Map();
   let room = null;
+  let xr = null;  // the WebXR session while there is one
   let module = null;
   let db = null;
 
@@ -170,6 +171,7 @@ const PelmoraPage = (() => {
       withStrings(M, [error], (why) => M._pelmora_web_saved(id, why));
     },
     notices: [],
+    hitTests: 0,
     saved: [],
     frames: 0,
     lines: [],
@@ -317,12 +319,92 @@ const PelmoraPage = (() => {
     };
     let down = false;
     canvas.addEventListener('pointerdown', (e) => {
-      down = true; canvas.setPointerCapture(e.pointerId); module._pelmora_web_touch(0, ...at(e)); });
-    canvas.addEventListener('pointermove', (e) => { if (down) module._pelmora_web_touch(1, ...at(e)); });
-    const up = (e) => { if (down) { down = false; module._pelmora_web_touch(2, ...at(e)); } };
+      down = true;
+      canvas.setPointerCapture(e.pointerId);
+      if (xr) hitTest(at(e), canvas);
+      else module._pelmora_web_touch(0, ...at(e));
+    });
+    canvas.addEventListener('pointermove', (e) => { if (down && !(xr && xr.waiting)) module._pelmora_web_touch(1, ...at(e)); });
+    const up = (e) => {
+      if (!down) return;
+      down = false;
+      if (xr && xr.waiting) xr.waiting.up = at(e);
+      else module._pelmora_web_touch(2, ...at(e));
+    };
     canvas.addEventListener('pointerup', up);
     canvas.addEventListener('pointercancel', up);
     window.addEventListener('keydown', (e) => { if (e.key === 'Escape') module._pelmora_web_back(); });
+  }
+
+  // AR where the browser has it: WebXR's immersive-ar with hit-test, the page over the camera.
+  async function offerXr() {
+    if (!navigator.xr) return;
+    const supported = await navigator.xr.isSessionSupported('immersive-ar').catch(() => false);
+    if (!supported) return;
+    const button = document.getElementById('ar');
+    button.style.display = 'block';
+    button.addEventListener('click', () => startXr().catch((e) => console.log('pelmora: no AR session: ' + e.message)));
+  }
+  async function startXr() {
+    const overlay = document.body;
+    const session = await navigator.xr.requestSession('immersive-ar', {
+      requiredFeatures: ['hit-test'], optionalFeatures: ['dom-overlay'], domOverlay: { root: overlay } });
+    const state = { session, world: await session.requestReferenceSpace('local'),
+      viewer: await session.requestReferenceSpace('viewer'), fieldOfView: 60, waiting: null };
+    // A frame is only given to a session with a layer to draw in; the camera's picture is the
+    // browser's, the page's canvas lies over it.
+    if (window.XRWebGLLayer && !session.isFake) {
+      const gl = document.createElement('canvas').getContext('webgl2', { xrCompatible: true, alpha: true });
+      session.updateRenderState({ baseLayer: new XRWebGLLayer(session, gl) });
+      state.gl = gl;
+    }
+    session.addEventListener('end', () => { xr = null; module._pelmora_web_xr_end(); });
+    xr = state;
+    document.getElementById('ar').style.display = 'none';
+    session.requestAnimationFrame(onXrFrame);
+  }
+  // The ray through a screen point (app pixels from the bottom left), in the viewer's space.
+  function hitTest(point, canvas) {
+    const focal = canvas.height / 2 / Math.tan(xr.fieldOfView * Math.PI / 360);
+    const direction = { x: (point[0] - canvas.width / 2) / focal, y: (point[1] - canvas.height / 2) / focal, z: -1, w: 0 };
+    const length = Math.hypot(direction.x, direction.y, direction.z);
+    const ray = new XRRay({ x: 0, y: 0, z: 0, w: 1 },
+      { x: direction.x / length, y: direction.y / length, z: direction.z / length, w: 0 });
+    const touch = { point, source: null, up: null };
+    xr.waiting = touch;
+    xr.session.requestHitTestSource({ space: xr.viewer, offsetRay: ray }).then((source) => { touch.source = source; });
+  }
+  function onXrFrame(time, frame) {
+    if (!xr) return;
+    frame.session.requestAnimationFrame(onXrFrame);
+    const pose = frame.getViewerPose(xr.world);
+    if (!pose) return;
+    const canvas = document.getElementById('screen');
+    const p = pose.transform.position, o = pose.transform.orientation;
+    xr.fieldOfView = 2 * Math.atan(1 / pose.views[0].projectionMatrix[5]) * 180 / Math.PI;
+    module._pelmora_web_xr_frame(p.x, p.y, p.z, o.x, o.y, o.z, o.w, xr.fieldOfView, canvas.width, canvas.height);
+    if (xr.gl) {
+      const gl = xr.gl;
+      gl.bindFramebuffer(gl.FRAMEBUFFER, frame.session.renderState.baseLayer.framebuffer);
+      gl.clearColor(0, 0, 0, 0);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+    }
+    // The finger goes to the app with its hits, in the frame they came.
+    const touch = xr.waiting;
+    if (touch && touch.up && touch.delivered) {
+      module._pelmora_web_touch(2, ...touch.up);
+      xr.waiting = null;
+    } else if (touch && touch.source && !touch.delivered) {
+      const points = frame.getHitTestResults(touch.source).map((r) => r.getPose(xr.world).transform.position);
+      touch.source.cancel();
+      const ptr = module._malloc(Math.max(1, points.length) * 12);
+      points.forEach((q, i) => module.HEAPF32.set([q.x, q.y, q.z], ptr / 4 + i * 3));
+      module._pelmora_web_xr_touch(touch.point[0], touch.point[1], points.length, ptr);
+      module._free(ptr);
+      touch.delivered = true;
+      page.hitTests++;
+      if (!touch.up) xr.waiting = null;
+    }
   }
 
   function refuse(text) {
@@ -361,6 +443,7 @@ const PelmoraPage = (() => {
         withStrings(module, [location.href], (url) => module._pelmora_web_link(url));
     });
     page.exitCode = module.callMain(argumentsOf(location));
+    await offerXr();
     page.started = true;
   }
 

@@ -35,10 +35,15 @@ function artworkSpan(row) {
   return { first, last };
 }
 
-// 0.7 m at 4.5 m on a 1080 x 1920 screen with 60 degrees vertically: 258.7 px, centred.
-function checkTrueWidth(span, where) {
+// The simulated room's camera stands 4.5 m from its wall.
+const ROOM_WALL = 4.5;
+
+// 0.7 m at `distance` on a 1080 x 1920 screen with 60 degrees vertically (258.7 px at 4.5 m),
+// centred.
+function checkTrueWidth(span, where, distance = ROOM_WALL) {
+  const expected = 0.7 / distance * 960 / Math.tan(Math.PI / 6);
   const width = span.last - span.first + 1;
-  check(Math.abs(width - 258.7) <= 3, `the artwork is ${width} px wide ${where}, not 259`);
+  check(Math.abs(width - expected) <= 3, `the artwork is ${width} px wide ${where}, not ${expected.toFixed(0)}`);
   check(Math.abs((span.first + span.last) / 2 - 539.5) <= 2, `the artwork is centred at ${(span.first + span.last) / 2} ${where}`);
 }
 
@@ -103,6 +108,20 @@ async function waitForFile(file, seconds = 20) {
   return fs.readFileSync(file);
 }
 
+// The frame that shows the artwork may come a moment after its placement.
+async function checkCanvasWidth(page, distance) {
+  let canvas, span;
+  for (let tries = 0; tries < 100; ++tries, await sleep(50)) {
+    canvas = await page.evaluate(CANVAS_ROW(960));
+    span = artworkSpan(canvas.row);
+    if (span.first >= 0) break;
+  }
+  check(canvas.width === 1080 && canvas.height === 1920, `the canvas is ${canvas.width} x ${canvas.height}`);
+  checkTrueWidth(span, 'on the canvas', distance);
+}
+
+const fakeXr = fs.readFileSync(path.join(__dirname, 'fake-xr.js'), 'utf8');
+
 const cases = {
   async 'a visit to the demo shop places the artwork at its true width in pixels'({ browser, base }) {
     const page = await browser.newPage();
@@ -110,15 +129,26 @@ const cases = {
     await page.waitFor(printed('DynamicContent loaded.'), 'the artwork to load');
     await tapCentre(page);
     await page.waitFor(printed('AR placement'), 'the artwork to be placed');
-    // The frame that shows it may come a moment after the placement.
-    let canvas, span;
-    for (let tries = 0; tries < 100; ++tries, await sleep(50)) {
-      canvas = await page.evaluate(CANVAS_ROW(960));
-      span = artworkSpan(canvas.row);
-      if (span.first >= 0) break;
-    }
-    check(canvas.width === 1080 && canvas.height === 1920, `the canvas is ${canvas.width} x ${canvas.height}`);
-    checkTrueWidth(span, 'on the canvas');
+    await checkCanvasWidth(page, ROOM_WALL);
+  },
+
+  async 'in a WebXR session the artwork hangs where the hit test found the wall, at its true width'({ browser, base }) {
+    const page = await browser.newPage();
+    // A wall nearer than the simulated room's, so that only the session's hit can put it there.
+    await page.send('Page.addScriptToEvaluateOnNewDocument',
+      { source: `window.fakeXrSettings = { wallDistance: 2 };\n${fakeXr}` });
+    await page.goto(`${base}/app/?id=1201&height=100&width=70`);
+    await page.waitFor(printed('DynamicContent loaded.'), 'the artwork to load');
+    const button = await page.waitFor(`(() => { const b = document.getElementById('ar');
+      if (b.style.display !== 'block') return null; const r = b.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`, 'the AR button');
+    await page.tap(button.x, button.y);
+    const init = await page.waitFor('window.fakeXr.asked.sessions[0]', 'the XR session');
+    check(init.requiredFeatures.includes('hit-test'), `the session asked for ${JSON.stringify(init)}`);
+    await tapCentre(page);
+    await page.waitFor(printed('AR placement'), 'the artwork to be placed');
+    check(await page.evaluate('window.fakeXr.asked.hitTestSources') === 1, 'the placement asked no hit test');
+    await checkCanvasWidth(page, 2);
   },
 
   async 'a favourite kept in the page is there after a reload'({ browser, base }) {
