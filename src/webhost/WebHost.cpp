@@ -9,6 +9,7 @@
 #include "platform/services/ScreenshotCapturer.h"
 #include "platform/web/WebCanvas.h"
 #include "platform/web/WebHttpClient.h"
+#include "platform/web/WebQRDecoder.h"
 #include "platform/web/WebStore.h"
 #include "platform/web/WebToast.h"
 #include "platform/web/WebUi.h"
@@ -84,6 +85,7 @@ WebHost::WebHost(const WebOptions& options) {
   services.toast = std::make_shared<Platform::Web::WebToast>();
   services.store = std::make_shared<Platform::Web::WebStore>();
   services.screen = std::make_shared<Platform::Desktop::SimulatedScreen>(room_);
+  services.qr = std::make_shared<Platform::Web::WebQRDecoder>(engine_->Queue());
   Favourites::SetStore(services.store);
   canvas_ = std::make_unique<Platform::Web::WebCanvas>(room_);
   ui_ = std::make_unique<Platform::Web::WebUi>();

@@ -22,6 +22,9 @@ mergeInto(LibraryManager.library, {
   pelmora_browser_ui: function (widgets) {
     Module.page.ui(JSON.parse(UTF8ToString(widgets)));
   },
+  pelmora_browser_qr: function (on) {
+    Module.page.qr(Module, on !== 0);
+  },
   pelmora_browser_save_picture: function (id, rgba, width, height, name) {
     Module.page.savePicture(Module, id, HEAPU8.slice(rgba, rgba + width * height * 4), width, height,
       UTF8ToString(name));

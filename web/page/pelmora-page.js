@@ -8,6 +8,7 @@ const PelmoraPage = (() => {
   const pictures = new Map();
   let room = null;
   let xr = null;  // the WebXR session while there is one
+  let camera = null;  // the QR screen's camera while it is open
   let module = null;
   let db = null;
 
@@ -169,6 +170,41 @@ const PelmoraPage = (() => {
         error = 'The picture could not be offered: ' + e.message;
       }
       withStrings(M, [error], (why) => M._pelmora_web_saved(id, why));
+    },
+    // The camera for QR codes: the browser's BarcodeDetector reads its frames, a few a second.
+    async qr(M, on) {
+      if (!on) {
+        if (camera) camera.stop();
+        camera = null;
+        return;
+      }
+      const state = { stopped: false, stop() { this.stopped = true; if (this.stream) this.stream.getTracks().forEach((t) => t.stop()); } };
+      camera = state;
+      if (!window.BarcodeDetector) {
+        console.log('pelmora: this browser reads no QR codes (it has no BarcodeDetector)');
+        return;
+      }
+      try {
+        state.stream = await navigator.mediaDevices.getUserMedia({ video: { facingMode: 'environment' }, audio: false });
+      } catch (e) {
+        console.log('pelmora: no camera: ' + e.message);
+        return;
+      }
+      if (state.stopped) return state.stop();
+      const video = document.createElement('video');
+      video.muted = true;
+      video.playsInline = true;
+      video.srcObject = state.stream;
+      await video.play();
+      const detector = new BarcodeDetector({ formats: ['qr_code'] });
+      page.cameraOpened = true;
+      while (!state.stopped) {
+        try {
+          const codes = await detector.detect(video);
+          for (const code of codes) withStrings(M, [code.rawValue], (text) => M._pelmora_web_qr(text));
+        } catch (e) { /* a frame not ready yet */ }
+        await new Promise((r) => setTimeout(r, 150));
+      }
     },
     notices: [],
     hitTests: 0,

@@ -2,7 +2,7 @@
 // The web host in headless Chromium against the demo shop, as a visitor's phone browser meets it:
 //   node web/tests/run.js PELMORA_BINARY SITE_FOLDER [NAME_FILTER]
 // Each case prints "ok NAME" or "FAIL NAME: why"; the last line counts them.
-const { spawn } = require('child_process');
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -121,6 +121,7 @@ async function checkCanvasWidth(page, distance) {
 }
 
 const fakeXr = fs.readFileSync(path.join(__dirname, 'fake-xr.js'), 'utf8');
+const fakeBarcode = fs.readFileSync(path.join(__dirname, 'fake-barcode.js'), 'utf8');
 
 const cases = {
   async 'a visit to the demo shop places the artwork at its true width in pixels'({ browser, base }) {
@@ -191,6 +192,36 @@ const cases = {
       const bar = picture.row(70);
       check(bar[540 * 4] > 150, `the picture shows the bar (${bar.subarray(2160, 2163).join(', ')})`);
     } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  },
+
+  async 'a QR code shown to the camera opens its artwork'({ base }) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'pelmora-camera-'));
+    const link = 'https://ar.demo.example/?id=1202';
+    const png = path.join(folder, 'code.png'), video = path.join(folder, 'code.mjpeg');
+    execFileSync(pelmora, ['qr', link, '--out', png]);
+    // The code on a card in the camera's 640 x 480 picture, as a motion JPEG the fake device plays.
+    execFileSync('convert', [png, '-resize', '360x360', '-background', 'white', '-gravity', 'center',
+      '-extent', '640x480', 'jpeg:' + video]);
+    const camera = await Browser.launch(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
+      `--use-file-for-fake-video-capture=${video}`]);
+    try {
+      const page = await camera.newPage();
+      await page.send('Page.addScriptToEvaluateOnNewDocument',
+        { source: `window.fakeBarcodeText = ${JSON.stringify(link)};\n${fakeBarcode}` });
+      await page.goto(`${base}/app/`);
+      await page.waitFor(printed('Loading scene: Start'), 'the start scene');
+      await sleep(300);
+      // The start scene's middle tile, "Scan a code".
+      await tapScreen(page, 540, 624);
+      await page.waitFor(printed('Loading scene: QR'), 'the QR screen');
+      await page.waitFor('PelmoraPage.page.cameraOpened', 'the camera');
+      await page.waitFor(printed('Loading dynamic content (id 1202'), 'the artwork of the code');
+      await page.waitFor(printed('DynamicContent loaded.'), 'the artwork to load');
+      check(await page.evaluate('window.fakeBarcode.codes') >= 1, 'no frame showed the code');
+    } finally {
+      await camera.close();
       fs.rmSync(folder, { recursive: true, force: true });
     }
   },

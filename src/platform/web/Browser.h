@@ -20,6 +20,9 @@ void pelmora_browser_show(const std::uint8_t* rgba, int width, int height);
 void pelmora_browser_texture(int id, const std::uint8_t* rgba, int width, int height);
 // Draws the UI over the canvas: a JSON list of widgets (platform/web/WebUi.h).
 void pelmora_browser_ui(const char* widgets);
+// Opens the camera and reads QR codes in its frames (1), or closes it (0); each code comes back
+// through pelmora_web_qr.
+void pelmora_browser_qr(int on);
 // Offers a PNG of the RGBA pixels as a download (or the share sheet) named `name`; the answer
 // comes back through pelmora_web_saved.
 void pelmora_browser_save_picture(int id, const std::uint8_t* rgba, int width, int height, const char* name);
