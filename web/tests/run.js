@@ -4,6 +4,7 @@
 // Each case prints "ok NAME" or "FAIL NAME: why"; the last line counts them.
 const { execFileSync } = require('child_process');
 const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
@@ -223,6 +224,30 @@ const cases = {
     } finally {
       await camera.close();
       fs.rmSync(folder, { recursive: true, force: true });
+    }
+  },
+
+  async "the app's own tests pass in the browser's engine"({ browser }) {
+    const folder = path.join(site, '..', 'tests-site');
+    const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+    const server = http.createServer((request, response) => {
+      const file = path.join(folder, path.basename(new URL(request.url, 'http://x').pathname));
+      if (!fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
+      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      response.end(fs.readFileSync(file));
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    try {
+      const page = await browser.newPage();
+      await page.goto(`http://127.0.0.1:${server.address().port}/tests.html`);
+      const status = await page.waitFor('window.testsExit !== undefined && String(window.testsExit)', 'the tests', 120);
+      const lines = await page.evaluate('window.testLines');
+      const summary = lines.filter((l) => /^\[  (PASSED|FAILED)  \]|tests? from .* ran/.test(l));
+      check(status === '0' && lines.some((l) => l.startsWith('[  PASSED  ]')),
+        `exit ${status}:\n  ${lines.filter((l) => /FAILED|Failure|error/.test(l)).join('\n  ')}`);
+      console.log(`  ${summary.join('; ')}`);
+    } finally {
+      server.close();
     }
   },
 
