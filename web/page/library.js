@@ -1,8 +1,8 @@
 // The browser side of src/platform/web/Browser.h: each function hands its call to the page's
 // host object (pelmora-page.js), which the page gives the module as Module.page.
 mergeInto(LibraryManager.library, {
-  pelmora_browser_fetch: function (id, url, headers, kind, maxSide) {
-    Module.page.fetch(Module, id, UTF8ToString(url), UTF8ToString(headers), kind, maxSide);
+  pelmora_browser_fetch: function (id, url, headers, kind, maxSide, preview) {
+    Module.page.fetch(Module, id, UTF8ToString(url), UTF8ToString(headers), kind, maxSide, preview !== 0);
   },
   pelmora_browser_abort: function (id) {
     Module.page.abort(id);

@@ -40,29 +40,59 @@ const PelmoraPage = (() => {
     return match ? match[1] : 'utf-8';
   }
 
-  // A picture through the browser's decoders, never over maxSide a side: the decoder scales it
-  // while decoding, so a 24 MP photo is never held whole.
-  async function decode(blob, maxSide) {
-    let full = await createImageBitmap(blob);
-    const fullWidth = full.width, fullHeight = full.height;
-    const scale = Math.min(1, maxSide / Math.max(fullWidth, fullHeight));
-    let bitmap = full;
-    if (scale < 1) {
-      full.close();
-      bitmap = await createImageBitmap(blob, {
-        resizeWidth: Math.max(1, Math.round(fullWidth * scale)),
-        resizeHeight: Math.max(1, Math.round(fullHeight * scale)), resizeQuality: 'high' });
+  // A picture's size and kind from its first bytes (JPEG, PNG, GIF), or null: what is decoded,
+  // and how small, is settled before any pixel is made.
+  function pictureHeader(bytes) {
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    if (bytes.length > 24 && view.getUint32(0) === 0x89504e47)
+      return { kind: 'png', width: view.getUint32(16), height: view.getUint32(20) };
+    if (bytes.length > 10 && bytes[0] === 0x47 && bytes[1] === 0x49 && bytes[2] === 0x46)
+      return { kind: 'gif', width: view.getUint16(6, true), height: view.getUint16(8, true) };
+    if (bytes.length > 4 && bytes[0] === 0xff && bytes[1] === 0xd8) {
+      for (let at = 2; at + 9 < bytes.length;) {
+        if (bytes[at] !== 0xff) return null;
+        const marker = bytes[at + 1];
+        if (marker === 0xd8 || (marker >= 0xd0 && marker <= 0xd7) || marker === 0x01 || marker === 0xff) { at += marker === 0xff ? 1 : 2; continue; }
+        const length = view.getUint16(at + 2);
+        // The frame header of any baseline, progressive or other coding.
+        if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc)
+          return { kind: 'jpeg', width: view.getUint16(at + 7), height: view.getUint16(at + 5) };
+        at += 2 + length;
+      }
+    }
+    return null;
+  }
+
+  const kMaxSourcePixels = 100e6;  // as the desktop's decoder refuses
+  const kPreviewFromSide = 2048, kPreviewScale = 8;  // a JPEG this large shows an eighth first
+
+  // A picture through the browser's decoders, never over maxSide a side: the decoder is told the
+  // size to make, so a 24 MP photo is never held whole.
+  async function decode(blob, header, maxSide, scaleDown = 1) {
+    const width = header ? header.width : 0, height = header ? header.height : 0;
+    const scale = header ? Math.min(1, maxSide / Math.max(width, height)) / scaleDown : 1;
+    let bitmap = scale < 1
+      ? await createImageBitmap(blob, { resizeWidth: Math.max(1, Math.round(width * scale)),
+          resizeHeight: Math.max(1, Math.round(height * scale)), resizeQuality: scaleDown > 1 ? 'low' : 'high' })
+      : await createImageBitmap(blob);
+    // A picture whose header was not read is scaled once decoded.
+    if (!header && Math.max(bitmap.width, bitmap.height) > maxSide) {
+      const fit = maxSide / Math.max(bitmap.width, bitmap.height);
+      const whole = bitmap;
+      bitmap = await createImageBitmap(whole, { resizeWidth: Math.round(whole.width * fit),
+        resizeHeight: Math.round(whole.height * fit), resizeQuality: 'high' });
+      whole.close();
     }
     const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
     const context = canvas.getContext('2d', { willReadFrequently: true });
     context.drawImage(bitmap, 0, 0);
     const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height);
     bitmap.close();
-    return { pixels, fullWidth, fullHeight };
+    return { pixels, fullWidth: width || pixels.width, fullHeight: height || pixels.height };
   }
 
   const page = {
-    fetch(M, id, url, headers, kind, maxSide) {
+    fetch(M, id, url, headers, kind, maxSide, preview) {
       const controller = new AbortController();
       transfers.set(id, controller);
       const init = { headers: {}, signal: controller.signal, credentials: 'omit' };
@@ -72,19 +102,35 @@ const PelmoraPage = (() => {
       fetch(url, init).then(async (response) => {
         const head = headerText(response);
         if (kind === 1) {
-          let decoded = null, unreadable = 0, why = null;
-          if (response.ok) {
-            try { decoded = await decode(await response.blob(), maxSide); }
-            catch (e) { unreadable = 1; why = 'The picture could not be read: ' + e.message; }
-          } else {
-            await response.arrayBuffer();
-          }
-          finish(() => withStrings(M, [why, head], (error, heads) => {
+          const deliver = (decoded, unreadable, tooLarge, why, isPreview) => withStrings(M, [why, head], (error, heads) => {
             const ptr = decoded ? newBytes(M, decoded.pixels.data) : 0;
             M._pelmora_web_http_texture(id, response.status, 0, error, heads, ptr,
-              decoded ? decoded.pixels.width : 0, decoded ? decoded.pixels.height : 0, unreadable, 0,
-              decoded ? decoded.fullWidth : 0, decoded ? decoded.fullHeight : 0);
-          }));
+              decoded ? decoded.pixels.width : 0, decoded ? decoded.pixels.height : 0, unreadable, tooLarge,
+              decoded ? decoded.fullWidth : 0, decoded ? decoded.fullHeight : 0, isPreview ? 1 : 0);
+          });
+          if (!response.ok) {
+            await response.arrayBuffer();
+            finish(() => deliver(null, 0, 0, null, false));
+            return;
+          }
+          const blob = await response.blob();
+          const header = pictureHeader(new Uint8Array(await blob.slice(0, 65536).arrayBuffer()));
+          if (header && header.width * header.height > kMaxSourcePixels) {
+            finish(() => deliver(null, 1, 1, `The picture is ${header.width} x ${header.height} px, over the limit of ${kMaxSourcePixels} pixels.`, false));
+            return;
+          }
+          let decoded = null, why = null;
+          try {
+            if (preview && header && header.kind === 'jpeg' && Math.max(header.width, header.height) >= kPreviewFromSide) {
+              const quick = await decode(blob, header, maxSide, kPreviewScale);
+              if (transfers.has(id)) deliver(quick, 0, 0, null, true);
+              page.previews++;
+            }
+            decoded = await decode(blob, header, maxSide);
+          } catch (e) {
+            why = 'The picture could not be read: ' + e.message;
+          }
+          finish(() => deliver(decoded, decoded ? 0 : 1, 0, why, false));
           return;
         }
         const body = new Uint8Array(await response.arrayBuffer());
@@ -208,6 +254,7 @@ const PelmoraPage = (() => {
     },
     notices: [],
     hitTests: 0,
+    previews: 0,
     saved: [],
     frames: 0,
     lines: [],

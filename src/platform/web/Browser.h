@@ -8,8 +8,9 @@
 extern "C" {
 // Starts a fetch whose answer comes back through pelmora_web_http_text or
 // pelmora_web_http_texture with the same id. `headers` is "name\nvalue\n" pairs; kind 0 text,
-// 1 texture, 2 bytes; a texture is decoded by the browser to at most `maxSide` px a side.
-void pelmora_browser_fetch(int id, const char* url, const char* headers, int kind, int maxSide);
+// 1 texture, 2 bytes; a texture is decoded by the browser to at most `maxSide` px a side, and
+// with `preview` a large JPEG's small first picture comes before it.
+void pelmora_browser_fetch(int id, const char* url, const char* headers, int kind, int maxSide, int preview);
 void pelmora_browser_abort(int id);
 // Writes one entry of the page's IndexedDB store (all or nothing, in one transaction).
 void pelmora_browser_store(const char* key, const char* json);

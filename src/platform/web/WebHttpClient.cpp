@@ -39,7 +39,8 @@ std::unique_ptr<HttpTransfer> WebHttpClient::Start(const HttpRequestData& reques
   std::string headers;
   for (const auto& [name, value] : request.headers) headers += name + "\n" + value + "\n";
   const int side = request.maxSide > 0 && request.maxSide < kMaxTextureSide ? request.maxSide : kMaxTextureSide;
-  pelmora_browser_fetch(id, request.url.c_str(), headers.c_str(), static_cast<int>(request.kind), side);
+  pelmora_browser_fetch(id, request.url.c_str(), headers.c_str(), static_cast<int>(request.kind), side,
+                        request.preview && request.maxSide <= 0 ? 1 : 0);
   return std::make_unique<Transfer>(id);
 }
 
@@ -52,6 +53,11 @@ void WebHttpClient::Deliver(int id, HttpResponse response) {
   client->queue_.Post([id, response = std::move(response)]() mutable {
     auto found = pending_.find(id);
     if (found == pending_.end()) return;
+    if (response.preview) {
+      auto finished = found->second.finished;  // it may end the transfer
+      finished(std::move(response));
+      return;
+    }
     auto finished = std::move(found->second.finished);
     pending_.erase(found);
     finished(std::move(response));
@@ -103,7 +109,8 @@ EMSCRIPTEN_KEEPALIVE void pelmora_web_http_text(int id, int status, int networkE
 // `unreadable` and `tooLarge` say why there is none.
 EMSCRIPTEN_KEEPALIVE void pelmora_web_http_texture(int id, int status, int networkError, const char* error,
                                                    const char* headers, std::uint8_t* rgba, int width, int height,
-                                                   int unreadable, int tooLarge, int fullWidth, int fullHeight) {
+                                                   int unreadable, int tooLarge, int fullWidth, int fullHeight,
+                                                   int preview) {
   auto response = Answer(status, networkError, error, headers);
   response.unreadable = unreadable != 0;
   response.tooLarge = tooLarge != 0;
@@ -116,6 +123,7 @@ EMSCRIPTEN_KEEPALIVE void pelmora_web_http_texture(int id, int status, int netwo
     response.texture = std::move(texture);
     response.fullWidth = fullWidth;
     response.fullHeight = fullHeight;
+    response.preview = preview != 0;
   }
   std::free(rgba);
   WebHttpClient::Deliver(id, std::move(response));

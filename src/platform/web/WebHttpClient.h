@@ -19,7 +19,8 @@ class WebHttpClient final : public HttpClient {
   ~WebHttpClient() override;
   std::unique_ptr<HttpTransfer> Start(const HttpRequestData& request, Finished finished) override;
 
-  // The page's answer to transfer `id`: delivered unless the transfer was destroyed since.
+  // The page's answer to transfer `id`: delivered unless the transfer was destroyed since. A
+  // preview leaves the transfer going, for the answer that ends it.
   static void Deliver(int id, HttpResponse response);
 
  private:
