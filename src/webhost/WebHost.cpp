@@ -100,6 +100,12 @@ WebHost::~WebHost() {
   Favourites::SetStore(nullptr);
 }
 
+bool WebHost::HangWallPhoto(std::shared_ptr<const Platform::Texture> photo, float metres) {
+  // The room behind the pictures changed: the next frame draws it again.
+  shown_.reset();
+  return room_->HangPhoto(std::move(photo), metres);
+}
+
 void WebHost::Frame() {
   engine_->Step();
   auto snapshot = Platform::SnapshotOf(*engine_);

@@ -48,6 +48,9 @@ class WebHost {
   // One frame of the app, then the canvas when its picture or its widgets changed.
   void Frame();
   Platform::Engine& GetEngine() { return *engine_; }
+  // Hangs the visitor's photo of their wall, `metres` wide, in the simulated room; false when
+  // the room has no wall.
+  bool HangWallPhoto(std::shared_ptr<const Platform::Texture> photo, float metres);
   // The AR session: the browser's WebXR once the page started one, the simulated room before.
   Platform::Web::WebXrSession& Xr() { return *xr_; }
 

@@ -1,6 +1,8 @@
 #include <emscripten/emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +57,17 @@ EMSCRIPTEN_KEEPALIVE void pelmora_web_xr_touch(float x, float y, int count, cons
     hits.push_back(Pelmora::Platform::Web::FromXr({points[3 * i], points[3 * i + 1], points[3 * i + 2]}, {}).position);
   host->Xr().Hits({x, y}, std::move(hits));
   host->GetEngine().GetInput().Press(0, {x, y});
+}
+
+// The visitor's photo of their wall, `width` metres wide, hung in the simulated room as --wall
+// does on the desktop: `rgba` is taken over.
+EMSCRIPTEN_KEEPALIVE int pelmora_web_wall(std::uint8_t* rgba, int width, int height, float metres) {
+  auto texture = std::make_shared<Pelmora::Platform::Texture>();
+  texture->width = width;
+  texture->height = height;
+  texture->rgba = std::vector<std::uint8_t>(rgba, rgba + static_cast<std::size_t>(width) * height * 4);
+  std::free(rgba);
+  return host && metres > 0 && host->HangWallPhoto(std::move(texture), metres) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void pelmora_web_xr_end() {

@@ -255,6 +255,7 @@ const PelmoraPage = (() => {
     notices: [],
     hitTests: 0,
     previews: 0,
+    wallPhotos: 0,
     saved: [],
     frames: 0,
     lines: [],
@@ -444,6 +445,7 @@ const PelmoraPage = (() => {
     session.addEventListener('end', () => { xr = null; module._pelmora_web_xr_end(); });
     xr = state;
     document.getElementById('ar').style.display = 'none';
+    document.getElementById('wall').style.display = 'none';
     session.requestAnimationFrame(onXrFrame);
   }
   // The ray through a screen point (app pixels from the bottom left), in the viewer's space.
@@ -490,6 +492,37 @@ const PelmoraPage = (() => {
     }
   }
 
+  // Without AR, the visitor's own wall: a photo from the camera, hung in the room at the width
+  // they give, as the desktop's --wall and --wall-width do.
+  const words = {
+    EN: { wall: 'My wall', width: 'How wide is the wall in the photo, in metres?', bad: 'That photo could not be used.' },
+    NL: { wall: 'Mijn muur', width: 'Hoe breed is de muur op de foto, in meters?', bad: 'Die foto kon niet worden gebruikt.' },
+  };
+  function offerWallPhoto(language) {
+    const said = words[language] || words.EN;
+    const button = document.getElementById('wall'), input = document.getElementById('wall-photo');
+    button.textContent = said.wall;
+    button.style.display = 'block';
+    button.addEventListener('click', () => input.click());
+    input.addEventListener('change', async () => {
+      const file = input.files[0];
+      input.value = '';
+      if (!file) return;
+      const answer = prompt(said.width, '2.5');
+      const metres = Number(String(answer || '').replace(',', '.'));
+      if (!(metres > 0)) return;
+      try {
+        const header = pictureHeader(new Uint8Array(await file.slice(0, 65536).arrayBuffer()));
+        const photo = await decode(file, header, 4096);
+        const ptr = newBytes(module, photo.pixels.data);
+        if (!module._pelmora_web_wall(ptr, photo.pixels.width, photo.pixels.height, metres)) page.toast(said.bad, false);
+        else page.wallPhotos++;
+      } catch (e) {
+        page.toast(said.bad, false);
+      }
+    });
+  }
+
   function refuse(text) {
     const panel = document.getElementById('refused');
     panel.textContent = text;
@@ -525,8 +558,12 @@ const PelmoraPage = (() => {
       if (new URLSearchParams(location.search).has('id'))
         withStrings(module, [location.href], (url) => module._pelmora_web_link(url));
     });
-    page.exitCode = module.callMain(argumentsOf(location));
-    await offerXr();
+    const args = argumentsOf(location);
+    page.exitCode = module.callMain(args);
+    if (page.exitCode === 0 || page.exitCode === undefined) {
+      offerWallPhoto(args[args.indexOf('--language') + 1]);
+      await offerXr();
+    }
     page.started = true;
   }
 

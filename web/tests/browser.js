@@ -107,6 +107,21 @@ class Page {
 
   send(method, params = {}) { return this.browser.send(method, params, this.sessionId); }
 
+  // Answers every prompt the page shows with `text`.
+  answerPrompts(text) {
+    this.browser.listeners.push((m) => {
+      if (m.sessionId === this.sessionId && m.method === 'Page.javascriptDialogOpening')
+        this.send('Page.handleJavaScriptDialog', { accept: true, promptText: text });
+    });
+  }
+
+  // Gives the file input that `selector` finds the file, as a visitor picking it would.
+  async chooseFile(selector, file) {
+    const { root } = await this.send('DOM.getDocument');
+    const { nodeId } = await this.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+    await this.send('DOM.setFileInputFiles', { nodeId, files: [file] });
+  }
+
   async goto(url) {
     const loaded = new Promise((resolve) => {
       const listener = (m) => { if (m.sessionId === this.sessionId && m.method === 'Page.loadEventFired') resolve(); };

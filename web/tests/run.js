@@ -153,6 +153,31 @@ const cases = {
     await checkCanvasWidth(page, 2);
   },
 
+  async "without AR the visitor's photo of their wall hangs at the width they give"({ browser, base }) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'pelmora-wall-'));
+    try {
+      const photo = path.join(folder, 'wall.png');
+      execFileSync('convert', ['-size', '800x600', 'xc:#d02020', photo]);
+      const page = await browser.newPage();
+      page.answerPrompts('1');
+      await page.goto(`${base}/app/?id=1201&height=100&width=70`);
+      await page.waitFor(printed('DynamicContent loaded.'), 'the artwork to load');
+      await page.waitFor(`document.getElementById('wall').style.display === 'block'`, 'the wall button');
+      await page.chooseFile('#wall-photo', photo);
+      await page.waitFor('PelmoraPage.page.wallPhotos === 1', 'the photo on the wall');
+      // 1 m at 2.5 m: 332.6 px a side of the middle, the photo's red between.
+      let red = 0;
+      for (let tries = 0; tries < 100 && red === 0; ++tries, await sleep(50)) {
+        const { row } = await page.evaluate(CANVAS_ROW(960));
+        red = 0;
+        for (let x = 0; x < row.length; x += 4) if (row[x] > 150 && row[x + 1] < 80 && row[x + 2] < 80) ++red;
+      }
+      check(Math.abs(red - 665) <= 4, `the photo is ${red} px wide, not 665`);
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  },
+
   async 'a favourite kept in the page is there after a reload'({ browser, base }) {
     const page = await browser.newPage();
     const link = `${base}/app/?id=1201&height=100&width=70`;
