@@ -114,7 +114,10 @@ void WebHost::Frame() {
   std::string widgets =
       engine_->CurrentScene() ? ui_->Describe(*engine_->CurrentScene(), snapshot->screenSize.y) : "[]";
   if (!roomChanged && widgets == shownUi_) return;
-  if (roomChanged) canvas_->Show(*snapshot);
+  if (roomChanged && xr_->Active())
+    canvas_->ShowOverCamera(*snapshot, *ui_);
+  else if (roomChanged)
+    canvas_->Show(*snapshot);
   canvas_->ShowWidgets(widgets);
   shown_ = std::move(snapshot);
   shownUi_ = std::move(widgets);

@@ -16,6 +16,9 @@ mergeInto(LibraryManager.library, {
   pelmora_browser_show: function (rgba, width, height) {
     Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
   },
+  pelmora_browser_show_pictures: function (width, height, pictures) {
+    Module.page.showPictures(width, height, JSON.parse(UTF8ToString(pictures)));
+  },
   pelmora_browser_texture: function (id, rgba, width, height) {
     Module.page.texture(id, HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
   },

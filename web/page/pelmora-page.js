@@ -174,6 +174,37 @@ const PelmoraPage = (() => {
       if (!room || room.width !== width || room.height !== height) room = new OffscreenCanvas(width, height);
       room.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
     },
+    // Over the camera: the pictures alone, each mapped onto its corners as two triangles, each
+    // drawn with the affine map of its own three corners, so all four land where they belong.
+    showPictures(width, height, list) {
+      if (!room || room.width !== width || room.height !== height) room = new OffscreenCanvas(width, height);
+      const context = room.getContext('2d');
+      context.clearRect(0, 0, width, height);
+      for (const p of list) {
+        const picture = pictures.get(p.texture);
+        if (!picture) continue;
+        const [tl, tr, br, bl] = p.corners;
+        const [w, h] = p.size;
+        // Screen corners a, b, c of texture points (0, 0) + the spans u along x and v along y.
+        const triangle = (a, b, c, origin, u, v) => {
+          context.save();
+          context.beginPath();
+          context.moveTo(...a);
+          context.lineTo(...b);
+          context.lineTo(...c);
+          context.closePath();
+          context.clip();
+          // Solve the map that takes origin -> a, origin + u -> b, origin + v -> c.
+          const ax = (b[0] - a[0]) / u[0] || 0, bx = (c[0] - a[0]) / v[1] || 0;
+          const ay = (b[1] - a[1]) / u[0] || 0, by = (c[1] - a[1]) / v[1] || 0;
+          context.setTransform(ax, ay, bx, by, a[0] - ax * origin[0] - bx * origin[1], a[1] - ay * origin[0] - by * origin[1]);
+          context.drawImage(picture, 0, 0);
+          context.restore();
+        };
+        triangle(tl, tr, bl, [0, 0], [w, 0], [0, h]);
+        triangle(br, bl, tr, [w, h], [-w, 0], [0, -h]);
+      }
+    },
     texture(id, rgba, width, height) {
       const picture = new OffscreenCanvas(width, height);
       picture.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), width, height), 0, 0);
@@ -187,6 +218,7 @@ const PelmoraPage = (() => {
         canvas.height = room.height;
       }
       const context = canvas.getContext('2d');
+      context.clearRect(0, 0, canvas.width, canvas.height);
       context.drawImage(room, 0, 0);
       paintWidgets(context, widgets);
       page.widgets = widgets;
@@ -442,8 +474,14 @@ const PelmoraPage = (() => {
       session.updateRenderState({ baseLayer: new XRWebGLLayer(session, gl) });
       state.gl = gl;
     }
-    session.addEventListener('end', () => { xr = null; module._pelmora_web_xr_end(); });
+    session.addEventListener('end', () => {
+      xr = null;
+      document.documentElement.style.background = document.body.style.background = '';
+      module._pelmora_web_xr_end();
+    });
     xr = state;
+    // The camera's picture shows through wherever the page draws nothing.
+    document.documentElement.style.background = document.body.style.background = 'transparent';
     document.getElementById('ar').style.display = 'none';
     document.getElementById('wall').style.display = 'none';
     session.requestAnimationFrame(onXrFrame);

@@ -24,6 +24,13 @@ function check(condition, why) {
 // artwork's shadow, a shade of the wall's colour at the row's start) nor anything else of the
 // room: the artwork's.
 function artworkSpan(row) {
+  // Over a camera the page draws nothing but the artwork.
+  if (row[23] === 0) {
+    let first = -1, last = -1;
+    for (let x = 0; x < row.length / 4; ++x)
+      if (row[x * 4 + 3] > 0) { if (first < 0) first = x; last = x; }
+    return { first, last };
+  }
   const wall = [row[20], row[21], row[22]];
   const shade = (i) => {
     const p = [row[i], row[i + 1], row[i + 2]];
@@ -151,6 +158,9 @@ const cases = {
     await page.waitFor(printed('AR placement'), 'the artwork to be placed');
     check(await page.evaluate('window.fakeXr.asked.hitTestSources') === 1, 'the placement asked no hit test');
     await checkCanvasWidth(page, 2);
+    // Over the camera's picture, not the simulated room's.
+    const { row } = await page.evaluate(CANVAS_ROW(960));
+    check(row[3] === 0 && row[1079 * 4 + 3] === 0, 'the page draws a room over the camera');
   },
 
   async "without AR the visitor's photo of their wall hangs at the width they give"({ browser, base }) {

@@ -17,6 +17,9 @@ void pelmora_browser_store(const char* key, const char* json);
 void pelmora_browser_toast(const char* text, int longDuration);
 // Shows `width` x `height` RGBA pixels on the page's canvas.
 void pelmora_browser_show(const std::uint8_t* rgba, int width, int height);
+// Shows nothing but pictures on a `width` x `height` canvas: a JSON list of each one's texture
+// id, size and corners on screen (top left, top right, bottom right, bottom left; y down).
+void pelmora_browser_show_pictures(int width, int height, const char* pictures);
 // Keeps `width` x `height` RGBA pixels as picture `id` for the UI, replacing one of that id.
 void pelmora_browser_texture(int id, const std::uint8_t* rgba, int width, int height);
 // Draws the UI over the canvas: a JSON list of widgets (platform/web/WebUi.h).

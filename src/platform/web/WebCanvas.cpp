@@ -2,7 +2,10 @@
 
 #include <emscripten/emscripten.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/web/Browser.h"
+#include "platform/web/WebUi.h"
 
 namespace Pelmora::Platform::Web {
 
@@ -21,6 +24,27 @@ void WebCanvas::Show(const SceneSnapshot& snapshot) {
   view_.Draw(*room_, snapshot, image_);
   ToCanvasPixels(image_, rgba_);
   pelmora_browser_show(rgba_.data(), image_.width, image_.height);
+}
+
+void WebCanvas::ShowOverCamera(const SceneSnapshot& snapshot, WebUi& ui) {
+  const Desktop::PinholeCamera camera{snapshot.camera, snapshot.verticalFieldOfView, snapshot.screenSize};
+  nlohmann::json pictures = nlohmann::json::array();
+  for (const auto& picture : snapshot.pictures) {
+    const int id = picture.texture ? ui.TextureId(picture.texture) : 0;
+    if (id == 0) continue;
+    nlohmann::json corners = nlohmann::json::array();
+    for (const Vector3& corner : picture.corners) {
+      const auto point = camera.Project(corner);
+      if (!point) break;  // behind the viewer: not drawn
+      corners.push_back({point->x, snapshot.screenSize.y - point->y});
+    }
+    if (corners.size() != picture.corners.size()) continue;
+    pictures.push_back({{"texture", id},
+                        {"size", {picture.texture->width, picture.texture->height}},
+                        {"corners", std::move(corners)}});
+  }
+  pelmora_browser_show_pictures(static_cast<int>(snapshot.screenSize.x), static_cast<int>(snapshot.screenSize.y),
+                                pictures.dump().c_str());
 }
 
 void WebCanvas::ShowWidgets(const std::string& widgets) { pelmora_browser_ui(widgets.c_str()); }

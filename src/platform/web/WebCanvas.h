@@ -12,6 +12,8 @@
 
 namespace Pelmora::Platform::Web {
 
+class WebUi;
+
 // The RGBA bytes a canvas takes, from the room's premultiplied ARGB pixels (opaque here).
 void ToCanvasPixels(const Desktop::ArgbImage& image, std::vector<std::uint8_t>& rgba);
 
@@ -21,6 +23,9 @@ class WebCanvas {
  public:
   explicit WebCanvas(std::shared_ptr<const Desktop::SimulatedRoom> room) : room_(std::move(room)) {}
   void Show(const SceneSnapshot& snapshot);
+  // In an XR session the browser shows the camera's picture and the page lies over it: only the
+  // snapshot's pictures are drawn, in place, on nothing. Their textures go through `ui`.
+  void ShowOverCamera(const SceneSnapshot& snapshot, WebUi& ui);
   // The widgets over the room last shown (WebUi's list).
   void ShowWidgets(const std::string& widgets);
 

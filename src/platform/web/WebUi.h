@@ -21,10 +21,11 @@ class WebUi {
   // The scene's widgets as a JSON list for the page; pictures the page does not have yet are
   // handed to it first.
   std::string Describe(const Scene& scene, float screenHeight);
-
- private:
+  // The page's id of `texture`, handed to the page first when it has not got it yet; 0 for a
+  // texture without pixels.
   int TextureId(const std::shared_ptr<const Texture>& texture);
 
+ private:
   struct Sent {
     std::weak_ptr<const Texture> source;
     const Texture* key = nullptr;
