@@ -458,7 +458,8 @@ const PelmoraPage = (() => {
     const supported = await navigator.xr.isSessionSupported('immersive-ar').catch(() => false);
     if (!supported) return;
     const button = document.getElementById('ar');
-    button.style.display = 'block';
+    button.dataset.offered = 'yes';
+    showArButtons();
     button.addEventListener('click', () => startXr().catch((e) => console.log('pelmora: no AR session: ' + e.message)));
   }
   async function startXr() {
@@ -482,8 +483,7 @@ const PelmoraPage = (() => {
     xr = state;
     // The camera's picture shows through wherever the page draws nothing.
     document.documentElement.style.background = document.body.style.background = 'transparent';
-    document.getElementById('ar').style.display = 'none';
-    document.getElementById('wall').style.display = 'none';
+    showArButtons();
     session.requestAnimationFrame(onXrFrame);
   }
   // The ray through a screen point (app pixels from the bottom left), in the viewer's space.
@@ -540,7 +540,8 @@ const PelmoraPage = (() => {
     const said = words[language] || words.EN;
     const button = document.getElementById('wall'), input = document.getElementById('wall-photo');
     button.textContent = said.wall;
-    button.style.display = 'block';
+    button.dataset.offered = 'yes';
+    showArButtons();
     button.addEventListener('click', () => input.click());
     input.addEventListener('change', async () => {
       const file = input.files[0];
@@ -559,6 +560,16 @@ const PelmoraPage = (() => {
         page.toast(said.bad, false);
       }
     });
+  }
+
+  // The page's own buttons (AR, the wall photo) belong to the AR view, and only while there is
+  // no XR session: elsewhere they would lie over the app's screens.
+  let inArView = false;
+  function showArButtons() {
+    for (const id of ['ar', 'wall']) {
+      const button = document.getElementById(id);
+      button.style.display = button.dataset.offered && inArView && !xr ? 'block' : 'none';
+    }
   }
 
   function refuse(text) {
@@ -588,6 +599,11 @@ const PelmoraPage = (() => {
       page.times.push(performance.now());
       console.log(text);
       if (text.startsWith('pelmora: ')) refuse(text.substring(9));
+      const scene = /^\[info\] Loading scene: (.*)$/.exec(text);
+      if (scene) {
+        inArView = scene[1] === 'Content';
+        showArButtons();
+      }
     };
     module = await PelmoraModule({ page, print, printErr: print, locateFile: (file) => file });
     for (const [key, json] of entries) withStrings(module, [key, json], (k, j) => module._pelmora_web_preload(k, j));

@@ -93,6 +93,12 @@ function decodePng(png) {
 
 
 const tapScreen = (page, x, y) => page.tapScreen(x, y);
+// Taps the middle of the widget that shows `label`, wherever the screen's layout puts it.
+async function tapLabel(page, label) {
+  const box = await page.waitFor(`(PelmoraPage.page.widgets || []).filter((w) => w.k === 'text' &&
+    w.text === ${JSON.stringify(label)}).map((w) => w.box)[0]`, `the widget "${label}"`);
+  await tapScreen(page, box[0] + box[2] / 2, 1920 - (box[1] + box[3] / 2));
+}
 const tapCentre = (page) => page.tapScreen(540, 960);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -175,14 +181,14 @@ const cases = {
       await page.waitFor(`document.getElementById('wall').style.display === 'block'`, 'the wall button');
       await page.chooseFile('#wall-photo', photo);
       await page.waitFor('PelmoraPage.page.wallPhotos === 1', 'the photo on the wall');
-      // 1 m at 2.5 m: 332.6 px a side of the middle, the photo's red between.
+      // 1 m at the room's 4.5 m: 369.5 px, the photo's red.
       let red = 0;
       for (let tries = 0; tries < 100 && red === 0; ++tries, await sleep(50)) {
         const { row } = await page.evaluate(CANVAS_ROW(960));
         red = 0;
         for (let x = 0; x < row.length; x += 4) if (row[x] > 150 && row[x + 1] < 80 && row[x + 2] < 80) ++red;
       }
-      check(Math.abs(red - 665) <= 4, `the photo is ${red} px wide, not 665`);
+      check(Math.abs(red - 369.5) <= 4, `the photo is ${red} px wide, not 370`);
     } finally {
       fs.rmSync(folder, { recursive: true, force: true });
     }
@@ -248,9 +254,7 @@ const cases = {
         { source: `window.fakeBarcodeText = ${JSON.stringify(link)};\n${fakeBarcode}` });
       await page.goto(`${base}/app/`);
       await page.waitFor(printed('Loading scene: Start'), 'the start scene');
-      await sleep(300);
-      // The start scene's middle tile, "Scan a code".
-      await tapScreen(page, 540, 624);
+      await tapLabel(page, 'Scan a code');
       await page.waitFor(printed('Loading scene: QR'), 'the QR screen');
       await page.waitFor('PelmoraPage.page.cameraOpened', 'the camera');
       await page.waitFor(printed('Loading dynamic content (id 1202'), 'the artwork of the code');
