@@ -1,10 +1,14 @@
 #include "ar/ARController.h"
 
+#include <cmath>
+
+#include "ar/SizeChooser.h"
 #include "links/BrowserController.h"
 #include "messages/Dict.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Object.h"
+#include "platform/text/TextFormat.h"
 
 namespace Pelmora {
 
@@ -40,6 +44,10 @@ void ARController::OnStart() {
   // The connections go with the controller, and either side may be torn down first.
   contentLoaded_ = dynamicContent->OnLoad.Subscribe([this](const ContentPtr& loaded) { ContentLoaded(loaded); });
   contentError_ = dynamicContent->OnError.Subscribe([this](const std::string& error) { ContentError(error); });
+  sizes_ = dynamicContent->OnSizes.Subscribe([this] { SizesKnown(); });
+  sizeChosen_ = dynamicContent->OnSizeChosen.Subscribe([this](const ContentPtr& chosen) { SizeChosen(chosen); });
+  if (arUIController && arUIController->sizeChooser)
+    chooserChoice_ = arUIController->sizeChooser->OnChoose.Subscribe([this](const std::string& id) { ChooseSize(id); });
   if (loadID) {
     Log::Info("Scene loaded with ID/VariantID: " + *loadID + "/" + loadVariationID.value_or(""));
     LoadContent(loadID, loadVariationID, loadDimensions);
@@ -76,6 +84,34 @@ void ARController::ContentLoaded(const ContentPtr& loaded) {
     arUIController->ShowInstructions(true);
   }
   Log::Info("Setting webpage to " + content->webPage.value_or(""));
+  BrowserController::Url = content->webPage;
+  if (dynamicContent) dynamicContent->LoadSizes();
+}
+
+void ARController::SizesKnown() {
+  if (arUIController && dynamicContent) arUIController->SetSizes(dynamicContent->Sizes());
+}
+
+bool ARController::ChooseSize(const std::string& variationID) {
+  return dynamicContent && dynamicContent->ChooseSize(variationID);
+}
+
+bool ARController::ChooseSize(Platform::Vector2 size) {
+  if (!dynamicContent) return false;
+  // Centimetres on screen and in the shop: a size matches to the millimetre.
+  for (const auto& option : dynamicContent->Sizes())
+    if (std::abs(option.dimensions.x - size.x) < 0.0005f && std::abs(option.dimensions.y - size.y) < 0.0005f)
+      return dynamicContent->ChooseSize(option.variationID);
+  return false;
+}
+
+void ARController::SizeChosen(const ContentPtr& chosen) {
+  content = chosen;
+  Log::Info("Size chosen: " + Platform::FormatVector(chosen->dimensions));
+  if (arUIController) {
+    arUIController->SetContent(content);
+    SizesKnown();
+  }
   BrowserController::Url = content->webPage;
 }
 

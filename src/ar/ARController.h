@@ -44,6 +44,11 @@ class ARController : public Platform::Component {
   void GoToContentPage();
   void MoveARObject(Platform::Vector3 position);
   void Warn(const std::optional<std::string>& message);
+  // Makes another size the artwork's; it keeps its place on the wall and takes the new width
+  // around its centre. False when the shop does not sell it (or nothing is loaded).
+  bool ChooseSize(const std::string& variationID);
+  // The same for the size of that width and height in metres.
+  bool ChooseSize(Platform::Vector2 size);
 
   // What the runner reports.
   bool ContentPlaced() const { return contentPlaced; }
@@ -61,6 +66,8 @@ class ARController : public Platform::Component {
  private:
   void ContentLoaded(const ContentPtr& loaded);
   void ContentError(const std::string& error);
+  void SizesKnown();
+  void SizeChosen(const ContentPtr& chosen);
   void HandleTouch();
   Platform::Vector3 CameraPosition() const;
 
@@ -76,6 +83,9 @@ class ARController : public Platform::Component {
   std::vector<Platform::ARRaycastHit> hits;
   Platform::ScopedConnection contentLoaded_;
   Platform::ScopedConnection contentError_;
+  Platform::ScopedConnection sizes_;
+  Platform::ScopedConnection sizeChosen_;
+  Platform::ScopedConnection chooserChoice_;
 };
 
 }  // namespace Pelmora

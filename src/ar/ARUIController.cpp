@@ -1,5 +1,6 @@
 #include "ar/ARUIController.h"
 
+#include "ar/SizeChooser.h"
 #include "favourites/FavouriteButton.h"
 #include "messages/Dict.h"
 #include "messages/MessagePanels.h"
@@ -31,6 +32,10 @@ void ARUIController::SetContent(const ContentPtr& newContent) {
   content = newContent;
   if (infoPanel) infoPanel->SetContent(content);
   if (favouriteButton) favouriteButton->SetContent(content);
+}
+
+void ARUIController::SetSizes(std::vector<DynamicContent::SizeOption> sizes) {
+  if (sizeChooser) sizeChooser->SetSizes(std::move(sizes), content);
 }
 
 void ARUIController::ShowInfo(bool show) {
@@ -70,6 +75,7 @@ void ARUIController::Remap(const Platform::RemapTable& table) {
   loader.Remap(table);
   favouriteButton.Remap(table);
   messages.Remap(table);
+  sizeChooser.Remap(table);
 }
 
 void TopBar::Back() {

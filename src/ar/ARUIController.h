@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/AppController.h"
 #include "content/Content.h"
+#include "content/DynamicContent.h"
 #include "messages/Messages.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Widgets.h"
@@ -12,6 +14,7 @@
 namespace Pelmora {
 
 class FavouriteButton;
+class SizeChooser;
 
 // Writes an artwork's details into the info panel's text widgets.
 class InfoPanel : public Platform::Component {
@@ -45,10 +48,13 @@ class ARUIController : public Platform::Component {
   Platform::Handle<Platform::Object> loader;
   Platform::Handle<FavouriteButton> favouriteButton;
   Platform::Handle<Messages> messages;
+  Platform::Handle<SizeChooser> sizeChooser;
   // The warning's button label.
   std::string helpLabel = "HELP";
 
   void SetContent(const ContentPtr& content);
+  // The sizes the artwork shown is sold in, for the size chooser.
+  void SetSizes(std::vector<DynamicContent::SizeOption> sizes);
   void ShowInfo(bool show = true);
   void ToggleInfo();
   void ShowInstructions(bool show = true);

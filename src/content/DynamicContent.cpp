@@ -216,16 +216,55 @@ Platform::Task<> DynamicContent::_loadContent(ContentPtr record) {
   }
   if (mediaFailed_) co_return;
 
-  const Platform::Vector3 size = record->dimensions;
-  if (size.SqrMagnitude() >= 1e-10f) {
-    Log::Info("Setting content scale to " + Platform::FormatVector(size));
-    float width = size.x;
-    // A size given by its height alone: the picture's proportions give the width, so the
-    // display never shrinks to nothing.
-    if (width == 0 && size.y > 0 && pictureRatio_ > 0) width = size.y / pictureRatio_;
-    if (width > 0) GetObject().localScale = {width, width, width};
-  }
+  ScaleToSize(record->dimensions);
   GetObject().SetRotation(Platform::Quaternion::Identity());
+}
+
+void DynamicContent::ScaleToSize(Platform::Vector3 size) {
+  if (size.SqrMagnitude() < 1e-10f) return;
+  Log::Info("Setting content scale to " + Platform::FormatVector(size));
+  float width = size.x;
+  // A size given by its height alone: the picture's proportions give the width, so the
+  // display never shrinks to nothing.
+  if (width == 0 && size.y > 0 && pictureRatio_ > 0) width = size.y / pictureRatio_;
+  if (width > 0) GetObject().localScale = {width, width, width};
+}
+
+bool DynamicContent::ChooseSize(const std::string& variationID) {
+  if (!loaded || !content || choosingSize_) return false;
+  ContentPtr record = RecordForSize(variationID);
+  if (!record) {
+    Log::Warning("The shop sells no size of variation '" + variationID + "'.");
+    return false;
+  }
+  Log::Info("Choosing size: variation " + variationID);
+  choosingSize_ = true;
+  StartTask(ChooseSizeTask(std::move(record)));
+  return true;
+}
+
+Platform::Task<> DynamicContent::ChooseSizeTask(ContentPtr record) {
+  // Only a picture of its own is fetched; the display's place is the visitor's and stays.
+  if (contentType == ContentType::Image && !IsEmpty(record->src) && record->src != content->src) {
+    const auto keptTexture = texture;
+    const auto keptSize = pictureSize_;
+    const float keptRatio = pictureRatio_;
+    texture.reset();
+    co_await LoadImageContent(*record->src);
+    if (!texture) {
+      // The error is shown; the size that was on the wall stays, whole.
+      texture = keptTexture;
+      pictureSize_ = keptSize;
+      pictureRatio_ = keptRatio;
+      mediaFailed_ = false;
+      choosingSize_ = false;
+      co_return;
+    }
+  }
+  ScaleToSize(record->dimensions);
+  content = record;
+  choosingSize_ = false;
+  OnSizeChosen.Raise(record);
 }
 
 Platform::Task<> DynamicContent::LoadImageContent(std::string url) {

@@ -34,6 +34,14 @@ class DynamicContent : public Platform::Component {
   using LoadHandler = std::function<void(const ContentPtr&)>;
   using ErrorHandler = std::function<void(const std::string&)>;
 
+  // One size the shop sells of the loaded artwork: its variation, its size in metres (x width,
+  // y height) and its price.
+  struct SizeOption {
+    std::string variationID;
+    Platform::Vector3 dimensions;
+    float price = 0;
+  };
+
   // Scene settings.
   OptionalText urlTemplate = "https://";
   OptionalText variationUrlTemplate;
@@ -44,6 +52,10 @@ class DynamicContent : public Platform::Component {
   Platform::Event<const OptionalText&, const OptionalText&> OnStartLoading;
   Platform::Event<const ContentPtr&> OnLoad;
   Platform::Event<const std::string&> OnError;
+  // The sizes of the loaded artwork became known (Sizes).
+  Platform::Event<> OnSizes;
+  // Another size became the content; the display already has its size and picture.
+  Platform::Event<const ContentPtr&> OnSizeChosen;
 
   // Starts a load, or answers at once from the loaded record when id and variation match.
   void LoadDynamicContent(const OptionalText& id, const OptionalText& variationID, Platform::Vector3 dimensions);
@@ -51,6 +63,18 @@ class DynamicContent : public Platform::Component {
   ContentPtr GetContent() const { return content; }
   ContentType GetContentType() const { return contentType; }
   void ShowContent(bool show);
+
+  // The sizes the shop sells of the loaded artwork, smallest area first; empty while they are
+  // not known, and for a loader that knows none.
+  virtual std::vector<SizeOption> Sizes() const { return {}; }
+  // Asks for the sizes of the loaded artwork; OnSizes follows once they are known.
+  virtual void LoadSizes() {}
+  // Makes the sold size `variationID` the content, in a new record: its id, price, web page and
+  // picture when it has its own; the display keeps its place and takes the new width around its
+  // centre. False, changing nothing, when nothing is loaded, another size is still being
+  // chosen, or the shop does not sell that size. A picture that fails keeps the size shown.
+  bool ChooseSize(const std::string& variationID);
+  bool ChoosingSize() const { return choosingSize_; }
 
   std::shared_ptr<const Platform::Texture> GetTexture() const { return texture; }
   bool IsLoaded() const { return loaded; }
@@ -75,6 +99,9 @@ class DynamicContent : public Platform::Component {
   virtual void ProcessVariationResponse(const std::string& json, Content& record);
   // Called with every request right before it is sent.
   virtual void beforeRequest(Platform::HttpRequest& request);
+  // The loaded record as it is at the sold size `variationID`, in a new record; none when the
+  // shop does not sell it.
+  virtual ContentPtr RecordForSize(const std::string& /*variationID*/) { return nullptr; }
 
   // An id as one segment of a request path, percent-encoded; none when it is empty or a dot
   // segment, which the client would resolve onto the route above (with the account).
@@ -113,6 +140,9 @@ class DynamicContent : public Platform::Component {
   Platform::Task<> LoadImageContent(std::string url);
   Platform::Task<> DownloadWWWTexture(std::string url);
   void Load3DContent(const std::string& url, const std::string& extension);
+  Platform::Task<> ChooseSizeTask(ContentPtr record);
+  // The display at the artwork's width (from its height and the picture when only that is known).
+  void ScaleToSize(Platform::Vector3 size);
   // Puts the full texture where its preview is, or logs why there is none.
   void ReplacePreview(const std::shared_ptr<const Platform::Texture>& preview, const Platform::HttpResponse& full);
 
@@ -133,6 +163,7 @@ class DynamicContent : public Platform::Component {
   // This load's model, while the importer builds it.
   Platform::Handle<Platform::ModelDownloader> model_;
   bool mediaMissing_ = false;
+  bool choosingSize_ = false;
 };
 
 }  // namespace Pelmora

@@ -2,6 +2,7 @@
 
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
+#include "ar/SizeChooser.h"
 #include "content/DynamicContent.h"
 #include "favourites/FavouriteButton.h"
 #include "favourites/FavouriteListItem.h"
@@ -74,6 +75,13 @@ std::optional<VisibleScreen::Placement> VisibleScreen::Placed() const {
   if (!ar || !ar->ContentPlaced() || !ar->dynamicContent) return std::nullopt;
   const Platform::Object& artwork = ar->dynamicContent->GetObject();
   return Placement{artwork.Position(), artwork.LossyScale().x};
+}
+
+std::vector<Platform::Vector2> VisibleScreen::Sizes() const {
+  std::vector<Platform::Vector2> sizes;
+  if (auto* chooser = Find<SizeChooser>(); chooser && chooser->Sizes().size() > 1)
+    for (const auto& option : chooser->Sizes()) sizes.push_back({option.dimensions.x, option.dimensions.y});
+  return sizes;
 }
 
 std::optional<VisibleScreen::Preview> VisibleScreen::CameraPreview() const {

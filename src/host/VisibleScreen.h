@@ -50,6 +50,9 @@ class VisibleScreen {
     float width = 0;  // metres
   };
   std::optional<Placement> Placed() const;
+  // The sizes the AR view offers (width and height in metres), smallest first; empty with one
+  // size or while they are not known.
+  std::vector<Platform::Vector2> Sizes() const;
 
   // The QR screen's camera preview once it shows a picture.
   struct Preview {

@@ -1,7 +1,11 @@
 #include "host/Visitor.h"
 
+#include <cmath>
+
 #include "app/AppController.h"
 #include "app/screens/Screens.h"
+#include "ar/ARController.h"
+#include "ar/SizeChooser.h"
 #include "favourites/Dialog.h"
 #include "favourites/FavouriteButton.h"
 #include "favourites/FavouriteListItem.h"
@@ -141,6 +145,27 @@ bool Visitor::MarkFavourite() {
   if (favourite->IsOn()) return true;
   if (!favourite->stateOFF || !Tap(*favourite->stateOFF) || !AnswerYes()) return false;
   return screen_.Favourite().value_or(false);
+}
+
+Visitor::SizeChoice Visitor::ChooseSize(Platform::Vector2 size) {
+  auto* chooser = Find<SizeChooser>(engine_);
+  auto* ar = Find<ARController>(engine_);
+  if (!chooser || !ar) return SizeChoice::Failed;
+  if (!WaitFor([chooser] { return chooser->SizesKnown(); })) return SizeChoice::Failed;
+  const auto& sizes = chooser->Sizes();
+  std::optional<std::size_t> wanted;
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+    if (std::abs(sizes[i].dimensions.x - size.x) < 0.0005f && std::abs(sizes[i].dimensions.y - size.y) < 0.0005f)
+      wanted = i;
+  if (!wanted) return SizeChoice::NotSold;
+  if (chooser->Current() == wanted) return SizeChoice::Chosen;  // on the wall already
+  const std::string variation = sizes[*wanted].variationID;
+  if (!chooser->IsOpen() && !TapButton(SizeChooserNames::kButton)) return SizeChoice::Failed;
+  Button* button = chooser->Row(*wanted);
+  if (!button || !Tap(*button)) return SizeChoice::Failed;
+  const bool done = WaitFor([ar] { return !ar->dynamicContent || !ar->dynamicContent->ChoosingSize(); });
+  const ContentPtr& shown = ar->GetContent();
+  return done && shown && shown->variationID == variation ? SizeChoice::Chosen : SizeChoice::Failed;
 }
 
 std::vector<std::filesystem::path> Visitor::TakeScreenshot() {

@@ -62,6 +62,11 @@ class Visitor {
   // The AR view's favourite toggle switched on, answering yes to its question; true when it is
   // on (or was already).
   bool MarkFavourite();
+  // Opens the AR view's size list once the artwork's sizes are known and taps the size of that
+  // width and height (metres), then waits until the artwork has it.
+  enum class SizeChoice { Chosen, NotSold, Failed };
+  SizeChoice ChooseSize(Platform::Vector2 size);
+
   // Presses the AR view's screenshot button once the artwork's full picture is on the wall;
   // gives the files saved.
   std::vector<std::filesystem::path> TakeScreenshot();

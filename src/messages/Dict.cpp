@@ -113,6 +113,10 @@ void Dict::InitDictionary() {
   Define(Label::STEP_PLACE, Language::EN, "2. Tap your wall: the artwork hangs there at its true size.");
   Define(Label::STEP_KEEP, Language::NL, "3. Verschuif het, maak een foto of bewaar het bij je favorieten.");
   Define(Label::STEP_KEEP, Language::EN, "3. Move it, take a photo or keep it in your favourites.");
+  Define(Label::SIZE_BUTTON, Language::NL, "Maat: {0} \u00d7 {1} cm");
+  Define(Label::SIZE_BUTTON, Language::EN, "Size: {0} \u00d7 {1} cm");
+  Define(Label::SIZE_ROW, Language::NL, "{0} \u00d7 {1} cm   \u20ac {2}");
+  Define(Label::SIZE_ROW, Language::EN, "{0} \u00d7 {1} cm   \u20ac {2}");
 }
 
 void Dict::Define(const std::string& code, Language language, std::string message) {

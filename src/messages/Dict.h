@@ -57,6 +57,10 @@ class Dict {
     static inline const std::string STEP_CHOOSE = "Start:StepChoose";
     static inline const std::string STEP_PLACE = "Start:StepPlace";
     static inline const std::string STEP_KEEP = "Start:StepKeep";
+    // The size button ({0} width, {1} height in centimetres) and a row of the sizes list ({2}
+    // its price).
+    static inline const std::string SIZE_BUTTON = "Sizes:Button";
+    static inline const std::string SIZE_ROW = "Sizes:Row";
   };
   struct Message {
     static inline const std::string SCREENSHOT_SAVED_ANDROID = "ScreenshotSavedAndroid";

@@ -153,4 +153,15 @@ std::optional<float> ParseNumber(const std::string& text) {
   return value;
 }
 
+std::optional<Platform::Vector2> ParseSize(const std::string& text) {
+  for (const std::string separator : {"x", "X", "\u00d7"}) {
+    const auto at = text.find(separator);
+    if (at == std::string::npos) continue;
+    const auto width = ParseNumber(text.substr(0, at)), height = ParseNumber(text.substr(at + separator.size()));
+    if (!width || !height || !(*width > 0) || !(*height > 0)) return std::nullopt;
+    return Platform::Vector2{*width / 100.0f, *height / 100.0f};
+  }
+  return std::nullopt;
+}
+
 }  // namespace Pelmora::Runner

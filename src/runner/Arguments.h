@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Math.h"
+
 namespace Pelmora::Runner {
 
 // The options one command understands, read in one way for every command: "--name VALUE" and
@@ -73,5 +75,7 @@ class OptionTable {
 
 // Value readers the tables share: each gives none when the text is not of its kind.
 std::optional<float> ParseNumber(const std::string& text);
+// "70x100" (or with ×): a width and a height in centimetres, both above 0, given in metres.
+std::optional<Platform::Vector2> ParseSize(const std::string& text);
 
 }  // namespace Pelmora::Runner

@@ -40,6 +40,7 @@ int Report::Write(std::ostream& out) const {
   out << "scene: " << OneLine(screen.SceneName()) << "\n";
   const auto errors = screen.Errors();
   for (const auto& text : errors) out << "error: " << OneLine(text) << "\n";
+  for (const auto& text : errors_) out << "error: " << OneLine(text) << "\n";
   for (const auto& text : screen.Warnings()) out << "warning: " << OneLine(text) << "\n";
   for (const auto& line : screen.InfoLines()) out << "info: " << OneLine(line) << "\n";
   if (const auto favourite = screen.Favourite()) out << "favourite: " << (*favourite ? "on" : "off") << "\n";
@@ -51,6 +52,10 @@ int Report::Write(std::ostream& out) const {
     std::snprintf(line, sizeof line, "artwork: placed at (%.2f, %.2f, %.2f), %.2f m wide", p.x, p.y, p.z,
                   placed->width);
     out << line << "\n";
+    if (resizedWidth_) {
+      std::snprintf(line, sizeof line, "artwork: resized to %.2f m wide", *resizedWidth_);
+      out << line << "\n";
+    }
   } else if (notPlacedReason_) {
     out << "artwork: not placed (" << OneLine(*notPlacedReason_) << ")\n";
   } else {
@@ -60,7 +65,7 @@ int Report::Write(std::ostream& out) const {
   if (screenshotMissing_) out << "screenshot: not saved\n";
   for (const auto& notice : host_.Notices()) out << "notice: " << OneLine(notice) << "\n";
   out.flush();
-  return placed && errors.empty() && !screenshotMissing_ ? 0 : 1;
+  return placed && errors.empty() && errors_.empty() && !screenshotMissing_ ? 0 : 1;
 }
 
 }  // namespace Pelmora::Runner

@@ -24,6 +24,10 @@ class Report {
   void AddScreenshot(std::string path) { screenshots_.push_back(std::move(path)); }
   // A screenshot was asked for and none was saved: the run failed.
   void ScreenshotNotSaved() { screenshotMissing_ = true; }
+  // A run's own error, shown as the panels' are: the run failed.
+  void AddError(std::string text) { errors_.push_back(std::move(text)); }
+  // The artwork took another size and is now `width` metres wide.
+  void Resized(float width) { resizedWidth_ = width; }
   // Why nothing was placed when the panels do not tell (the run gave up waiting).
   void NotPlacedBecause(std::string reason) { notPlacedReason_ = std::move(reason); }
 
@@ -36,6 +40,8 @@ class Report {
   std::vector<std::string> screenshots_;
   std::optional<std::string> notPlacedReason_;
   bool screenshotMissing_ = false;
+  std::vector<std::string> errors_;
+  std::optional<float> resizedWidth_;
 };
 
 // Prints `scene: NAME` on `out` after each frame that shows another scene than the frame before,

@@ -102,6 +102,14 @@ void AddVisitOptions(OptionTable& table, OpenOptions& options) {
                        if (file) options.screenshotFile = *file;
                      });
   AddTimeoutOption(table, "how long to wait for the artwork (default 60)", options.timeoutSeconds);
+  table.Value("--size", "WxH",
+              "after placing, choose the size W by H centimetres in the size list\n"
+              "(say 70x100)",
+              [&options](const std::string& value) -> std::optional<std::string> {
+                options.size = ParseSize(value);
+                if (!options.size) return "takes a width and a height in centimetres, as 70x100.";
+                return std::nullopt;
+              });
 }
 
 void AddOpenOptions(OptionTable& table, OpenOptions& options) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -31,6 +32,7 @@ class Visit {
     if (screen.ContentArrived()) {
       visitor_.Tap(options_.tap);
       if (options_.favourite) visitor_.MarkFavourite();
+      if (options_.size) ChooseSize(*options_.size);
       if (options_.screenshot) {
         const auto saved = visitor_.TakeScreenshot();
         for (const auto& path : saved) report_.AddScreenshot(path.string());
@@ -47,6 +49,30 @@ class Visit {
   }
 
  private:
+  void ChooseSize(Platform::Vector2 size) {
+    const Host::Visitor::SizeChoice choice = visitor_.ChooseSize(size);
+    if (choice == Host::Visitor::SizeChoice::Chosen) {
+      if (const auto placed = visitor_.Screen().Placed()) report_.Resized(placed->width);
+      return;
+    }
+    const std::string wanted = Centimetres(size.x) + "x" + Centimetres(size.y) + " cm";
+    if (choice == Host::Visitor::SizeChoice::Failed) {
+      report_.AddError("the size " + wanted + " could not be chosen");
+      return;
+    }
+    std::string sold;
+    for (const auto& option : visitor_.Screen().Sizes())
+      sold += (sold.empty() ? "" : ", ") + Centimetres(option.x) + "x" + Centimetres(option.y);
+    report_.AddError("the shop does not sell " + wanted +
+                     (sold.empty() ? "; it sells one size" : "; it sells " + sold));
+  }
+
+  static std::string Centimetres(float metres) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", std::round(metres * 1000.0f) / 10.0f);
+    return text;
+  }
+
   void Progress(std::chrono::steady_clock::duration elapsed) {
     if (!isatty(STDERR_FILENO)) return;
     const double seconds = std::chrono::duration<double>(elapsed).count();

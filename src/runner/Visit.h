@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "host/DesktopHost.h"
@@ -21,6 +22,8 @@ struct OpenOptions : Host::HostOptions {
   bool favourite = false;
   bool screenshot = false;
   double timeoutSeconds = 60;
+  // A size to choose once the artwork hangs: width and height in metres.
+  std::optional<Platform::Vector2> size;
 };
 
 // Runs the visit and writes the report to `out` (what the visitor sees) and problems of the

@@ -6,9 +6,11 @@
 #include "app/screens/Screens.h"
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
+#include "ar/SizeChooser.h"
 #include "content/ContentDisplay.h"
 #include "content/DynamicContent.h"
 #include "demoshop/DemoShop.h"
+#include "favourites/FavouriteButton.h"
 #include "favourites/Favourites.h"
 #include "links/BrowserController.h"
 #include "platform/desktop/curl/CurlHttpClient.h"
@@ -283,6 +285,47 @@ TEST_F(ContentSceneTest, ContentErrorShowsTheErrorAndHidesTheLoader) {
   Testing::Panel(engine, kError)->SetActive(false);
   Tap();
   EXPECT_TRUE(Ar().ContentPlaced());
+}
+
+TEST_F(ContentSceneTest, SizeListOffersTheShopsSizesAndChoosingOneResizesThePlacedArtworkInPlace) {
+  ASSERT_NO_FATAL_FAILURE(Open("1201", {0.7f, 1.0f, 0}));
+  Tap();
+  ASSERT_TRUE(Ar().ContentPlaced());
+  auto& chooser = *engine.CurrentScene()->FindComponent<SizeChooser>();
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return chooser.SizesKnown(); }));
+  // Smallest first, each with its price, the one on the wall marked; the bar says which it is.
+  EXPECT_EQ(chooser.RowTexts(), (std::vector<std::string>{"30 \u00d7 40 cm   \u20ac 89", "50 \u00d7 70 cm   \u20ac 165",
+                                                          "70 \u00d7 100 cm   \u20ac 245"}));
+  EXPECT_EQ(chooser.Current(), 2u);
+  EXPECT_TRUE(chooser.button->GetObject().ActiveInHierarchy());
+  EXPECT_EQ(chooser.buttonLabel->text, "Size: 70 \u00d7 100 cm");
+  const Vector3 centre = Artwork().Position();
+
+  ASSERT_TRUE(chooser.button->Tap());
+  ASSERT_TRUE(chooser.IsOpen());
+  ASSERT_TRUE(chooser.Row(0)->Tap());
+  EXPECT_FALSE(chooser.IsOpen());
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return !Ar().dynamicContent->ChoosingSize(); }));
+  Frames(1);
+  // Still on the wall where it was, at its new true width; the panel and the heart follow.
+  EXPECT_TRUE(Ar().ContentPlaced());
+  EXPECT_TRUE(Visible());
+  EXPECT_NEAR((Artwork().Position() - centre).Magnitude(), 0, 1e-6);
+  EXPECT_NEAR(Artwork().LossyScale().x, 0.3f, 1e-6);
+  EXPECT_EQ(Ar().GetContent()->variationID, "1213");
+  EXPECT_EQ(engine.CurrentScene()->Find("Dimensions")->GetComponent<Platform::Text>()->text, "Size: 30 cm x 40 cm");
+  EXPECT_EQ(engine.CurrentScene()->Find("Price")->GetComponent<Platform::Text>()->text, "Price: \u20ac 89");
+  EXPECT_EQ(engine.CurrentScene()->FindComponent<FavouriteButton>()->content, Ar().GetContent());
+  EXPECT_EQ(BrowserController::Url, Ar().GetContent()->webPage);
+  EXPECT_EQ(chooser.Current(), 0u);
+  EXPECT_EQ(chooser.buttonLabel->text, "Size: 30 \u00d7 40 cm");
+  EXPECT_FALSE(Ar().ChooseSize(Vector2{0.33f, 0.4f}));
+
+  // A shop that sells one size gives no button.
+  chooser.SetSizes({chooser.Sizes().front()}, Ar().GetContent());
+  EXPECT_FALSE(chooser.button->GetObject().ActiveSelf());
+  chooser.Open();
+  EXPECT_FALSE(chooser.IsOpen());
 }
 
 TEST(InfoPanel, LinesShowCentimetresAndThePriceInTheDevicesCulture) {

@@ -393,6 +393,80 @@ TEST_F(ContentPipelineTest, SizeGivenByItsHeightAloneKeepsTheDisplayVisible) {
   EXPECT_NEAR(loader->GetObject().localScale.x, 0.6f, 1e-6);
 }
 
+// The sizes the visitor chooses from: every variation with a size and a price, from every page,
+// smallest area first; the page the load walked is not asked for again.
+TEST_F(ContentPipelineTest, SizesAreEverySoldVariationFromEveryPageSmallestFirst) {
+  Load(std::string("812"), std::nullopt, {0.2f, 0.3f, 0});
+  ASSERT_EQ(events, (std::vector<std::string>{"start", "load"}));
+  EXPECT_TRUE(loader->Sizes().empty());  // page 2 is not walked yet
+  int told = 0;
+  auto sizes = loader->OnSizes.Subscribe([&] { ++told; });
+  loader->LoadSizes();
+  Testing::StepUntil(engine, [&] { return told > 0; });
+  loader->LoadSizes();  // all known: told at once, nothing asked
+  EXPECT_EQ(told, 2);
+  std::vector<std::string> listed;
+  for (const auto& size : loader->Sizes())
+    listed.push_back(size.variationID + " " + Platform::FormatFloat(size.dimensions.x * 100) + "x" +
+                     Platform::FormatFloat(size.dimensions.y * 100) + " " + Platform::FormatFloat(size.price));
+  EXPECT_EQ(listed, (std::vector<std::string>{"900 20x30 20.5", "901 21x31 21.5", "902 22x32 22.5", "903 23x33 23.5",
+                                              "904 24x34 24.5", "905 25x35 25.5", "906 35x50 26.5"}));
+  const auto targets = Targets();
+  EXPECT_EQ(std::count(targets.begin(), targets.end(), "/wp-json/wc/v3/products/812/variations?per_page=100"), 1);
+  EXPECT_EQ(std::count(targets.begin(), targets.end(), "/wp-json/wc/v3/products/812/variations?per_page=100&page=2"),
+            1);
+}
+
+TEST_F(ContentPipelineTest, ChosenSizeIsANewRecordOnTheSamePlaceAndWorksWithTheShopGone) {
+  Load(std::string("812"), std::nullopt, {0.35f, 0.5f, 0});
+  ASSERT_EQ(events.back(), "load");
+  const ContentPtr before = loaded;
+  const Content kept = *before;
+  Platform::Object& display = loader->GetObject();
+  display.SetPosition({0.4f, 1.5f, 2.5f});
+  display.SetRotation(Platform::Quaternion::Euler(0, 30, 0));
+  // The sizes are known; then the network goes (the client first, so no kept-alive connection
+  // holds the server's stop back).
+  engine.GetServices().http.reset();
+  shop.Stop();
+  ContentPtr chosen;
+  auto chose = loader->OnSizeChosen.Subscribe([&](const ContentPtr& c) { chosen = c; });
+  EXPECT_FALSE(loader->ChooseSize("999"));  // not sold
+  ASSERT_TRUE(loader->ChooseSize("906"));
+  Testing::StepUntil(engine, [&] { return !loader->ChoosingSize(); });
+  ASSERT_TRUE(chosen);
+  EXPECT_NE(chosen, before);
+  EXPECT_EQ(*before, kept);  // the record a favourite may hold is not changed under it
+  EXPECT_EQ(chosen->variationID, "906");
+  EXPECT_FLOAT_EQ(chosen->price, 26.5f);
+  EXPECT_EQ(chosen->webPage, "https://shop.example/v/906");
+  EXPECT_EQ(chosen->title, "Zomeravond");
+  EXPECT_NEAR(chosen->dimensions.x, 0.35f, 1e-6);
+  EXPECT_NEAR(chosen->dimensions.y, 0.5f, 1e-6);
+  EXPECT_EQ(loader->GetContent(), chosen);
+  EXPECT_NEAR(display.localScale.x, 0.35f, 1e-6);
+  EXPECT_NEAR(display.Position().x, 0.4f, 1e-6);
+  EXPECT_NEAR(display.Rotation().EulerAngles().y, 30, 1e-3);
+}
+
+TEST_F(ContentPipelineTest, SizeWhosePictureFailsShowsTheErrorAndKeepsTheSizeOnTheWall) {
+  variationsAnswer = R"json([{"id": 1, "price": "10", "attributes": )json" + Attributes(70, 100, false) +
+                     R"json(}, {"id": 2, "price": "20", "image": {"src": ")json" + shop.Url("/images/missing.png") +
+                     R"json("}, "attributes": )json" + Attributes(35, 50, false) + "}]";
+  Load(std::string("812"), std::nullopt, {0.7f, 1.0f, 0});
+  ASSERT_EQ(events.back(), "load");
+  const ContentPtr before = loaded;
+  const auto texture = loader->GetTexture();
+  ASSERT_TRUE(loader->ChooseSize("2"));
+  Testing::StepUntil(engine, [&] { return !loader->ChoosingSize(); });
+  EXPECT_EQ(events.back(), "error " + Dict::Error::PICTURE_NOT_FOUND);
+  EXPECT_EQ(loader->GetContent(), before);
+  EXPECT_EQ(loader->GetTexture(), texture);
+  EXPECT_NEAR(loader->GetObject().localScale.x, 0.7f, 1e-6);
+  // And the next choice still works.
+  ASSERT_TRUE(loader->ChooseSize("1"));
+}
+
 // A large JPEG (its 1/8 preview rounds to 376 x 251, so its proportions differ from the
 // picture's) whose full decode waits at a gate the test opens, so the frames in between show.
 class PicturePreviewTest : public ContentPipelineTest {

@@ -352,11 +352,12 @@ TEST_F(FaultTable, EveryFaultEndsOnTheErrorPanelAndBackStillLeads) {
                   {"Malformed server response for variations."},
                   "Malformed server response for variations.",
                   true});
-  // Nothing may be asked for outside the product's own routes.
+  // Nothing may be asked for outside the product's own routes (its sizes are its own too).
   const auto onlyProductRoutes = [](Faults& f) {
     f.check = [&f] {
       for (const auto& request : f.shop.Seen())
-        EXPECT_TRUE(request.target == kProduct || request.target == kPicture) << request.target;
+        EXPECT_TRUE(request.target == kProduct || request.target == kPicture || request.target == kVariations)
+            << request.target;
     };
   };
   for (const char* id : {"%2E%2E", ".", "..&variationID=950"})

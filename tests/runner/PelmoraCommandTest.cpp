@@ -110,16 +110,9 @@ TEST_F(PelmoraCommandTest, DemoScreenshotShowsTheArtworkAtItsTrueWidth) {
   ASSERT_EQ(image->height, 1920);
   // Along the middle row, every column that is not wall, lit or in the artwork's shadow, belongs
   // to the picture: 0.7 m / 4.5 m x 960 / tan 30 degrees = 258.7 px, centred on the tap.
-  const int row = 960;
-  const auto wall = Testing::PixelAt(*image, 5, row);
-  int first = -1, last = -1;
-  for (int column = 0; column < image->width; ++column)
-    if (!Testing::ShadeOf(Testing::PixelAt(*image, column, row), wall, 4)) {
-      if (first < 0) first = column;
-      last = column;
-    }
-  EXPECT_NEAR(last - first + 1, 259, 3);
-  EXPECT_NEAR((first + last) / 2.0, 539.5, 2);
+  const auto artwork = Testing::NotWallAlongRow(*image, 960);
+  EXPECT_NEAR(artwork.Width(), 259, 3);
+  EXPECT_NEAR((artwork.first + artwork.last) / 2.0, 539.5, 2);
 }
 
 TEST_F(PelmoraCommandTest, ArtworkHangsOnAPhotoOfTheVisitorsWall) {

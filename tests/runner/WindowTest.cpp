@@ -20,6 +20,7 @@
 #include "app/screens/Screens.h"
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
+#include "ar/SizeChooser.h"
 #include "demoshop/DemoShop.h"
 #include "favourites/Dialog.h"
 #include "favourites/FavouriteListItem.h"
@@ -391,6 +392,36 @@ TEST_F(WindowTest, AClickOnTheWallPlacesTheArtworkAtItsTrueWidthAndADragCarriesI
   Click(350, 430);
   Frames(1);
   EXPECT_EQ(ArtworkAlongRow(window->Frame(), 430).Width(), 0);
+}
+
+TEST_F(WindowTest, TheSizeListOpensAndASizeChosenThereResizesTheArtworkAroundItsCentre) {
+  ASSERT_NO_FATAL_FAILURE(ShowArtwork());
+  Until([&] { return Placed(); });
+  Click(300, 480);
+  Frames(2);
+  ASSERT_NEAR(ArtworkAlongRow(window->Frame(), 480).Centre(), 300, 2);
+  auto* chooser = Host::VisibleScreen(Engine()).Find<SizeChooser>();
+  ASSERT_TRUE(chooser);
+  ASSERT_TRUE(StepUntil([&] { return chooser->SizesKnown(); }));
+  Until([&] { return chooser->IsOpen(); });
+  ClickButton(SizeChooserNames::kButton);
+  Frames(2);
+  // The list's dark panel lies over the artwork, with the first size's light button at its top.
+  const std::uint32_t over = window->Frame().At(300, 420);
+  for (int shift : {16, 8, 0}) EXPECT_LT(over >> shift & 0xff, 60u);
+  const std::uint32_t face = window->Frame().At(60, 125);
+  EXPECT_GT(face >> 16 & 0xff, 220u);
+  EXPECT_GT(face & 0xff, 220u);
+
+  Until([&] { return !chooser->IsOpen() && Ar().GetContent()->variationID == "1213"; });
+  ClickButton(std::string(SizeChooserNames::kRow) + " 1");
+  ASSERT_TRUE(StepUntil([&] { return !Ar().dynamicContent->ChoosingSize(); }));
+  Frames(2);
+  // 0.3 m at 2.5 m: 0.3 / 2.5 x 480 / tan 30 degrees = 99.8 pixels, about the same centre.
+  const Span resized = ArtworkAlongRow(window->Frame(), 480);
+  EXPECT_NEAR(resized.Width(), 99.8, 3);
+  EXPECT_NEAR(resized.Centre(), 300, 2);
+  EXPECT_TRUE(Placed());
 }
 
 TEST_F(WindowTest, TheFavouriteToggleAsksAndYesStoresItWithoutMovingTheArtworkBehindTheDialog) {

@@ -96,6 +96,20 @@ struct Span {
   double Centre() const { return (first + last + 1) / 2.0; }  // in pixel edges
 };
 
+// What is not the wall along a row (the artworks, between their first and last column), the wall
+// read at the row's left end and lit or shaded within `tolerance`.
+inline Span NotWallAlongRow(const Platform::Desktop::RgbImage& image, int row, int tolerance = 4) {
+  const Rgb wall = PixelAt(image, 5, row);
+  Span span;
+  for (int column = 0; column < image.width; ++column)
+    if (!ShadeOf(PixelAt(image, column, row), wall, tolerance)) {
+      if (span.first < 0) span.first = column;
+      span.last = column;
+      ++span.count;
+    }
+  return span;
+}
+
 inline Span RowSpan(const Platform::Desktop::RgbImage& image, int row, const Rgb& colour) {
   Span span;
   for (int c = 0; c < image.width; ++c)

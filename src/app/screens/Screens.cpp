@@ -9,6 +9,7 @@
 #include "app/screens/ScreenLayout.h"
 #include "ar/ARController.h"
 #include "ar/ARUIController.h"
+#include "ar/SizeChooser.h"
 #include "content/ContentDisplay.h"
 #include "content/WordpressDynamicContent.h"
 #include "content/shop/TovenhalDynamicContent.h"
@@ -489,6 +490,28 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   LayOutHeart(favourite, Layout::Content::kFavourite, Layout::Content::kFavouriteFont);
   ui.favouriteButton = &favourite;
 
+  // The sizes: a button in the bar that opens the list over the wall.
+  auto& sizeButton = AddButton(topBar, SizeChooserNames::kButton, Layout::Content::kSizeButton);
+  sizeButton.GetObject().SetActive(false);
+  auto& sizeLabel = AddLabel(sizeButton.GetObject(), DialogNames::kLabel);  // the size on the wall, once known
+  auto& sizeList = canvas.AddChild(SizeChooserNames::kList);
+  sizeList.SetActive(false);
+  auto& sizePanel = sizeList.AddComponent<Platform::Rectangle>();
+  sizePanel.screenRect = Layout::Content::kSizeList;
+  sizePanel.colour = Layout::Content::kSizeListColour;
+  auto& sizes = canvas.AddComponent<SizeChooser>();
+  sizes.button = &sizeButton;
+  sizes.buttonLabel = &sizeLabel;
+  sizes.list = &sizeList;
+  sizes.rowsArea = Layout::Content::kSizeRows;
+  sizes.rowHeight = Layout::Content::kSizeRowHeight;
+  sizes.rowGap = Layout::Content::kSizeRowGap;
+  sizes.fontSize = Layout::Content::kSizeFont;
+  sizes.markBorder = Layout::Content::kSizeMarkBorder;
+  sizes.buttonFormat = Words(config, Dict::Label::SIZE_BUTTON);
+  sizes.rowFormat = Words(config, Dict::Label::SIZE_ROW);
+  ui.sizeChooser = &sizes;
+
   // The artwork's display: what gets placed.
   auto& artwork = CreateContentDisplay(scene.CreateRoot("Artwork"));
   auto& loaderComponent = AddContentLoader(artwork, config);
@@ -514,7 +537,7 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
       Layout::Icons::kPhoto);
   shutter.onClick.Add(screenshotter, &Screenshotter::Screenshot);
   for (Object* overlay : {&topBar, &instructions, &infoObject, &messages.GetObject(), &favourite.GetObject(),
-                          &infoButton.GetObject(), &shutter.GetObject()})
+                          &infoButton.GetObject(), &shutter.GetObject(), &sizeList})
     screenshotter.hide.emplace_back(overlay);
   auto& shield = canvas.AddChild(SceneObjects::kInputShield);
   shield.SetActive(false);

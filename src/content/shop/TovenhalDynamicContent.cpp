@@ -1,5 +1,6 @@
 #include "content/shop/TovenhalDynamicContent.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ void TovenhalDynamicContent::ProcessDimensions(const WooCommerceProduct& product
 
 Platform::Task<> TovenhalDynamicContent::ProcessResponseTask(std::string json, ContentPtr record) {
   const Platform::Vector3 requested = record->dimensions;
+  sized_.clear();
+  nextSizesPage_ = 1;
   if (record->variationID && !record->variationID->empty()) {
     co_await DynamicContent::ProcessResponseTask(std::move(json), record);
     // A variation of another product is refused when it arrives; the product is then shown at
@@ -53,7 +56,10 @@ Platform::Task<> TovenhalDynamicContent::ProcessResponseTask(std::string json, C
     ProcessResponse(json, *record);
   }
   // A product that lists no variations (a simple one, or one refused) has none to look up.
-  if (productVariations_ && productVariations_->empty()) co_return;
+  if (productVariations_ && productVariations_->empty()) {
+    nextSizesPage_ = 0;
+    co_return;
+  }
   VariationWanted wanted;
   if (requested.x == 0 && requested.y == 0) {
     // No size in the link: the size the product's page opens with, else its first variation;
@@ -86,22 +92,20 @@ Platform::Task<> TovenhalDynamicContent::ProcessVariationFromDimensions(ContentP
     Log::Info("Tovenhal Variations HTTP Request: " + address);
     auto request = CreateRequest(address);
     if (!co_await SendRequest(request)) co_return;
-    // A page of 100 records is the heaviest parse of the road: it is walked off the main
-    // thread, so the frame its answer lands in stays short. (The work is made outside the
-    // co_await: g++ 12 destroyed a temporary made inside it twice.)
     auto walked = std::make_shared<VariationSearch>();
     walked->fallback = std::move(fallback);
-    std::function<void()> walk = [walked, request, wanted, height = heightAttribute, width = widthAttribute,
-                                  culture = Platform::Culture::Current()] {
-      FindVariation(request->Response().text, wanted, height, width, culture, *walked);
-    };
-    const Platform::Completion done = Platform::RunInBackground(GetEngine().GetServices(), std::move(walk));
+    const Platform::Completion done = WalkPage(request, wanted, walked);
     co_await done;
-    const auto& response = request->Response();
-    if (walked->walk == Platform::JsonWalk::Malformed) {
+    if (walked->walk == Platform::JsonWalk::Malformed && !walked->match) {
       Log::Info("Could not parse JSON array.");
       ThrowError("Malformed server response for variations.", Dict::Error::INVALID_VARIATIONS_RESPONSE);
       co_return;
+    }
+    KeepSizes(*walked, page, TotalPages(request->Response()));
+    // A fault after the match leaves the sizes read before it, and no more.
+    if (walked->walk == Platform::JsonWalk::Malformed) {
+      Log::Warning("The variations after the match could not be read.");
+      nextSizesPage_ = 0;
     }
     if (walked->match) {
       ApplyVariation(*walked->match, *record);
@@ -110,14 +114,7 @@ Platform::Task<> TovenhalDynamicContent::ProcessVariationFromDimensions(ContentP
     fallback = std::move(walked->fallback);
     // Without a size to find, the fallback is all that is looked for.
     if (!wanted.size && fallback) break;
-
-    int totalPages = 1;
-    if (auto header = response.Header("X-WP-TotalPages")) {
-      int parsed = 0;
-      auto [ptr, ec] = std::from_chars(header->data(), header->data() + header->size(), parsed);
-      if (ec == std::errc() && parsed > 0) totalPages = parsed;
-    }
-    if (page >= totalPages) break;
+    if (nextSizesPage_ == 0) break;
   }
   if (fallback) {
     ApplyVariation(*fallback, *record);
@@ -126,21 +123,125 @@ Platform::Task<> TovenhalDynamicContent::ProcessVariationFromDimensions(ContentP
   Log::Info("No matching variation.");
 }
 
+Platform::Completion TovenhalDynamicContent::WalkPage(const std::shared_ptr<Platform::HttpRequest>& request,
+                                                      const VariationWanted& wanted,
+                                                      const std::shared_ptr<VariationSearch>& walked) {
+  // A page of 100 records is the heaviest parse of the road: it is walked off the main thread,
+  // so the frame its answer lands in stays short. (The caller awaits the completion as a local:
+  // g++ 12 destroyed a temporary made inside a co_await twice.)
+  std::function<void()> walk = [walked, request, wanted, height = heightAttribute, width = widthAttribute,
+                                culture = Platform::Culture::Current()] {
+    FindVariation(request->Response().text, wanted, height, width, culture, *walked);
+  };
+  return Platform::RunInBackground(GetEngine().GetServices(), std::move(walk));
+}
+
+void TovenhalDynamicContent::KeepSizes(VariationSearch& walked, int page, int totalPages) {
+  for (auto& variation : walked.sized) sized_.push_back(std::move(variation));
+  nextSizesPage_ = page >= totalPages ? 0 : page + 1;
+}
+
+int TovenhalDynamicContent::TotalPages(const Platform::HttpResponse& response) {
+  int totalPages = 1;
+  if (auto header = response.Header("X-WP-TotalPages")) {
+    int parsed = 0;
+    auto [ptr, ec] = std::from_chars(header->data(), header->data() + header->size(), parsed);
+    if (ec == std::errc() && parsed > 0) totalPages = parsed;
+  }
+  return totalPages;
+}
+
+void TovenhalDynamicContent::LoadSizes() {
+  if (loadingSizes_) return;
+  if (nextSizesPage_ == 0) {
+    OnSizes.Raise();
+    return;
+  }
+  loadingSizes_ = true;
+  StartTask(LoadSizesTask(nextSizesPage_));
+}
+
+Platform::Task<> TovenhalDynamicContent::LoadSizesTask(int firstPage) {
+  const ContentPtr record = content;
+  const auto product = record ? PathSegment(record->id) : std::nullopt;
+  Platform::HttpClient* http = Http();
+  if (!product || !http) {
+    loadingSizes_ = false;
+    co_return;
+  }
+  const std::string base =
+      shopBaseUrl.value_or("") + Platform::FormatComposite("/wp-json/wc/v3/products/{0}/variations", {*product});
+  for (int page = firstPage; page <= maxVariationPages && nextSizesPage_ != 0; ++page) {
+    const std::string address = base + "?per_page=100" + (page > 1 ? "&page=" + std::to_string(page) : "");
+    Log::Info("Tovenhal Sizes HTTP Request: " + address);
+    auto request = CreateRequest(address);
+    co_await request->Send(*http);
+    // The artwork on the wall is whole without its other sizes: no error panel, only fewer sizes.
+    if (request->Response().Failed()) {
+      Log::Warning("The artwork's other sizes could not be listed: " + request->Response().error);
+      break;
+    }
+    auto walked = std::make_shared<VariationSearch>();
+    const Platform::Completion done = WalkPage(request, VariationWanted{}, walked);
+    co_await done;
+    if (walked->walk == Platform::JsonWalk::Malformed) {
+      Log::Warning("The artwork's other sizes could not be read.");
+      break;
+    }
+    KeepSizes(*walked, page, TotalPages(request->Response()));
+  }
+  loadingSizes_ = false;
+  OnSizes.Raise();
+}
+
+Platform::Vector3 TovenhalDynamicContent::SizeOf(const Variation& variation, const Platform::Culture& culture) const {
+  return {variation.GetAttributeFloat(widthAttribute, culture) / 100.0f,
+          variation.GetAttributeFloat(heightAttribute, culture) / 100.0f, 0};
+}
+
+std::vector<DynamicContent::SizeOption> TovenhalDynamicContent::Sizes() const {
+  std::vector<SizeOption> sizes;
+  if (nextSizesPage_ != 0 || !content) return sizes;
+  const Platform::Culture& culture = Platform::Culture::Current();
+  for (const Variation& variation : sized_) {
+    // A variation without a price is not for sale; one listed twice is one size.
+    if (variation.price.empty()) continue;
+    if (std::any_of(sizes.begin(), sizes.end(), [&](const SizeOption& s) { return s.variationID == variation.id; }))
+      continue;
+    sizes.push_back({variation.id, SizeOf(variation, culture), variation.GetPrice()});
+  }
+  std::stable_sort(sizes.begin(), sizes.end(), [](const SizeOption& a, const SizeOption& b) {
+    const float areaA = a.dimensions.x * a.dimensions.y, areaB = b.dimensions.x * b.dimensions.y;
+    return areaA != areaB ? areaA < areaB : a.dimensions.x < b.dimensions.x;
+  });
+  return sizes;
+}
+
+ContentPtr TovenhalDynamicContent::RecordForSize(const std::string& variationID) {
+  if (!content) return nullptr;
+  const auto sizes = Sizes();
+  if (std::none_of(sizes.begin(), sizes.end(), [&](const SizeOption& s) { return s.variationID == variationID; }))
+    return nullptr;
+  const auto found =
+      std::find_if(sized_.begin(), sized_.end(), [&](const Variation& v) { return v.id == variationID; });
+  auto record = std::make_shared<Content>(*content);
+  ApplyVariation(*found, *record);
+  return record;
+}
+
 void TovenhalDynamicContent::FindVariation(std::string_view json, const VariationWanted& wanted,
                                            const std::string& heightAttribute, const std::string& widthAttribute,
                                            const Platform::Culture& culture, VariationSearch& search) {
-  // Walked, not built: a long list is read only up to what it is searched for.
+  // Walked, not built; the whole page, for the sizes the visitor may choose from later.
   search.walk = Platform::WalkJsonArray<Variation>(json, [&](Variation& variation) {
-    if (wanted.fallback && !search.fallback && (wanted.fallbackId.empty() || variation.id == wanted.fallbackId)) {
-      search.fallback = variation;
-      if (!wanted.size) return true;
-    }
-    if (!wanted.size) return false;
     const float height = variation.GetAttributeFloat(heightAttribute, culture) / 100.0f;
     const float width = variation.GetAttributeFloat(widthAttribute, culture) / 100.0f;
-    if (height != wanted.size->y || width != wanted.size->x) return false;
-    search.match = std::move(variation);
-    return true;
+    if (height > 0 && width > 0) search.sized.push_back(variation);
+    if (search.match) return false;
+    if (wanted.fallback && !search.fallback && (wanted.fallbackId.empty() || variation.id == wanted.fallbackId))
+      search.fallback = variation;
+    if (wanted.size && height == wanted.size->y && width == wanted.size->x) search.match = std::move(variation);
+    return false;
   });
 }
 

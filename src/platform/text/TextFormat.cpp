@@ -33,6 +33,18 @@ std::string FormatFloat(float value, const Culture& culture) {
   return out;
 }
 
+std::string FormatPrice(float value, const Culture& culture) {
+  const long long cents = std::llround(static_cast<double>(value) * 100.0);
+  const bool negative = cents < 0;
+  const unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(cents) : cents;
+  std::string whole = std::to_string(magnitude / 100);
+  for (std::size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, culture.groupSeparator);
+  std::string text = (negative ? "-" : "") + whole;
+  if (const unsigned long long part = magnitude % 100; part != 0)
+    text += culture.decimalSeparator + (part < 10 ? "0" : "") + std::to_string(part);
+  return text;
+}
+
 std::string FormatVector(Vector3 v) {
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, "(%.1f, %.1f, %.1f)", static_cast<double>(v.x), static_cast<double>(v.y),

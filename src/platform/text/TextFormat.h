@@ -15,6 +15,10 @@ namespace Pelmora::Platform {
 // trailing zeros, no group separators, the culture's decimal separator.
 std::string FormatFloat(float value, const Culture& culture = Culture::Current());
 
+// An amount of money in the culture's format: whole amounts without decimals ("1,250"), others
+// with two ("249.50"), thousands grouped.
+std::string FormatPrice(float value, const Culture& culture = Culture::Current());
+
 // A vector as "(x, y, z)" with one decimal each.
 std::string FormatVector(Vector3 v);
 

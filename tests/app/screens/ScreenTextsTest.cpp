@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 
 #include "TestSupport.h"
 #include "app/screens/Screens.h"
+#include "ar/SizeChooser.h"
 #include "messages/Dict.h"
 #include "platform/ui/Widgets.h"
 
@@ -15,7 +17,40 @@ namespace {
 // every language.
 const std::set<std::string> kSymbols = {"i", "\u2039", "\u203a", "\u2665", "\u2661"};
 
-class ScreenTexts : public Testing::AppTest, public ::testing::WithParamInterface<Language> {};
+// The texts made of a dictionary form and numbers: the size button and the size list's rows.
+bool FilledTemplate(const std::string& text, Language language) {
+  for (const std::string& key : {Dict::Label::SIZE_BUTTON, Dict::Label::SIZE_ROW}) {
+    std::string form = Dict::GetHumanReadable(key, language), pattern;
+    for (std::size_t at = 0; at < form.size(); ++at) {
+      if (form[at] == '{' && at + 2 < form.size() && form[at + 2] == '}') {
+        pattern += "[0-9.,]+";
+        at += 2;
+      } else if (std::string("\\^$.|?*+()[]{}").find(form[at]) != std::string::npos) {
+        pattern += std::string("\\") + form[at];
+      } else {
+        pattern += form[at];
+      }
+    }
+    if (std::regex_match(text, std::regex(pattern))) return true;
+  }
+  return false;
+}
+
+class ScreenTexts : public Testing::AppTest, public ::testing::WithParamInterface<Language> {
+ protected:
+  // The AR view's size button and list as an artwork with two sizes makes them.
+  void ShowTwoSizes(Language) {
+    auto* chooser = engine.CurrentScene()->FindComponent<SizeChooser>();
+    ASSERT_TRUE(chooser);
+    auto shown = std::make_shared<Content>();
+    shown->variationID = "2";
+    shown->dimensions = {0.7f, 1.0f, 0};
+    chooser->SetSizes({{"1", {0.3f, 0.4f, 0}, 89}, {"2", {0.7f, 1.0f, 0}, 249.5f}}, shown);
+    chooser->Open();
+    engine.RunFrames(1);
+    EXPECT_EQ(chooser->RowTexts().size(), 2u);
+  }
+};
 
 // Every text of every screen, shown or waiting to be (panels, dialogs, the empty state), is a
 // text of the dictionary in the screens' language, and never a key.
@@ -30,9 +65,11 @@ TEST_P(ScreenTexts, EveryScreenSpeaksTheVisitorsLanguageAndShowsNoKey) {
     SCOPED_TRACE(scene);
     engine.LoadScene(scene);
     engine.RunFrames(2);
+    if (scene == s.contentScene) ShowTwoSizes(language);
     for (const Platform::Text* text : engine.CurrentScene()->FindComponents<Platform::Text>(true)) {
       if (text->text.empty() || kSymbols.contains(text->text)) continue;
       ++texts;
+      if (FilledTemplate(text->text, language)) continue;
       EXPECT_FALSE(Dict::IsKey(text->text)) << text->GetObject().Path() << ": " << text->text;
       EXPECT_TRUE(Dict::IsText(text->text, language)) << text->GetObject().Path() << ": " << text->text;
     }

@@ -26,6 +26,22 @@ TEST(TextFormat, GeneralFloatFormHasAtMostSevenDigitsAndNoTrailingZeros) {
   }
 }
 
+TEST(TextFormat, PricesShowCentsOnlyWhenThereAreAndGroupThousandsInTheCulture) {
+  struct Case {
+    float value;
+    const char* invariant;
+    const char* comma;
+  } cases[] = {
+      {245, "245", "245"},      {249.5f, "249.50", "249,50"},          {165.05f, "165.05", "165,05"},
+      {1250, "1,250", "1.250"}, {1234567.f, "1,234,567", "1.234.567"}, {0, "0", "0"},
+      {19.999f, "20", "20"},  // rounded to the cent
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatPrice(c.value, Culture::Invariant()), c.invariant) << c.value;
+    EXPECT_EQ(FormatPrice(c.value, Culture::DecimalComma()), c.comma) << c.value;
+  }
+}
+
 TEST(TextFormat, NumberTextFollowsTheCulture) {
   const Culture invariant = Culture::Invariant();
   const Culture comma = Culture::DecimalComma();

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner/Subprocess.h"
+#include "support/PngFile.h"
+#include "support/TempFolder.h"
+
+namespace Pelmora {
+namespace {
+
+// The scripted commands that change what hangs on the wall: another size, more artworks.
+class WallCommand : public ::testing::Test {
+ protected:
+  struct Outcome {
+    int status;
+    std::string out, err;
+    std::vector<std::string> Lines(const std::string& prefix) const {
+      std::vector<std::string> lines;
+      std::istringstream in(out);
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+      return lines;
+    }
+  };
+
+  Outcome Pelmora(std::vector<std::string> args) {
+    args.insert(args.begin(), PELMORA_BINARY);
+    Testing::Subprocess process(args, {"XDG_DATA_HOME=" + (temp.Path() / "data").string(),
+                                       "XDG_PICTURES_DIR=" + (temp.Path() / "pictures").string(),
+                                       "XDG_CACHE_HOME=" + (temp.Path() / "cache").string()});
+    Outcome run;
+    run.status = process.Finish(run.out, run.err);
+    return run;
+  }
+
+  Testing::TempFolder temp;
+};
+
+const std::string kLink = "https://ar.demo.example/?id=1201&height=100&width=70";
+
+TEST_F(WallCommand, SizeChosenAfterPlacingResizesTheArtworkAroundItsCentre) {
+  struct Case {
+    const char* name;
+    std::string link;
+    const char* size;
+    std::vector<std::string> info;  // the size and price lines after the choice
+    const char* resized;
+    float metres;
+  } cases[] = {
+      {"smaller, reached by size",
+       kLink,
+       "30x40",
+       {"info: Size: 30 cm x 40 cm", "info: Price: € 89"},
+       "artwork: resized to 0.30 m wide",
+       0.3f},
+      // A favourite names its variation: the sizes are then asked for apart from the load.
+      {"middle, reached by variation",
+       "https://ar.demo.example/?id=1201&variationID=1211",
+       "50x70",
+       {"info: Size: 50 cm x 70 cm", "info: Price: € 165"},
+       "artwork: resized to 0.50 m wide",
+       0.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = Pelmora({"open", c.link, "--size", c.size, "--screenshot"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    for (const auto& line : c.info) EXPECT_NE(run.out.find(line + "\n"), std::string::npos) << run.out;
+    // Placed at the tap, and not placed again: the centre is where the tap was.
+    EXPECT_EQ(run.Lines("artwork: placed at (0.00, 1.60, 2.50)").size(), 1u) << run.out;
+    EXPECT_EQ(run.Lines("artwork: resized"), std::vector<std::string>{c.resized});
+    const auto shots = run.Lines("screenshot: ");
+    ASSERT_EQ(shots.size(), 1u);
+    const auto image = Testing::ReadPng(shots.front().substr(12));
+    ASSERT_TRUE(image);
+    const auto artwork = Testing::NotWallAlongRow(*image, image->height / 2);
+    // W m / 2.5 m x 960 / tan 30 degrees, centred on the tap.
+    EXPECT_NEAR(artwork.Width(), c.metres / 2.5f * 960.0f / 0.57735f, 3);
+    EXPECT_NEAR((artwork.first + artwork.last) / 2.0, 539.5, 2);
+  }
+}
+
+TEST_F(WallCommand, ASizeTheShopDoesNotSellIsAnErrorAndTheArtworkStays) {
+  const auto run = Pelmora({"open", kLink, "--size", "33x40"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.Lines("error: "),
+            std::vector<std::string>{"error: the shop does not sell 33x40 cm; it sells 30x40, 50x70, 70x100"});
+  EXPECT_EQ(run.Lines("artwork: "), std::vector<std::string>{"artwork: placed at (0.00, 1.60, 2.50), 0.70 m wide"});
+  EXPECT_NE(run.out.find("info: Price: € 245\n"), std::string::npos);
+
+  const auto unreadable = Pelmora({"open", kLink, "--size", "70 by 100"});
+  EXPECT_EQ(unreadable.status, 2);
+  EXPECT_NE(unreadable.err.find("--size takes a width and a height in centimetres"), std::string::npos)
+      << unreadable.err;
+}
+
+}  // namespace
+}  // namespace Pelmora
