@@ -1,5 +1,6 @@
 #include "ar/ARController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ar/SizeChooser.h"
@@ -41,11 +42,7 @@ void ARController::OnStart() {
     Log::Error("No DynamicContent set.");
     return;
   }
-  // The connections go with the controller, and either side may be torn down first.
-  contentLoaded_ = dynamicContent->OnLoad.Subscribe([this](const ContentPtr& loaded) { ContentLoaded(loaded); });
-  contentError_ = dynamicContent->OnError.Subscribe([this](const std::string& error) { ContentError(error); });
-  sizes_ = dynamicContent->OnSizes.Subscribe([this] { SizesKnown(); });
-  sizeChosen_ = dynamicContent->OnSizeChosen.Subscribe([this](const ContentPtr& chosen) { SizeChosen(chosen); });
+  Watch(*dynamicContent);
   if (arUIController && arUIController->sizeChooser)
     chooserChoice_ = arUIController->sizeChooser->OnChoose.Subscribe([this](const std::string& id) { ChooseSize(id); });
   if (loadID) {
@@ -73,6 +70,214 @@ void ARController::LoadContent(const std::optional<std::string>& id, const std::
 void ARController::SetLoading(bool isLoading) {
   loading = isLoading;
   if (arUIController) arUIController->ShowLoader(isLoading);
+}
+
+void ARController::Watch(DynamicContent& loader) {
+  auto hung = std::make_shared<Hung>();
+  hung->loader = &loader;
+  // The connections go with the controller, and either side may be torn down first.
+  DynamicContent* watched = &loader;
+  hung->connections.push_back(
+      loader.OnLoad.Subscribe([this, watched](const ContentPtr& loaded) { Loaded(*watched, loaded); }));
+  hung->connections.push_back(
+      loader.OnError.Subscribe([this, watched](const std::string& error) { Failed(*watched, error); }));
+  hung->connections.push_back(loader.OnSizes.Subscribe([this, watched] {
+    if (dynamicContent.get() == watched) SizesKnown();
+  }));
+  hung->connections.push_back(loader.OnSizeChosen.Subscribe([this, watched](const ContentPtr& chosen) {
+    if (dynamicContent.get() == watched) SizeChosen(chosen);
+  }));
+  hung_.push_back(std::move(hung));
+}
+
+ARController::Hung* ARController::Find(const DynamicContent* loader) {
+  for (auto& hung : hung_)
+    if (hung->loader.get() == loader) return hung.get();
+  return nullptr;
+}
+
+void ARController::Loaded(DynamicContent& loader, const ContentPtr& loaded) {
+  if (&loader != adding_) {
+    if (dynamicContent.get() == &loader) ContentLoaded(loaded);
+    return;
+  }
+  adding_ = nullptr;
+  if (arUIController) arUIController->ShowLoader(false);
+  // Beside the others, turned as the selected one is: the same wall.
+  const Platform::Quaternion facing = dynamicContent ? dynamicContent->GetObject().Rotation() : Platform::Quaternion{};
+  Platform::Object& display = loader.GetObject();
+  display.SetPosition(BesideThePlaced(SizeOnWall(loader)));
+  display.SetRotation(facing);
+  loader.ShowContent(true);
+  Find(&loader)->placed = true;
+  Log::Info("Artwork added to the wall: " + loaded->id.value_or("") + "/" + loaded->variationID.value_or(""));
+  SelectArtwork(hung_.size() - 1);
+}
+
+void ARController::Failed(DynamicContent& loader, const std::string& error) {
+  if (&loader != adding_) {
+    if (dynamicContent.get() == &loader)
+      ContentError(error);
+    else if (appController)
+      appController->SetError(error, false);
+    return;
+  }
+  // The artwork that did not come leaves the wall as it was.
+  adding_ = nullptr;
+  if (arUIController) arUIController->ShowLoader(false);
+  if (appController) appController->SetError(error, false);
+  for (auto at = hung_.begin(); at != hung_.end(); ++at)
+    if ((*at)->loader.get() == &loader) {
+      GetEngine().DestroyLater(loader.GetObject());
+      hung_.erase(at);
+      break;
+    }
+  UpdateWallButtons();
+}
+
+ARController::Adding ARController::AddArtwork(const std::optional<std::string>& id,
+                                              const std::optional<std::string>& variantID,
+                                              Platform::Vector3 dimensions) {
+  if (hung_.size() >= maxArtworks) {
+    Log::Warning("The wall holds " + std::to_string(maxArtworks) + " artworks already.");
+    if (arUIController) arUIController->ShowNotice(Dict::Message::WALL_FULL);
+    return Adding::WallFull;
+  }
+  const auto artworks = Artworks();
+  const bool anyPlaced = std::any_of(artworks.begin(), artworks.end(), [](const Hanging& h) { return h.placed; });
+  if (adding_ || loading || !makeArtwork || !anyPlaced || !GetObject().GetScene()) return Adding::NotNow;
+  DynamicContent& loader = makeArtwork(*GetObject().GetScene());
+  Watch(loader);
+  adding_ = &loader;
+  if (arUIController) arUIController->ShowLoader(true);
+  Log::Info("Adding an artwork to the wall: " + id.value_or("") + "/" + variantID.value_or(""));
+  loader.LoadDynamicContent(id, variantID, dimensions);
+  return Adding::Started;
+}
+
+void ARController::RemoveSelectedArtwork() {
+  if (hung_.size() < 2 || adding_) return;
+  GetEngine().DestroyLater(hung_[selected_]->loader->GetObject());
+  hung_.erase(hung_.begin() + static_cast<std::ptrdiff_t>(selected_));
+  Log::Info("Artwork taken off the wall.");
+  Select(hung_.size() - 1, false);
+}
+
+void ARController::SelectArtwork(std::size_t index) { Select(index, true); }
+
+void ARController::Select(std::size_t index, bool keep) {
+  if (index >= hung_.size() || !hung_[index]->loader) return;
+  if (keep && selected_ < hung_.size()) hung_[selected_]->placed = contentPlaced;
+  selected_ = index;
+  dynamicContent = hung_[index]->loader.get();
+  contentPlaced = hung_[index]->placed;
+  content = dynamicContent->GetContent();
+  if (content) {
+    if (arUIController) {
+      arUIController->SetContent(content);
+      arUIController->ShowInfo(true);
+    }
+    BrowserController::Url = content->webPage;
+    dynamicContent->LoadSizes();
+  }
+  UpdateWallButtons();
+}
+
+std::vector<ARController::Hanging> ARController::Artworks() const {
+  std::vector<Hanging> artworks;
+  for (std::size_t i = 0; i < hung_.size(); ++i)
+    if (hung_[i]->loader)
+      artworks.push_back({&hung_[i]->loader->GetObject(), i == selected_ ? contentPlaced : hung_[i]->placed});
+  return artworks;
+}
+
+void ARController::UpdateWallButtons() {
+  const auto artworks = Artworks();
+  const bool anyPlaced = std::any_of(artworks.begin(), artworks.end(), [](const Hanging& h) { return h.placed; });
+  if (arUIController) arUIController->ShowWallButtons(makeArtwork && anyPlaced, artworks.size() > 1);
+}
+
+Platform::Vector2 ARController::SizeOnWall(const DynamicContent& loader) {
+  const Platform::Object& display = loader.GetObject();
+  const float width = display.LossyScale().x;
+  // A model has no picture: it counts as a square.
+  return {width, width * (loader.PictureRatio() > 0 ? loader.PictureRatio() : 1.0f)};
+}
+
+bool ARController::Overlaps(Platform::Vector3 position, Platform::Vector2 size, const DynamicContent* except) const {
+  const Platform::Quaternion facing = dynamicContent ? dynamicContent->GetObject().Rotation() : Platform::Quaternion{};
+  const Platform::Vector3 right = facing * Platform::Vector3{1, 0, 0}, up{0, 1, 0};
+  const auto artworks = Artworks();
+  for (std::size_t i = 0; i < hung_.size(); ++i) {
+    const DynamicContent* other = hung_[i]->loader.get();
+    if (!other || other == except || !artworks[i].placed) continue;
+    const Platform::Vector3 apart = position - other->GetObject().Position();
+    const Platform::Vector2 otherSize = SizeOnWall(*other);
+    if (std::abs(Platform::Dot(apart, right)) < (size.x + otherSize.x) / 2 - 1e-4f &&
+        std::abs(Platform::Dot(apart, up)) < (size.y + otherSize.y) / 2 - 1e-4f)
+      return true;
+  }
+  return false;
+}
+
+Platform::Vector3 ARController::BesideThePlaced(Platform::Vector2 size) const {
+  const Platform::Object& reference = dynamicContent->GetObject();
+  const Platform::Vector3 origin = reference.Position();
+  // The viewer's right: an artwork facing them has its own right on their left.
+  const Platform::Vector3 right = reference.Rotation() * Platform::Vector3{-1, 0, 0};
+  // The row of placed artworks along the wall, measured from the selected one.
+  float leftEnd = 0, rightEnd = 0;
+  const auto artworks = Artworks();
+  for (std::size_t i = 0; i < hung_.size(); ++i) {
+    if (!artworks[i].placed || hung_[i]->loader.get() == adding_) continue;
+    const float along = Platform::Dot(artworks[i].display->Position() - origin, right);
+    const float half = SizeOnWall(*hung_[i]->loader).x / 2;
+    leftEnd = std::min(leftEnd, along - half);
+    rightEnd = std::max(rightEnd, along + half);
+  }
+  const float toRight = rightEnd + artworkGap + size.x / 2, toLeft = leftEnd - artworkGap - size.x / 2;
+  // The end nearer the first artwork first, so that the group grows about where the visitor
+  // hung it rather than off to one side.
+  const float first =
+      hung_.front()->loader ? Platform::Dot(hung_.front()->loader->GetObject().Position() - origin, right) : 0;
+  std::vector<float> sides = {toRight, toLeft};
+  if (std::abs(toLeft - first) < std::abs(toRight - first)) std::swap(sides[0], sides[1]);
+  for (const float along : sides) {
+    Platform::Vector3 at = origin + right * along;
+    // The surface keeps it off the ceiling and the floor; if it also moves it along the wall
+    // onto another, that side is full.
+    if (arRaycastManager) {
+      Platform::ARRaycastHit hit;
+      hit.pose.position = at;
+      at = arRaycastManager->KeepOnSurface(hit, size);
+    }
+    if (!Overlaps(at, size, adding_)) return at;
+  }
+  // Both ends reach past the wall's edges: beside the row all the same, at the height it allows.
+  Platform::Vector3 at = origin + right * sides[0];
+  if (arRaycastManager) {
+    Platform::ARRaycastHit hit;
+    hit.pose.position = at;
+    at.y = arRaycastManager->KeepOnSurface(hit, size).y;
+  }
+  return at;
+}
+
+std::optional<std::size_t> ARController::ArtworkAt(Platform::Vector2 screenPoint) {
+  std::vector<Platform::ARRaycastHit> found;
+  if (!arRaycastManager || !arRaycastManager->Raycast(screenPoint, found, Platform::TrackableType::All) ||
+      found.empty())
+    return std::nullopt;
+  const Platform::Vector3 point = found.front().pose.position;
+  const auto artworks = Artworks();
+  for (std::size_t i = artworks.size(); i-- > 0;) {
+    if (!artworks[i].placed) continue;
+    const Platform::Object& display = *artworks[i].display;
+    const Platform::Vector3 local = display.Rotation().Inverse() * (point - display.Position());
+    const Platform::Vector2 size = SizeOnWall(*hung_[i]->loader);
+    if (std::abs(local.x) <= size.x / 2 && std::abs(local.y) <= size.y / 2) return i;
+  }
+  return std::nullopt;
 }
 
 void ARController::ContentLoaded(const ContentPtr& loaded) {
@@ -144,6 +349,12 @@ void ARController::HandleTouch() {
   const float now = GetEngine().Time();
   if (touch.phase == TouchPhase::Began) touchStartTime = now;
   const float deadline = touchStartTime + maxTapTime;
+  // A finger put down on another artwork on the wall selects it; it then drags that one.
+  if (touch.phase == TouchPhase::Began && contentPlaced && hung_.size() > 1)
+    if (const auto under = ArtworkAt(touch.position); under && *under != selected_) {
+      SelectArtwork(*under);
+      selectedDuringTouch_ = true;
+    }
 
   const bool raycast =
       contentPlaced ? (touch.phase == TouchPhase::Moved && now > deadline) : touch.phase == TouchPhase::Began;
@@ -160,6 +371,7 @@ void ARController::HandleTouch() {
       MoveARObject(arRaycastManager->KeepOnSurface(hits.front(), size));
       if (arUIController) arUIController->ShowInstructions(false);
       contentPlaced = true;
+      UpdateWallButtons();
       Warn(std::nullopt);
     } else if (!(now > deadline)) {
       Log::Info("Failed AR placement");
@@ -169,11 +381,13 @@ void ARController::HandleTouch() {
         touchesWithoutPlacement = 0;
       }
     }
-  } else if (contentPlaced && touch.phase == TouchPhase::Ended && !contentPlacedDuringTouch && now < deadline) {
+  } else if (contentPlaced && touch.phase == TouchPhase::Ended && !contentPlacedDuringTouch && !selectedDuringTouch_ &&
+             now < deadline) {
     if (dynamicContent) dynamicContent->ShowContent(false);
     contentPlaced = false;
+    UpdateWallButtons();
   }
-  if (touch.phase == TouchPhase::Ended) contentPlacedDuringTouch = false;
+  if (touch.phase == TouchPhase::Ended) contentPlacedDuringTouch = selectedDuringTouch_ = false;
 }
 
 Platform::Vector3 ARController::CameraPosition() const {

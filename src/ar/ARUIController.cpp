@@ -54,6 +54,26 @@ void ARUIController::ShowLoader(bool show) {
   if (loader) loader->SetActive(show);
 }
 
+void ARUIController::ShowWallButtons(bool canAdd, bool canRemove) {
+  if (addButton) addButton->SetActive(canAdd);
+  if (removeButton) removeButton->SetActive(canRemove);
+  if (!canAdd) ShowAddList(false);
+}
+
+void ARUIController::ShowAddList(bool show) {
+  if (addList) addList->SetActive(show);
+}
+
+void ARUIController::ToggleAddList() { ShowAddList(!AddListShown()); }
+
+bool ARUIController::AddListShown() const { return addList && addList->ActiveSelf(); }
+
+void ARUIController::ShowNotice(const std::string& message) {
+  if (!messages) return;
+  const Language language = appController ? appController->GetLanguage() : Language::Default;
+  messages->ShowMessage(MessagePanelNames::kWarning, Dict::GetHumanReadable(message, language));
+}
+
 void ARUIController::SetWarning(const std::optional<std::string>& message) {
   if (!messages) return;
   if (!message) {
@@ -76,6 +96,9 @@ void ARUIController::Remap(const Platform::RemapTable& table) {
   favouriteButton.Remap(table);
   messages.Remap(table);
   sizeChooser.Remap(table);
+  addButton.Remap(table);
+  removeButton.Remap(table);
+  addList.Remap(table);
 }
 
 void TopBar::Back() {

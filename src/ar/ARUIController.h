@@ -49,6 +49,11 @@ class ARUIController : public Platform::Component {
   Platform::Handle<FavouriteButton> favouriteButton;
   Platform::Handle<Messages> messages;
   Platform::Handle<SizeChooser> sizeChooser;
+  // The buttons that add an artwork to the wall and take the selected one off, and the list of
+  // favourites that the first opens.
+  Platform::Handle<Platform::Object> addButton;
+  Platform::Handle<Platform::Object> removeButton;
+  Platform::Handle<Platform::Object> addList;
   // The warning's button label.
   std::string helpLabel = "HELP";
 
@@ -59,6 +64,12 @@ class ARUIController : public Platform::Component {
   void ToggleInfo();
   void ShowInstructions(bool show = true);
   void ShowLoader(bool show = true);
+  void ShowWallButtons(bool canAdd, bool canRemove);
+  void ShowAddList(bool show = true);
+  void ToggleAddList();
+  bool AddListShown() const;
+  // A message key or text on the warning panel, without a button.
+  void ShowNotice(const std::string& message);
   // A message key or text shows the warning panel with a "HELP" button; none hides it.
   void SetWarning(const std::optional<std::string>& message);
 

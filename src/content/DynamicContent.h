@@ -78,6 +78,8 @@ class DynamicContent : public Platform::Component {
 
   std::shared_ptr<const Platform::Texture> GetTexture() const { return texture; }
   bool IsLoaded() const { return loaded; }
+  // The picture's height over its width; 0 before a picture arrived.
+  float PictureRatio() const { return pictureRatio_; }
   // A preview is on the canvas and the picture's full texture is still to come.
   bool AwaitsFullPicture() const { return fullPicture_ != nullptr; }
   // This load's 3D model is still being imported.

@@ -89,6 +89,11 @@ void FavouriteListItem::OnMainButtonClick() {
     Log::Error("No favourite set to button.");
     return;
   }
+  if (onOpen) {
+    const auto open = onOpen;  // the call may change the row
+    open(favourite);
+    return;
+  }
   if (!appController) return;
   appController->GoToContent(favourite->id, favourite->variationID, favourite->dimensions.y, favourite->dimensions.x);
 }

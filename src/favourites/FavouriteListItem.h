@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ class FavouriteListItem : public UIListItem {
   // Where the preview comes from, shared with the other rows of the list; a row without one
   // keeps its own.
   std::shared_ptr<PreviewCache> previews;
+  // What the main button does with the favourite instead of opening it in the AR view (the AR
+  // view's own list hangs it beside the others).
+  std::function<void(const ContentPtr&)> onOpen;
 
   // The row's item when it is a content record, else none.
   ContentPtr GetFavourite() const { return item.As<Content>(); }

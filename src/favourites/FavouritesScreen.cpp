@@ -17,6 +17,7 @@ FavouritesList& CreateFavouritesList(Platform::Object& parent, AppController& ap
   row.SetActive(false);
   auto& item = row.AddComponent<FavouriteListItem>();
   item.appController = &app;
+  item.onOpen = options.onOpen;
   auto& preview = row.AddChild(Names::PREVIEW);
   item.image = &preview.AddComponent<Platform::Image>();
   auto& fitter = preview.AddComponent<Platform::AspectRatioFitter>();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "app/AppController.h"
+#include "content/Content.h"
 #include "favourites/FavouritesList.h"
 #include "platform/scene/Object.h"
 
@@ -18,6 +20,8 @@ struct FavouritesListOptions {
   std::string openLabel = "View";
   std::string yesLabel = "Yes";
   std::string noLabel = "No";
+  // What a row's main button does with its favourite; none: opens it in the AR view.
+  std::function<void(const ContentPtr&)> onOpen;
 };
 
 // Names of the list's parts, for whoever plays or draws the screen.

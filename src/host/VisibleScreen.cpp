@@ -77,6 +77,15 @@ std::optional<VisibleScreen::Placement> VisibleScreen::Placed() const {
   return Placement{artwork.Position(), artwork.LossyScale().x};
 }
 
+std::vector<VisibleScreen::Placement> VisibleScreen::Hanging() const {
+  std::vector<Placement> hanging;
+  if (auto* ar = Find<ARController>())
+    for (const auto& artwork : ar->Artworks())
+      if (artwork.placed && artwork.display)
+        hanging.push_back({artwork.display->Position(), artwork.display->LossyScale().x});
+  return hanging;
+}
+
 std::vector<Platform::Vector2> VisibleScreen::Sizes() const {
   std::vector<Platform::Vector2> sizes;
   if (auto* chooser = Find<SizeChooser>(); chooser && chooser->Sizes().size() > 1)

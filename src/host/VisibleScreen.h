@@ -50,6 +50,8 @@ class VisibleScreen {
     float width = 0;  // metres
   };
   std::optional<Placement> Placed() const;
+  // Every artwork on the AR view's wall, in the order it came there (those picked up left out).
+  std::vector<Placement> Hanging() const;
   // The sizes the AR view offers (width and height in metres), smallest first; empty with one
   // size or while they are not known.
   std::vector<Platform::Vector2> Sizes() const;

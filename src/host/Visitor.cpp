@@ -5,6 +5,7 @@
 #include "app/AppController.h"
 #include "app/screens/Screens.h"
 #include "ar/ARController.h"
+#include "ar/ARUIController.h"
 #include "ar/SizeChooser.h"
 #include "favourites/Dialog.h"
 #include "favourites/FavouriteButton.h"
@@ -12,9 +13,11 @@
 #include "favourites/FavouriteToggle.h"
 #include "favourites/FavouritesList.h"
 #include "host/DesktopHost.h"
+#include "links/LinkController.h"
 #include "platform/services/DeepLinks.h"
 #include "platform/services/Screen.h"
 #include "platform/services/ScreenshotCapturer.h"
+#include "platform/text/LinkQuery.h"
 #include "platform/ui/Widgets.h"
 
 namespace Pelmora::Host {
@@ -166,6 +169,44 @@ Visitor::SizeChoice Visitor::ChooseSize(Platform::Vector2 size) {
   const bool done = WaitFor([ar] { return !ar->dynamicContent || !ar->dynamicContent->ChoosingSize(); });
   const ContentPtr& shown = ar->GetContent();
   return done && shown && shown->variationID == variation ? SizeChoice::Chosen : SizeChoice::Failed;
+}
+
+bool Visitor::AddFavouriteToWall(std::size_t row) {
+  auto* ar = Find<ARController>(engine_);
+  auto* ui = Find<ARUIController>(engine_);
+  if (!ar || !ui) return false;
+  const std::size_t before = ar->Artworks().size();
+  if (!ui->AddListShown() && !TapButton(SceneObjects::kAddArtworkButton)) return false;
+  if (!OpenFavourite(row)) return false;
+  WaitFor([ar] { return !ar->AddingArtwork(); });
+  return ar->Artworks().size() > before;
+}
+
+bool Visitor::AddLinkToWall(const std::string& link) {
+  auto* ar = Find<ARController>(engine_);
+  if (!ar) return false;
+  const auto query = Platform::ParseLinkQuery(link);
+  auto parameter = [&query](const std::optional<std::string>& name,
+                            const char* fallback) -> std::optional<std::string> {
+    const auto found = query.find(name.value_or(fallback));
+    return found == query.end() ? std::nullopt : std::optional<std::string>(found->second);
+  };
+  auto metres = [](const std::optional<std::string>& text) {
+    const auto size = text ? Platform::ParseLinkSize(*text) : std::nullopt;
+    return size ? *size / 100.0f : 0.0f;
+  };
+  const std::size_t before = ar->Artworks().size();
+  const auto id = parameter(LinkController::IdParameter, "id");
+  const Platform::Vector3 size{metres(parameter(LinkController::WidthParameter, "width")),
+                               metres(parameter(LinkController::HeightParameter, "height")), 0};
+  if (ar->AddArtwork(id, parameter(LinkController::VariationIDParameter, "variationID"), size) !=
+      ARController::Adding::Started) {
+    Settle();
+    return false;
+  }
+  WaitFor([ar] { return !ar->AddingArtwork(); });
+  Settle();
+  return ar->Artworks().size() > before;
 }
 
 std::vector<std::filesystem::path> Visitor::TakeScreenshot() {

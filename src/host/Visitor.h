@@ -67,6 +67,12 @@ class Visitor {
   enum class SizeChoice { Chosen, NotSold, Failed };
   SizeChoice ChooseSize(Platform::Vector2 size);
 
+  // Hangs one more artwork on the AR view's wall: favourite `row` (from 1) chosen in the list the
+  // add button opens, or the artwork of a content link, as the AR view takes one in. Waits until
+  // it hangs or its error shows; false when nothing was added (the wall full, or no such row).
+  bool AddFavouriteToWall(std::size_t row);
+  bool AddLinkToWall(const std::string& link);
+
   // Presses the AR view's screenshot button once the artwork's full picture is on the wall;
   // gives the files saved.
   std::vector<std::filesystem::path> TakeScreenshot();

@@ -117,6 +117,13 @@ void Dict::InitDictionary() {
   Define(Label::SIZE_BUTTON, Language::EN, "Size: {0} \u00d7 {1} cm");
   Define(Label::SIZE_ROW, Language::NL, "{0} \u00d7 {1} cm   \u20ac {2}");
   Define(Label::SIZE_ROW, Language::EN, "{0} \u00d7 {1} cm   \u20ac {2}");
+  Define(Label::ADD_ARTWORK, Language::NL, "+ Kunstwerk");
+  Define(Label::ADD_ARTWORK, Language::EN, "+ Artwork");
+  Define(Label::REMOVE_ARTWORK, Language::NL, "Weghalen");
+  Define(Label::REMOVE_ARTWORK, Language::EN, "Remove");
+  Define(Message::WALL_FULL, Language::NL,
+         "Er hangen al zes kunstwerken aan de muur. Haal er een weg om een ander te proberen.");
+  Define(Message::WALL_FULL, Language::EN, "Six artworks hang on the wall already. Remove one to try another.");
 }
 
 void Dict::Define(const std::string& code, Language language, std::string message) {

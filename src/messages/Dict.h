@@ -61,6 +61,8 @@ class Dict {
     // its price).
     static inline const std::string SIZE_BUTTON = "Sizes:Button";
     static inline const std::string SIZE_ROW = "Sizes:Row";
+    static inline const std::string ADD_ARTWORK = "Wall:Add";
+    static inline const std::string REMOVE_ARTWORK = "Wall:Remove";
   };
   struct Message {
     static inline const std::string SCREENSHOT_SAVED_ANDROID = "ScreenshotSavedAndroid";
@@ -77,6 +79,7 @@ class Dict {
     static inline const std::string CAMERA_FAILED = "CameraFailed";
     static inline const std::string PAGE_NOT_LOADED = "PageNotLoaded";
     static inline const std::string RETRY = "Retry";
+    static inline const std::string WALL_FULL = "Wall:Full";
   };
 
   // The language that Default stands for.

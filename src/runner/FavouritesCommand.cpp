@@ -22,7 +22,8 @@ constexpr const char* kIntroduction =
     "\n"
     "Lists the favourites as the favourites screen shows them, one line each:\n"
     "N: KEY  TITLE  PICTURE-ADDRESS. `open N` taps row N and reports the AR view as\n"
-    "`pelmora open` does (with --loader and --site for a favourite of a WordPress site);\n"
+    "`pelmora open` does (with --loader and --site for a favourite of a WordPress site;\n"
+    "--also M hangs favourite M beside it);\n"
     "`remove N` switches row N's favourite off, answering yes, and lists what is left.\n"
     "With --window the favourites screen shows in the app's window, which stays open.\n"
     "\n"
@@ -63,14 +64,25 @@ int RunFavouritesCommand(int argc, char** argv, std::ostream& out, std::ostream&
   }
   AddHostOptions(table, options);
   AddVisitOptions(table, options);
+  table.Value("--also", "M",
+              "with open N: hang favourite M beside it too, from the AR view's\nfavourites (again for more)",
+              [&options](const std::string& word) -> std::optional<std::string> {
+                std::size_t row = 0;
+                const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), row);
+                if (ec != std::errc() || end != word.data() + word.size() || row == 0)
+                  return "takes a row number from 1.";
+                options.alsoFavourites.push_back(row);
+                return std::nullopt;
+              });
   // A favourite saved from a WordPress site opens with the loader that read it.
   AddLoaderOptions(table, options);
   table.Flag("--window", "show the favourites screen in the app's window and stay there (needs a display)",
              [&] { window = true; });
   table.Check([&]() -> std::optional<std::string> {
     visitOption = options.screenshot || options.favourite || options.tap.x != 0.5f || options.tap.y != 0.5f ||
-                  options.loader.has_value();
-    if (visitOption && options.action != "open") return "--tap, --favourite, --screenshot and --loader go with open N.";
+                  options.loader.has_value() || options.size || !options.alsoFavourites.empty();
+    if (visitOption && options.action != "open")
+      return "--tap, --favourite, --screenshot, --size, --also and --loader go with open N.";
     if (window && !options.action.empty()) return "--window goes without open N and remove N.";
     return std::nullopt;
   });

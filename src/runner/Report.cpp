@@ -47,11 +47,17 @@ int Report::Write(std::ostream& out) const {
 
   const auto placed = screen.Placed();
   if (placed) {
-    const Platform::Vector3 p = placed->position;
+    // One line for each artwork on the wall, in the order they came; the selected one alone
+    // when it is the only one.
+    auto hanging = screen.Hanging();
+    if (hanging.size() < 2) hanging = {*placed};
     char line[160];
-    std::snprintf(line, sizeof line, "artwork: placed at (%.2f, %.2f, %.2f), %.2f m wide", p.x, p.y, p.z,
-                  placed->width);
-    out << line << "\n";
+    for (const auto& artwork : hanging) {
+      const Platform::Vector3 p = artwork.position;
+      std::snprintf(line, sizeof line, "artwork: placed at (%.2f, %.2f, %.2f), %.2f m wide", p.x, p.y, p.z,
+                    artwork.width);
+      out << line << "\n";
+    }
     if (resizedWidth_) {
       std::snprintf(line, sizeof line, "artwork: resized to %.2f m wide", *resizedWidth_);
       out << line << "\n";

@@ -124,6 +124,11 @@ void AddOpenOptions(OptionTable& table, OpenOptions& options) {
   AddHostOptions(table, options);
   AddVisitOptions(table, options);
   AddLoaderOptions(table, options);
+  table.Value("--also", "LINK", "after placing, hang this artwork beside it too (again for more, up to 6 in all)",
+              [&options](const std::string& link) -> std::optional<std::string> {
+                options.alsoLinks.push_back(link);
+                return std::nullopt;
+              });
 }
 
 void AddLoaderOptions(OptionTable& table, Host::HostOptions& options) {

@@ -33,6 +33,11 @@ class Visit {
       visitor_.Tap(options_.tap);
       if (options_.favourite) visitor_.MarkFavourite();
       if (options_.size) ChooseSize(*options_.size);
+      for (const auto& link : options_.alsoLinks) visitor_.AddLinkToWall(link);
+      for (const std::size_t row : options_.alsoFavourites)
+        if (!visitor_.AddFavouriteToWall(row) && !visitor_.Screen().ErrorShown() &&
+            visitor_.Screen().Warnings().empty())
+          report_.AddError("there is no favourite " + std::to_string(row) + " to hang beside it");
       if (options_.screenshot) {
         const auto saved = visitor_.TakeScreenshot();
         for (const auto& path : saved) report_.AddScreenshot(path.string());

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/DesktopHost.h"
 #include "platform/core/Math.h"
@@ -24,6 +25,9 @@ struct OpenOptions : Host::HostOptions {
   double timeoutSeconds = 60;
   // A size to choose once the artwork hangs: width and height in metres.
   std::optional<Platform::Vector2> size;
+  // More artworks hung beside the first, in this order: content links, or rows of the favourites.
+  std::vector<std::string> alsoLinks;
+  std::vector<std::size_t> alsoFavourites;
 };
 
 // Runs the visit and writes the report to `out` (what the visitor sees) and problems of the

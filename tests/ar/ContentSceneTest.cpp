@@ -328,6 +328,53 @@ TEST_F(ContentSceneTest, SizeListOffersTheShopsSizesAndChoosingOneResizesThePlac
   EXPECT_FALSE(chooser.IsOpen());
 }
 
+TEST_F(ContentSceneTest, AddedArtworksAreSelectedByATouchAndTheSelectedOneIsRemoved) {
+  ASSERT_NO_FATAL_FAILURE(Open("1201", {0.7f, 1.0f, 0}));
+  auto* ui = engine.CurrentScene()->FindComponent<ARUIController>();
+  // Nothing is on the wall yet: nothing to hang beside.
+  EXPECT_EQ(Ar().AddArtwork(std::string("1202"), std::nullopt, {}), ARController::Adding::NotNow);
+  EXPECT_FALSE(ui->addButton->ActiveSelf());
+  Tap();
+  ASSERT_TRUE(Ar().ContentPlaced());
+  EXPECT_TRUE(ui->addButton->ActiveSelf());
+  EXPECT_FALSE(ui->removeButton->ActiveSelf());
+  Object* first = &Artwork();
+
+  ASSERT_EQ(Ar().AddArtwork(std::string("1204"), std::string("1252"), {0.3f, 0.3f, 0}), ARController::Adding::Started);
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return !Ar().AddingArtwork(); }));
+  ASSERT_EQ(Ar().Artworks().size(), 2u);
+  // The new one is selected: the panel, the heart and the browser tell of it.
+  EXPECT_EQ(Ar().Selected(), 1u);
+  EXPECT_EQ(Ar().GetContent()->variationID, "1252");
+  EXPECT_EQ(engine.CurrentScene()->Find("Dimensions")->GetComponent<Platform::Text>()->text, "Size: 30 cm x 30 cm");
+  EXPECT_EQ(engine.CurrentScene()->FindComponent<FavouriteButton>()->content, Ar().GetContent());
+  EXPECT_TRUE(ui->removeButton->ActiveSelf());
+  Object* second = &Artwork();
+  EXPECT_NE(second, first);
+  // Beside the first, to the viewer's right, 0.1 m apart and at the same height.
+  EXPECT_NEAR(second->Position().x - first->Position().x, 0.35f + 0.1f + 0.15f, 1e-4);
+  EXPECT_NEAR(second->Position().y, first->Position().y, 1e-4);
+
+  // A touch on the first selects it and leaves both where they are.
+  const Vector3 before = second->Position();
+  Tap(kCentre);
+  EXPECT_EQ(Ar().Selected(), 0u);
+  EXPECT_EQ(&Artwork(), first);
+  EXPECT_TRUE(Ar().ContentPlaced());
+  EXPECT_EQ(second->Position(), before);
+  EXPECT_EQ(engine.CurrentScene()->Find("Dimensions")->GetComponent<Platform::Text>()->text, "Size: 70 cm x 100 cm");
+
+  // Removed, it leaves the wall, and the other is the selected one.
+  Ar().RemoveSelectedArtwork();
+  Frames(1);
+  ASSERT_EQ(Ar().Artworks().size(), 1u);
+  EXPECT_EQ(&Artwork(), second);
+  EXPECT_EQ(Ar().GetContent()->variationID, "1252");
+  EXPECT_FALSE(ui->removeButton->ActiveSelf());
+  Ar().RemoveSelectedArtwork();  // the last one stays
+  EXPECT_EQ(Ar().Artworks().size(), 1u);
+}
+
 TEST(InfoPanel, LinesShowCentimetresAndThePriceInTheDevicesCulture) {
   Platform::Object object("Info");
   auto& info = object.AddComponent<InfoPanel>();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,6 +43,29 @@ class WallCommand : public ::testing::Test {
 };
 
 const std::string kLink = "https://ar.demo.example/?id=1201&height=100&width=70";
+
+std::string Link(const std::string& query) { return "https://ar.demo.example/?" + query; }
+
+struct Hung {
+  float x, width;
+};
+// The artworks' places along the wall and widths, from the report's lines.
+std::vector<Hung> Artworks(const std::vector<std::string>& lines) {
+  std::vector<Hung> hung;
+  for (const auto& line : lines) {
+    float x = 0, y = 0, z = 0, width = 0;
+    if (std::sscanf(line.c_str(), "artwork: placed at (%f, %f, %f), %f m wide", &x, &y, &z, &width) == 4)
+      hung.push_back({x, width});
+  }
+  return hung;
+}
+
+bool Overlap(const std::vector<Hung>& hung) {
+  for (std::size_t i = 0; i < hung.size(); ++i)
+    for (std::size_t j = i + 1; j < hung.size(); ++j)
+      if (std::abs(hung[i].x - hung[j].x) < (hung[i].width + hung[j].width) / 2 - 0.005f) return true;
+  return false;
+}
 
 TEST_F(WallCommand, SizeChosenAfterPlacingResizesTheArtworkAroundItsCentre) {
   struct Case {
@@ -96,6 +121,61 @@ TEST_F(WallCommand, ASizeTheShopDoesNotSellIsAnErrorAndTheArtworkStays) {
   EXPECT_EQ(unreadable.status, 2);
   EXPECT_NE(unreadable.err.find("--size takes a width and a height in centimetres"), std::string::npos)
       << unreadable.err;
+}
+
+TEST_F(WallCommand, AlsoHangsEachArtworkBesideTheOthersAndOneThatFailsLeavesThemUp) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> also;
+    std::vector<float> widths;  // in placing order
+    std::vector<std::string> errors, warnings;
+  } cases[] = {
+      {"two more", {Link("id=1202&height=70&width=100"), Link("id=1203")}, {0.7f, 1.0f, 0.6f}, {}, {}},
+      {"one that is not in the shop",
+       {Link("id=1202&height=70&width=100"), Link("id=9999"), Link("id=1204")},
+       {0.7f, 1.0f, 0.5f},
+       {"error: Content not found."},
+       {}},
+      {"a seventh",
+       {Link("id=1202"), Link("id=1203"), Link("id=1204"), Link("id=1205"), Link("id=1206"), Link("id=1201")},
+       {0.7f, 1.0f, 0.6f, 0.5f, 1.2f, 0.4f},
+       {},
+       {"warning: Six artworks hang on the wall already. Remove one to try another."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"open", kLink};
+    for (const auto& link : c.also) args.insert(args.end(), {"--also", link});
+    const auto run = Pelmora(args);
+    EXPECT_EQ(run.status, c.errors.empty() ? 0 : 1) << run.out << run.err;
+    EXPECT_EQ(run.Lines("error: "), c.errors);
+    EXPECT_EQ(run.Lines("warning: "), c.warnings);
+    const auto hung = Artworks(run.Lines("artwork: "));
+    ASSERT_EQ(hung.size(), c.widths.size()) << run.out;
+    EXPECT_FLOAT_EQ(hung.front().x, 0);  // the first stays where the tap put it
+    for (std::size_t i = 0; i < hung.size(); ++i) EXPECT_NEAR(hung[i].width, c.widths[i], 0.005f) << i;
+    EXPECT_FALSE(Overlap(hung)) << run.out;
+  }
+}
+
+TEST_F(WallCommand, FavouritesOpenWithAlsoHangsTheOtherFavouriteFromTheArViewsList) {
+  const std::string data = (temp.Path() / "favourites").string();
+  for (const auto& link : {kLink, Link("id=1202&height=70&width=100")})
+    ASSERT_EQ(Pelmora({"open", link, "--favourite", "--data-dir", data}).status, 0);
+  const auto run = Pelmora({"favourites", "open", "1", "--also", "2", "--screenshot", "--data-dir", data});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto hung = Artworks(run.Lines("artwork: "));
+  ASSERT_EQ(hung.size(), 2u) << run.out;
+  EXPECT_NEAR(hung[0].width, 0.7f, 0.005f);
+  EXPECT_NEAR(hung[1].width, 1.0f, 0.005f);
+  EXPECT_FALSE(Overlap(hung));
+  // The selected one (the last to come) is what the info panel tells of.
+  EXPECT_NE(run.out.find("info: Size: 100 cm x 70 cm\n"), std::string::npos) << run.out;
+
+  const auto missing = Pelmora({"favourites", "open", "1", "--also", "7", "--data-dir", data});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.Lines("error: "), std::vector<std::string>{"error: there is no favourite 7 to hang beside it"});
+  EXPECT_EQ(Artworks(missing.Lines("artwork: ")).size(), 1u);
 }
 
 }  // namespace

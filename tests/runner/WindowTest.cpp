@@ -88,6 +88,17 @@ Span ArtworkAlongRow(const ArgbImage& image, int row) {
   return span;
 }
 
+// Each stretch of a row that is not wall, from the left: the artworks side by side.
+std::vector<Span> ArtworksAlongRow(const ArgbImage& image, int row) {
+  std::vector<Span> spans;
+  for (int c = 0; c < image.width; ++c) {
+    if (ShadeOfWall(image.At(c, row))) continue;
+    if (spans.empty() || spans.back().last != c - 1) spans.push_back({c, c});
+    spans.back().last = c;
+  }
+  return spans;
+}
+
 Span ArtworkAlongColumn(const ArgbImage& image, int column, int from, int to) {
   Span span;
   for (int r = from; r < to; ++r)
@@ -706,6 +717,74 @@ TEST_F(WindowFavouritesTest, EachRowShowsItsPictureTitleAndSizeAndItsButtonOpens
   ClickAt(*Row(2).mainButton->screenRect);
   EXPECT_EQ(ARController::loadID, "1202");
   EXPECT_EQ(ARController::loadDimensions, (Platform::Vector3{0.5f, 0.5f, 0}));
+}
+
+TEST_F(WindowFavouritesTest, AFavouriteAddedInTheArViewHangsBesideTheFirstAndDragsAlone) {
+  Stored("1202", "1223", 40, 30, "polderlicht.jpg", "Polderlicht");
+  Stored("1203", "1232", 20, 30, "getijden.jpg", "Getijden");
+  ASSERT_NO_FATAL_FAILURE(OpenList());
+  Until([&] { return InScene(host->Config().settings.contentScene); });
+  ClickAt(*Row(0).mainButton->screenRect);
+  ASSERT_TRUE(StepUntil([&] { return Host::VisibleScreen(Engine()).ContentArrived(); }));
+  Until([&] { return Placed(); });
+  Click(170, 480);
+
+  // The bar's button opens the favourites over the view; the second row hangs its artwork.
+  auto* ui = Host::VisibleScreen(Engine()).Find<ARUIController>();
+  Until([&] { return ui->AddListShown() && List() && !List()->Rows().empty(); });
+  ClickButton(SceneObjects::kAddArtworkButton);
+  Until([&] { return Ar().Artworks().size() == 2 && !Ar().AddingArtwork(); });
+  ClickAt(*Row(1).mainButton->screenRect);
+  ASSERT_TRUE(StepUntil([&] { return !ui->AddListShown(); }));
+  Frames(2);
+  ASSERT_NO_FATAL_FAILURE(Shot("wall-two-artworks"));
+  // 0.4 m and 0.2 m at 2.5 m: 133 and 66.5 pixels, 0.1 m (33 pixels) apart, the first where
+  // the click put it.
+  const auto hung = ArtworksAlongRow(window->Frame(), 480);
+  ASSERT_EQ(hung.size(), 2u);
+  EXPECT_NEAR(hung[0].Width(), 133, 3);
+  EXPECT_NEAR(hung[0].Centre(), 170, 2);
+  EXPECT_NEAR(hung[1].Width(), 66.5, 3);
+  EXPECT_NEAR(hung[1].first - hung[0].last - 1, 33, 3);
+
+  // The screenshot holds both, and nothing of the overlays.
+  auto* capturer = WatchedCapturer();
+  ASSERT_TRUE(capturer);
+  Until([&] { return capturer->CapturesEnded() == 1; });
+  Click(270, 890);
+  ASSERT_EQ(capturer->SavedPaths().size(), 1u);
+  const auto shot = Testing::ReadPng(capturer->SavedPaths()[0]);
+  ASSERT_TRUE(shot);
+  EXPECT_LT(DifferingShare(shownWhileCapturing, *shot), 0.02);
+  int runs = 0;
+  for (int c = 0, inside = 0; c < shot->width; ++c) {
+    const bool wall = Testing::ShadeOf(Testing::PixelAt(*shot, c, 960), Testing::PixelAt(*shot, 5, 960), 4);
+    if (!wall && !inside) ++runs;
+    inside = !wall;
+  }
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(Testing::NotWallAlongRow(*shot, 1850 - 1780).Width(), 0) << "the bar is in the screenshot";
+  EXPECT_EQ(Testing::NotWallAlongRow(*shot, 1920 - 130).Width(), 0) << "the buttons are in the screenshot";
+
+  // Held on the second, then moved: only that one goes along.
+  const Platform::Vector3 first = Ar().Artworks()[0].display->Position();
+  const int x = static_cast<int>(hung[1].Centre());
+  Until([&] { return Engine().GetInput().TouchCount() == 1; });
+  Xdo("mousemove --window WID " + std::to_string(x) + " 480 mousedown 1");
+  Frames(20);
+  for (int step = 1; step <= 5; ++step) {
+    Until([&] { return FingerAt(x + 10 * step, 480 - 10 * step); });
+    Xdo("mousemove --window WID " + std::to_string(x + 10 * step) + " " + std::to_string(480 - 10 * step));
+  }
+  Until([&] { return Engine().GetInput().TouchCount() == 0; });
+  Xdo("mouseup 1");
+  Frames(2);
+  EXPECT_EQ(Ar().Selected(), 1u);
+  EXPECT_NEAR((Ar().Artworks()[0].display->Position() - first).Magnitude(), 0, 1e-6);
+  const auto moved = ArtworksAlongRow(window->Frame(), 455);  // through both now
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_NEAR(moved[0].Centre(), 170, 2);
+  EXPECT_NEAR(moved[1].Centre(), x + 50, 2);
 }
 
 TEST_F(WindowFavouritesTest, YesOnARowsHeartTakesEverySizeOfThatArtworkFromTheList) {

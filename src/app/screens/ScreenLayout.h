@@ -120,6 +120,12 @@ inline constexpr float kSizeRowHeight = 100;
 inline constexpr float kSizeRowGap = 12;
 inline constexpr float kSizeFont = 40;
 inline constexpr float kSizeMarkBorder = 8;  // the ring round the size on the wall
+// More artworks: the bar's add button, the remove button between the shutter and the heart, and
+// the favourites over the view below the bar.
+inline constexpr Rect kAddButton{260, 1795, 320, 110};
+inline constexpr Rect kRemoveButton{655, 70, 190, 120};
+inline constexpr float kRemoveFont = 34;
+inline constexpr Platform::Rgba kAddListColour{0.9f, 0.9f, 0.88f, 1};
 }  // namespace Content
 
 }  // namespace Pelmora::ScreenLayout

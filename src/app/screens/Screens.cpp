@@ -287,22 +287,20 @@ void BuildSplashScene(Scene& scene, const ScreenConfig& config) {
   controller.startTimeout = kSplashStartSeconds;
 }
 
-void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
+// The favourites list as the favourites screen lays it out, under `parent`; `onOpen` (when
+// given) is what a row's main button does with its favourite.
+FavouritesList& AddFavouritesList(Object& parent, AppController& app, const ScreenConfig& config,
+                                  std::function<void(const ContentPtr&)> onOpen = {}) {
   namespace Fav = Layout::Favourites;
   namespace Names = FavouritesListObjects;
-  auto& appRoot = scene.CreateRoot("App");
-  auto& app = AddAppController(appRoot, config);
-  auto& canvas = scene.CreateRoot("Canvas");
-  canvas.AddComponent<Platform::Canvas>();
-
-  // First the rows, so that the bar and the panels lie over a row scrolled under them.
   FavouritesListOptions options;
   options.emptyText = Words(config, Dict::Message::FAVOURITES_EMPTY);
   options.confirmRemove = Words(config, Dict::Message::FAVOURITE_REMOVE_QUESTION);
   options.openLabel = Words(config, Dict::Message::FAVOURITE_OPEN);
   options.yesLabel = Words(config, Dict::Label::YES);
   options.noLabel = Words(config, Dict::Label::NO);
-  auto& list = CreateFavouritesList(canvas, app, options);
+  options.onOpen = std::move(onOpen);
+  auto& list = CreateFavouritesList(parent, app, options);
   list.viewport = Fav::kList;
   list.rowHeight = Fav::kRowHeight;
   list.previewSide = static_cast<int>(std::max(Fav::kPreview.width, Fav::kPreview.height));
@@ -330,6 +328,17 @@ void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
   empty.screenRect = Fav::kEmptyText;
   empty.centred = true;
   empty.raycastTarget = false;
+  return list;
+}
+
+void BuildFavouritesScene(Scene& scene, const ScreenConfig& config) {
+  auto& appRoot = scene.CreateRoot("App");
+  auto& app = AddAppController(appRoot, config);
+  auto& canvas = scene.CreateRoot("Canvas");
+  canvas.AddComponent<Platform::Canvas>();
+
+  // First the rows, so that the bar and the panels lie over a row scrolled under them.
+  AddFavouritesList(canvas, app, config);
 
   auto& topBar = canvas.AddChild(SceneObjects::kTopBar);
   auto& barPanel = topBar.AddComponent<Platform::Rectangle>();
@@ -526,6 +535,34 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   ar.dynamicContent = &loaderComponent;
   ar.failedTouchesBeforeWarning = s.failedTouchesBeforeWarning;
 
+  // More artworks on the wall: the bar's button opens the favourites over the view, a row hangs
+  // its artwork beside the others, and the selected one can be taken off again.
+  ar.makeArtwork = [config](Scene& shown) -> DynamicContent& {
+    return AddContentLoader(CreateContentDisplay(shown.CreateRoot("Artwork")), config);
+  };
+  auto& addButton = AddButton(topBar, SceneObjects::kAddArtworkButton, Layout::Content::kAddButton,
+                              Words(config, Dict::Label::ADD_ARTWORK));
+  addButton.GetObject().SetActive(false);
+  addButton.onClick.Add(ui, &ARUIController::ToggleAddList);
+  auto& removeButton = AddButton(canvas, SceneObjects::kRemoveArtworkButton, Layout::Content::kRemoveButton,
+                                 Words(config, Dict::Label::REMOVE_ARTWORK), Layout::Content::kRemoveFont);
+  removeButton.GetObject().SetActive(false);
+  removeButton.onClick.Add(ar, &ARController::RemoveSelectedArtwork);
+  auto& addList = canvas.AddChild(SceneObjects::kAddArtworkList);
+  addList.SetActive(false);
+  auto& addBackdrop = addList.AddComponent<Platform::Rectangle>();
+  addBackdrop.screenRect = Layout::Favourites::kList;
+  addBackdrop.colour = Layout::Content::kAddListColour;
+  const Platform::Handle<ARController> arHandle(&ar);
+  const Platform::Handle<ARUIController> uiHandle(&ui);
+  AddFavouritesList(addList, app, config, [arHandle, uiHandle](const ContentPtr& favourite) {
+    if (uiHandle) uiHandle->ShowAddList(false);
+    if (arHandle && favourite) arHandle->AddArtwork(favourite->id, favourite->variationID, favourite->dimensions);
+  });
+  ui.addButton = &addButton.GetObject();
+  ui.removeButton = &removeButton.GetObject();
+  ui.addList = &addList;
+
   auto& shots = scene.CreateRoot(SceneObjects::kCapturer);
   auto& capturer = shots.AddComponent<Platform::ScreenshotCapturer>();
   capturer.folder = config.galleryFolder;
@@ -536,8 +573,9 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
       AddButton(canvas, SceneObjects::kScreenshotButton, Layout::Content::kShutter, Words(config, Dict::Label::PHOTO)),
       Layout::Icons::kPhoto);
   shutter.onClick.Add(screenshotter, &Screenshotter::Screenshot);
-  for (Object* overlay : {&topBar, &instructions, &infoObject, &messages.GetObject(), &favourite.GetObject(),
-                          &infoButton.GetObject(), &shutter.GetObject(), &sizeList})
+  for (Object* overlay :
+       {&topBar, &instructions, &infoObject, &messages.GetObject(), &favourite.GetObject(), &infoButton.GetObject(),
+        &shutter.GetObject(), &sizeList, &addList, &removeButton.GetObject()})
     screenshotter.hide.emplace_back(overlay);
   auto& shield = canvas.AddChild(SceneObjects::kInputShield);
   shield.SetActive(false);

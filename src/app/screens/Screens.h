@@ -41,6 +41,11 @@ inline constexpr const char* kInputShield = "InputShield";  // over the screen w
 inline constexpr const char* kTopBar = "TopBar";
 inline constexpr const char* kHint = "Hint";
 inline constexpr const char* kText = "Text";
+// The AR view's buttons that add an artwork to the wall (opening the favourites over the view)
+// and take the selected one off.
+inline constexpr const char* kAddArtworkButton = "AddArtwork";
+inline constexpr const char* kAddArtworkList = "AddArtworkList";
+inline constexpr const char* kRemoveArtworkButton = "RemoveArtwork";
 }  // namespace SceneObjects
 
 }  // namespace Pelmora
