@@ -113,7 +113,7 @@ void Dict::InitDictionary() {
   Define(Label::STEP_PLACE, Language::EN, "2. Tap your wall: the artwork hangs there at its true size.");
   Define(Label::STEP_KEEP, Language::NL, "3. Verschuif het, maak een foto of bewaar het bij je favorieten.");
   Define(Label::STEP_KEEP, Language::EN, "3. Move it, take a photo or keep it in your favourites.");
-  Define(Label::SIZE_BUTTON, Language::NL, "Maat: {0} \u00d7 {1} cm");
+  Define(Label::SIZE_BUTTON, Language::NL, "Formaat: {0} \u00d7 {1} cm");
   Define(Label::SIZE_BUTTON, Language::EN, "Size: {0} \u00d7 {1} cm");
   Define(Label::SIZE_ROW, Language::NL, "{0} \u00d7 {1} cm   \u20ac {2}");
   Define(Label::SIZE_ROW, Language::EN, "{0} \u00d7 {1} cm   \u20ac {2}");
@@ -121,6 +121,8 @@ void Dict::InitDictionary() {
   Define(Label::ADD_ARTWORK, Language::EN, "+ Artwork");
   Define(Label::REMOVE_ARTWORK, Language::NL, "Weghalen");
   Define(Label::REMOVE_ARTWORK, Language::EN, "Remove");
+  Define(Label::HANG_FAVOURITE, Language::NL, "Erbij");
+  Define(Label::HANG_FAVOURITE, Language::EN, "Add");
   Define(Message::WALL_FULL, Language::NL,
          "Er hangen al zes kunstwerken aan de muur. Haal er een weg om een ander te proberen.");
   Define(Message::WALL_FULL, Language::EN, "Six artworks hang on the wall already. Remove one to try another.");

@@ -63,6 +63,7 @@ class Dict {
     static inline const std::string SIZE_ROW = "Sizes:Row";
     static inline const std::string ADD_ARTWORK = "Wall:Add";
     static inline const std::string REMOVE_ARTWORK = "Wall:Remove";
+    static inline const std::string HANG_FAVOURITE = "Wall:Hang";  // a favourite's button in the AR view's list
   };
   struct Message {
     static inline const std::string SCREENSHOT_SAVED_ANDROID = "ScreenshotSavedAndroid";

@@ -113,6 +113,7 @@ inline constexpr Rect kFavourite{860, 40, 180, 180};
 inline constexpr float kFavouriteFont = 90;
 // The size button in the bar, and the list it opens between the bar and the info panel.
 inline constexpr Rect kSizeButton{600, 1795, 460, 110};
+inline constexpr float kSizeButtonFont = 34;  // "Formaat: 100 × 150 cm" on one line
 inline constexpr Rect kSizeList{40, 740, 1000, 1020};
 inline constexpr Rect kSizeRows{70, 770, 940, 960};
 inline constexpr Platform::Rgba kSizeListColour{0.08f, 0.08f, 0.1f, 0.96f};  // the wall barely shows through

@@ -288,15 +288,16 @@ void BuildSplashScene(Scene& scene, const ScreenConfig& config) {
 }
 
 // The favourites list as the favourites screen lays it out, under `parent`; `onOpen` (when
-// given) is what a row's main button does with its favourite.
+// given) is what a row's main button, labelled `openLabel`, does with its favourite.
 FavouritesList& AddFavouritesList(Object& parent, AppController& app, const ScreenConfig& config,
+                                  const std::string& openLabel = Dict::Message::FAVOURITE_OPEN,
                                   std::function<void(const ContentPtr&)> onOpen = {}) {
   namespace Fav = Layout::Favourites;
   namespace Names = FavouritesListObjects;
   FavouritesListOptions options;
   options.emptyText = Words(config, Dict::Message::FAVOURITES_EMPTY);
   options.confirmRemove = Words(config, Dict::Message::FAVOURITE_REMOVE_QUESTION);
-  options.openLabel = Words(config, Dict::Message::FAVOURITE_OPEN);
+  options.openLabel = Words(config, openLabel);
   options.yesLabel = Words(config, Dict::Label::YES);
   options.noLabel = Words(config, Dict::Label::NO);
   options.onOpen = std::move(onOpen);
@@ -503,6 +504,7 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
   auto& sizeButton = AddButton(topBar, SizeChooserNames::kButton, Layout::Content::kSizeButton);
   sizeButton.GetObject().SetActive(false);
   auto& sizeLabel = AddLabel(sizeButton.GetObject(), DialogNames::kLabel);  // the size on the wall, once known
+  sizeLabel.fontSize = Layout::Content::kSizeButtonFont;
   auto& sizeList = canvas.AddChild(SizeChooserNames::kList);
   sizeList.SetActive(false);
   auto& sizePanel = sizeList.AddComponent<Platform::Rectangle>();
@@ -548,20 +550,8 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
                                  Words(config, Dict::Label::REMOVE_ARTWORK), Layout::Content::kRemoveFont);
   removeButton.GetObject().SetActive(false);
   removeButton.onClick.Add(ar, &ARController::RemoveSelectedArtwork);
-  auto& addList = canvas.AddChild(SceneObjects::kAddArtworkList);
-  addList.SetActive(false);
-  auto& addBackdrop = addList.AddComponent<Platform::Rectangle>();
-  addBackdrop.screenRect = Layout::Favourites::kList;
-  addBackdrop.colour = Layout::Content::kAddListColour;
-  const Platform::Handle<ARController> arHandle(&ar);
-  const Platform::Handle<ARUIController> uiHandle(&ui);
-  AddFavouritesList(addList, app, config, [arHandle, uiHandle](const ContentPtr& favourite) {
-    if (uiHandle) uiHandle->ShowAddList(false);
-    if (arHandle && favourite) arHandle->AddArtwork(favourite->id, favourite->variationID, favourite->dimensions);
-  });
   ui.addButton = &addButton.GetObject();
   ui.removeButton = &removeButton.GetObject();
-  ui.addList = &addList;
 
   auto& shots = scene.CreateRoot(SceneObjects::kCapturer);
   auto& capturer = shots.AddComponent<Platform::ScreenshotCapturer>();
@@ -573,6 +563,21 @@ void BuildContentScene(Scene& scene, const ScreenConfig& config) {
       AddButton(canvas, SceneObjects::kScreenshotButton, Layout::Content::kShutter, Words(config, Dict::Label::PHOTO)),
       Layout::Icons::kPhoto);
   shutter.onClick.Add(screenshotter, &Screenshotter::Screenshot);
+  // Over the buttons at the foot too, while it shows.
+  auto& addList = canvas.AddChild(SceneObjects::kAddArtworkList);
+  addList.SetActive(false);
+  auto& addBackdrop = addList.AddComponent<Platform::Rectangle>();
+  addBackdrop.screenRect = Layout::Favourites::kList;
+  addBackdrop.colour = Layout::Content::kAddListColour;
+  const Platform::Handle<ARController> arHandle(&ar);
+  const Platform::Handle<ARUIController> uiHandle(&ui);
+  AddFavouritesList(addList, app, config, Dict::Label::HANG_FAVOURITE,
+                    [arHandle, uiHandle](const ContentPtr& favourite) {
+                      if (uiHandle) uiHandle->ShowAddList(false);
+                      if (arHandle && favourite)
+                        arHandle->AddArtwork(favourite->id, favourite->variationID, favourite->dimensions);
+                    });
+  ui.addList = &addList;
   for (Object* overlay :
        {&topBar, &instructions, &infoObject, &messages.GetObject(), &favourite.GetObject(), &infoButton.GetObject(),
         &shutter.GetObject(), &sizeList, &addList, &removeButton.GetObject()})
