@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,11 +30,13 @@ class WallCommand : public ::testing::Test {
     }
   };
 
-  Outcome Pelmora(std::vector<std::string> args) {
+  Outcome Pelmora(std::vector<std::string> args, std::vector<std::string> environment = {}) {
     args.insert(args.begin(), PELMORA_BINARY);
-    Testing::Subprocess process(args, {"XDG_DATA_HOME=" + (temp.Path() / "data").string(),
-                                       "XDG_PICTURES_DIR=" + (temp.Path() / "pictures").string(),
-                                       "XDG_CACHE_HOME=" + (temp.Path() / "cache").string()});
+    for (const std::string& variable :
+         {"XDG_DATA_HOME=" + (temp.Path() / "data").string(), "XDG_PICTURES_DIR=" + (temp.Path() / "pictures").string(),
+          "XDG_CACHE_HOME=" + (temp.Path() / "cache").string()})
+      environment.push_back(variable);
+    Testing::Subprocess process(args, environment);
     Outcome run;
     run.status = process.Finish(run.out, run.err);
     return run;
@@ -121,6 +124,28 @@ TEST_F(WallCommand, ASizeTheShopDoesNotSellIsAnErrorAndTheArtworkStays) {
   EXPECT_EQ(unreadable.status, 2);
   EXPECT_NE(unreadable.err.find("--size takes a width and a height in centimetres"), std::string::npos)
       << unreadable.err;
+}
+
+// A favourite names its variation, so its sizes are a request of their own: seen once, they are
+// there with the shop gone too.
+TEST_F(WallCommand, SizesSeenBeforeAreChosenWithTheShopStopped) {
+  const std::string secret = "pw-sizes-never-print-me";
+  auto shop = std::make_unique<Testing::Subprocess>(std::vector<std::string>{PELMORA_BINARY, "demo-shop"},
+                                                    std::vector<std::string>{"PELMORA_DEMO_SHOP_PASSWORD=" + secret});
+  const std::string url = shop->ReadLine().substr(std::string("demo shop listening on ").size());
+  const std::vector<std::string> account = {"PELMORA_SHOP_USER=demo", "PELMORA_SHOP_PASSWORD=" + secret};
+  const std::string favourite = Link("id=1201&variationID=1211");
+  const auto online = Pelmora({"open", favourite, "--shop", url, "--size", "30x40"}, account);
+  ASSERT_EQ(online.status, 0) << online.out << online.err;
+  shop->Terminate();
+  shop.reset();
+
+  const auto offline = Pelmora({"open", favourite, "--shop", url, "--size", "50x70"}, account);
+  EXPECT_EQ(offline.status, 0) << offline.out << offline.err;
+  EXPECT_EQ(offline.Lines("artwork: resized"), std::vector<std::string>{"artwork: resized to 0.50 m wide"});
+  EXPECT_NE(offline.out.find("info: Price: € 165\n"), std::string::npos) << offline.out;
+  EXPECT_EQ(offline.out.find(secret), std::string::npos);
+  EXPECT_EQ(offline.err.find(secret), std::string::npos);
 }
 
 TEST_F(WallCommand, AlsoHangsEachArtworkBesideTheOthersAndOneThatFailsLeavesThemUp) {
