@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "TestSupport.h"
 #include "app/screens/Screens.h"
@@ -17,22 +17,22 @@ namespace {
 // every language.
 const std::set<std::string> kSymbols = {"i", "\u2039", "\u203a", "\u2665", "\u2661"};
 
+// Whether `text` is `form` with a number (digits, "." and ",") for each "{n}".
+bool Fills(std::string_view form, std::string_view text) {
+  const auto placeholder = form.find('{');
+  if (placeholder == std::string_view::npos) return form == text;
+  if (text.substr(0, placeholder) != form.substr(0, placeholder)) return false;
+  const auto close = form.find('}', placeholder);
+  std::size_t digits = placeholder;
+  while (digits < text.size() && std::string_view("0123456789.,").find(text[digits]) != std::string_view::npos)
+    ++digits;
+  return digits > placeholder && Fills(form.substr(close + 1), text.substr(digits));
+}
+
 // The texts made of a dictionary form and numbers: the size button and the size list's rows.
 bool FilledTemplate(const std::string& text, Language language) {
-  for (const std::string& key : {Dict::Label::SIZE_BUTTON, Dict::Label::SIZE_ROW}) {
-    std::string form = Dict::GetHumanReadable(key, language), pattern;
-    for (std::size_t at = 0; at < form.size(); ++at) {
-      if (form[at] == '{' && at + 2 < form.size() && form[at + 2] == '}') {
-        pattern += "[0-9.,]+";
-        at += 2;
-      } else if (std::string("\\^$.|?*+()[]{}").find(form[at]) != std::string::npos) {
-        pattern += std::string("\\") + form[at];
-      } else {
-        pattern += form[at];
-      }
-    }
-    if (std::regex_match(text, std::regex(pattern))) return true;
-  }
+  for (const std::string& key : {Dict::Label::SIZE_BUTTON, Dict::Label::SIZE_ROW})
+    if (Fills(Dict::GetHumanReadable(key, language), text)) return true;
   return false;
 }
 
