@@ -106,8 +106,8 @@ TEST_F(WallCommand, SizeChosenAfterPlacingResizesTheArtworkAroundItsCentre) {
     const auto image = Testing::ReadPng(shots.front().substr(12));
     ASSERT_TRUE(image);
     const auto artwork = Testing::NotWallAlongRow(*image, image->height / 2);
-    // W m / 2.5 m x 960 / tan 30 degrees, centred on the tap.
-    EXPECT_NEAR(artwork.Width(), c.metres / 2.5f * 960.0f / 0.57735f, 3);
+    // W m / 4.5 m (the wall from the camera) x 960 / tan 30 degrees, centred on the tap.
+    EXPECT_NEAR(artwork.Width(), c.metres / 4.5f * 960.0f / 0.57735f, 3);
     EXPECT_NEAR((artwork.first + artwork.last) / 2.0, 539.5, 2);
   }
 }

@@ -428,9 +428,9 @@ TEST_F(WindowTest, TheSizeListOpensAndASizeChosenThereResizesTheArtworkAroundIts
   ClickButton(std::string(SizeChooserNames::kRow) + " 1");
   ASSERT_TRUE(StepUntil([&] { return !Ar().dynamicContent->ChoosingSize(); }));
   Frames(2);
-  // 0.3 m at 2.5 m: 0.3 / 2.5 x 480 / tan 30 degrees = 99.8 pixels, about the same centre.
+  // 0.3 m at 4.5 m: 0.3 / 4.5 x 480 / tan 30 degrees = 55.4 pixels, about the same centre.
   const Span resized = ArtworkAlongRow(window->Frame(), 480);
-  EXPECT_NEAR(resized.Width(), 99.8, 3);
+  EXPECT_NEAR(resized.Width(), 55.4, 3);
   EXPECT_NEAR(resized.Centre(), 300, 2);
   EXPECT_TRUE(Placed());
 }
@@ -738,14 +738,14 @@ TEST_F(WindowFavouritesTest, AFavouriteAddedInTheArViewHangsBesideTheFirstAndDra
   ASSERT_TRUE(StepUntil([&] { return !ui->AddListShown(); }));
   Frames(2);
   ASSERT_NO_FATAL_FAILURE(Shot("wall-two-artworks"));
-  // 0.4 m and 0.2 m at 2.5 m: 133 and 66.5 pixels, 0.1 m (33 pixels) apart, the first where
+  // 0.4 m and 0.2 m at 4.5 m: 73.9 and 37 pixels, 0.1 m (18.5 pixels) apart, the first where
   // the click put it.
   const auto hung = ArtworksAlongRow(window->Frame(), 480);
   ASSERT_EQ(hung.size(), 2u);
-  EXPECT_NEAR(hung[0].Width(), 133, 3);
+  EXPECT_NEAR(hung[0].Width(), 73.9, 3);
   EXPECT_NEAR(hung[0].Centre(), 170, 2);
-  EXPECT_NEAR(hung[1].Width(), 66.5, 3);
-  EXPECT_NEAR(hung[1].first - hung[0].last - 1, 33, 3);
+  EXPECT_NEAR(hung[1].Width(), 37, 3);
+  EXPECT_NEAR(hung[1].first - hung[0].last - 1, 18.5, 3);
 
   // The screenshot holds both, and nothing of the overlays.
   auto* capturer = WatchedCapturer();
