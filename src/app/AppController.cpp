@@ -50,6 +50,9 @@ void AppController::OnFrame() {
         dialog->RespondNo();
         return;
       }
+  if (const Platform::Scene* scene = GetEngine().CurrentScene())
+    for (ClosesOnBack* overlay : scene->FindComponents<ClosesOnBack>(false))
+      if (overlay->CloseOnBack()) return;
   Back();
 }
 

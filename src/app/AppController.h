@@ -12,6 +12,15 @@
 
 namespace Pelmora {
 
+// An overlay that the back key closes before it leaves the screen, as a phone's back button
+// closes a list laid over the view.
+class ClosesOnBack {
+ public:
+  virtual ~ClosesOnBack() = default;
+  // Closes what is open; false when nothing was.
+  virtual bool CloseOnBack() = 0;
+};
+
 // The spine of every scene: merges the scene's settings with the process-wide ones, keeps the
 // history and navigates, and shows errors on the scene's message panels.
 class AppController : public Platform::Component {

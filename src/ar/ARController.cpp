@@ -337,7 +337,15 @@ void ARController::GoToContentPage() {
 
 void ARController::OnFrame() {
   const Platform::Engine& engine = GetEngine();
-  if (engine.IsPointerOverUI() || engine.IsUISelected()) return;
+  if (engine.IsPointerOverUI() || engine.IsUISelected()) {
+    // A drag may end over a panel; its touch is over all the same, or the next tap would not
+    // pick the artwork up.
+    const Platform::Input& input = GetEngine().GetInput();
+    if (input.TouchCount() == 1 &&
+        (input.GetTouch(0).phase == TouchPhase::Ended || input.GetTouch(0).phase == TouchPhase::Canceled))
+      contentPlacedDuringTouch = selectedDuringTouch_ = false;
+    return;
+  }
   HandleTouch();
 }
 

@@ -68,6 +68,16 @@ void ARUIController::ToggleAddList() { ShowAddList(!AddListShown()); }
 
 bool ARUIController::AddListShown() const { return addList && addList->ActiveSelf(); }
 
+bool ARUIController::CloseOnBack() {
+  if (sizeChooser && sizeChooser->IsOpen()) {
+    sizeChooser->Close();
+    return true;
+  }
+  if (!AddListShown()) return false;
+  ShowAddList(false);
+  return true;
+}
+
 void ARUIController::ShowNotice(const std::string& message) {
   if (!messages) return;
   const Language language = appController ? appController->GetLanguage() : Language::Default;

@@ -38,9 +38,12 @@ class InfoPanel : public Platform::Component {
 
 // Switches the AR screen's overlays: loader, instructions, info panel, favourite toggle and the
 // help warning.
-class ARUIController : public Platform::Component {
+class ARUIController : public Platform::Component, public ClosesOnBack {
  public:
   PELMORA_CLONEABLE(ARUIController)
+
+  // The size list or the list of favourites to add, when one is open.
+  bool CloseOnBack() override;
 
   Platform::Handle<AppController> appController;
   Platform::Handle<Platform::Object> instructions;

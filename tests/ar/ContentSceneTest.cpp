@@ -201,6 +201,23 @@ TEST_F(ContentSceneTest, ShortTapPicksThePlacedArtworkUpAndTheNextTapPlacesItAga
   EXPECT_GT(Artwork().Position().x, 0.3f);
 }
 
+// A drag that ends over the info panel is over all the same: the next short tap picks the
+// artwork up.
+TEST_F(ContentSceneTest, ADragEndedOverThePanelLeavesTheNextTapToPickTheArtworkUp) {
+  ASSERT_NO_FATAL_FAILURE(Open("1201"));
+  const auto* panel = engine.CurrentScene()->Find("InfoPanel")->GetComponentInChildren<Platform::UiElement>();
+  ASSERT_TRUE(panel && panel->screenRect);
+  const Vector2 overPanel{panel->screenRect->x + panel->screenRect->width / 2,
+                          panel->screenRect->y + panel->screenRect->height / 2};
+  Touch(TouchPhase::Began);
+  ASSERT_TRUE(Ar().ContentPlaced());
+  for (int i = 0; i < 13; ++i) Touch(TouchPhase::Moved, kRight);
+  Touch(TouchPhase::Moved, overPanel);
+  Touch(TouchPhase::Ended, overPanel);
+  Tap(kRight);
+  EXPECT_FALSE(Ar().ContentPlaced());
+}
+
 TEST_F(ContentSceneTest, LongStillTouchAndTwoFingersChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(Open("1201"));
   Tap();
@@ -326,6 +343,29 @@ TEST_F(ContentSceneTest, SizeListOffersTheShopsSizesAndChoosingOneResizesThePlac
   EXPECT_FALSE(chooser.button->GetObject().ActiveSelf());
   chooser.Open();
   EXPECT_FALSE(chooser.IsOpen());
+}
+
+// The back key closes a list laid over the view before it leaves the scene.
+TEST_F(ContentSceneTest, TheBackKeyClosesTheSizeListAndTheAddListBeforeItLeaves) {
+  ASSERT_NO_FATAL_FAILURE(Open("1201", {0.7f, 1.0f, 0}));
+  Tap();
+  auto& chooser = *engine.CurrentScene()->FindComponent<SizeChooser>();
+  ASSERT_TRUE(Testing::StepUntil(engine, [&] { return chooser.SizesKnown(); }));
+  auto& ui = *Ar().arUIController;
+  const std::string scene = engine.CurrentSceneName();
+  auto back = [&] {
+    engine.GetInput().QueueKeyDown(Platform::Key::Back);
+    engine.Step();
+  };
+  ASSERT_TRUE(chooser.button->Tap());
+  ASSERT_TRUE(chooser.IsOpen());
+  back();
+  EXPECT_FALSE(chooser.IsOpen());
+  ui.ShowAddList();
+  back();
+  EXPECT_FALSE(ui.AddListShown());
+  EXPECT_EQ(engine.CurrentSceneName(), scene);
+  EXPECT_TRUE(Ar().ContentPlaced());
 }
 
 TEST_F(ContentSceneTest, AddedArtworksAreSelectedByATouchAndTheSelectedOneIsRemoved) {
