@@ -281,15 +281,18 @@ ScreenFigures FavouritesScreen(const std::filesystem::path& dataDir, int port, f
 // Arg 0: every favourite shows the same picture (as in the fault: 3,982 requests for one);
 // arg 1: each its own address. Each screen runs in a process of its own; "peak_MiB" is what its
 // peak grew by from the process's start, and "peak_over_empty_MiB" that against the same
-// screen, as far scrolled, with none stored.
+// screen, as far scrolled, with none stored; the "empty_" figures are that screen's own. The
+// favourites stored are PELMORA_BENCH_FAVOURITES (default 10,000; fewer for a short round).
 void BM_FavouritesScreen(benchmark::State& state) {
   const bool distinct = state.range(0) != 0;
+  const char* set = std::getenv("PELMORA_BENCH_FAVOURITES");
+  const int count = set ? std::max(1, std::atoi(set)) : 10000;
   const int port = FreePort();
   const Testing::TempFolder none, stored;
   ScreenFigures empty, full;
   for (auto _ : state) {
     InChild<int>([&] {
-      StoredFavourites favourites(10000, [&](int n) {
+      StoredFavourites favourites(count, [&](int n) {
         return "http://127.0.0.1:" + std::to_string(port) + "/pictures/" +
                (distinct ? std::to_string(n) : std::string("one")) + ".jpg";
       });
@@ -307,6 +310,11 @@ void BM_FavouritesScreen(benchmark::State& state) {
   state.counters["frame_p99_ms"] = full.frameP99Ms;
   state.counters["frame_worst_ms"] = full.frameWorstMs;
   state.counters["frames"] = static_cast<double>(full.frames);
+  state.counters["stored"] = count;
+  state.counters["empty_first_rows_ms"] = empty.firstRowsMs;
+  state.counters["empty_frame_median_ms"] = empty.frameMedianMs;
+  state.counters["empty_frame_p99_ms"] = empty.frameP99Ms;
+  state.counters["empty_frame_worst_ms"] = empty.frameWorstMs;
   state.counters["peak_MiB"] = full.peakMiB;
   state.counters["peak_empty_MiB"] = empty.peakMiB;
   state.counters["peak_over_empty_MiB"] = full.peakMiB - empty.peakMiB;
