@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -87,8 +88,22 @@ class StoredFavourites {
   Testing::TempFolder folder_;
 };
 
+// A store of `count`, made once a size: making 10,000 takes seconds, and Google Benchmark runs a
+// benchmark several times as it finds its iteration count and for each repetition. Each use
+// begins as a fresh run; an add or a remove is undone within its iteration, so the stored list
+// stays as made.
+StoredFavourites& Stored(int count) {
+  static std::map<int, std::unique_ptr<StoredFavourites>> made;
+  auto& stored = made[count];
+  if (stored)
+    stored->Restart();
+  else
+    stored = std::make_unique<StoredFavourites>(count);
+  return *stored;
+}
+
 void BM_FavouritesLoad(benchmark::State& state) {
-  StoredFavourites stored(static_cast<int>(state.range(0)));
+  StoredFavourites& stored = Stored(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     stored.Restart(false);
@@ -99,7 +114,7 @@ void BM_FavouritesLoad(benchmark::State& state) {
 }
 
 void BM_FavouritesAdd(benchmark::State& state) {
-  StoredFavourites stored(static_cast<int>(state.range(0)));
+  Stored(static_cast<int>(state.range(0)));
   Favourites::init();
   const ContentPtr extra = Artwork(-1);
   for (auto _ : state) {
@@ -111,7 +126,7 @@ void BM_FavouritesAdd(benchmark::State& state) {
 }
 
 void BM_FavouritesRemove(benchmark::State& state) {
-  StoredFavourites stored(static_cast<int>(state.range(0)));
+  Stored(static_cast<int>(state.range(0)));
   Favourites::init();
   const ContentPtr extra = Artwork(-1);
   for (auto _ : state) {

@@ -7,7 +7,8 @@
 //                 -- APP ARGS... -- FLOOR ARGS...
 // The floor must end with status 0, the app's side with N (default 0): a command that reports
 // "nothing placed" after the page it was asked for ends with 1.
-// Prints one line a figure and writes them as JSON ({"figures": [...]}) to FILE.
+// Prints one line a figure and writes them as JSON ({"figures": [...]}) to FILE. A peak RSS is
+// at least this runner's own (some 3 MiB): the kernel counts a child's pages before its exec.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
