@@ -468,7 +468,8 @@ TEST_F(ContentPipelineTest, SizeWhosePictureFailsShowsTheErrorAndKeepsTheSizeOnT
 }
 
 // A large JPEG (its 1/8 preview rounds to 376 x 251, so its proportions differ from the
-// picture's) whose full decode waits at a gate the test opens, so the frames in between show.
+// picture's) on a slow line, whose full decode waits at a gate the test opens, so the frames in
+// between show.
 class PicturePreviewTest : public ContentPipelineTest {
  protected:
   static constexpr int kWidth = 3001, kHeight = 2001;
@@ -476,7 +477,8 @@ class PicturePreviewTest : public ContentPipelineTest {
   PicturePreviewTest() {
     static const auto jpeg = Testing::EncodeJpeg(Testing::Quadrants(kWidth, kHeight));
     shop.server.Get("/images/large.jpg", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
+      auto body = std::make_shared<const std::string>(jpeg.begin(), jpeg.end());
+      Testing::AnswerSlowly(res, body, "image/jpeg", body->size() / 16 + 1, std::chrono::milliseconds(15));
     });
     // Product 5 has the large JPEG, any other the small PNG.
     productAnswer = [this](const httplib::Request& req, httplib::Response& res) {
@@ -485,12 +487,12 @@ class PicturePreviewTest : public ContentPipelineTest {
                       "application/json");
     };
     Platform::Desktop::CurlHttpOptions options;
-    options.decodeTexture = [this](std::span<const std::uint8_t> bytes,
-                                   const Platform::Desktop::TextureDecodeOptions& limits) {
+    options.decodeTextureStream = [this](Platform::Desktop::ByteStream& bytes,
+                                         const Platform::Desktop::TextureDecodeOptions& limits) {
       gate.Arrive();
       if (failFullDecode)
         return Platform::Desktop::TextureDecodeResult(Platform::Unexpected("Could not decode JPEG picture: gone"));
-      return Platform::Desktop::DecodeTexture(bytes, limits);
+      return Platform::Desktop::DecodeJpegStream(bytes, limits);
     };
     engine.GetServices().http = std::make_shared<Platform::Desktop::CurlHttpClient>(engine.Queue(), options);
     // What the renderer, the window and the screenshot would find on the canvas after each frame.
@@ -519,7 +521,8 @@ TEST_F(PicturePreviewTest, PreviewIsOnTheWallAtTheTrueWidthUntilTheFullTextureRe
   ASSERT_TRUE(preview);
   EXPECT_EQ(preview->width, 376);
   EXPECT_EQ(preview->height, 251);
-  EXPECT_TRUE(Testing::HasQuadrants(*preview, 40));
+  // The top of the picture: the preview is of the part that had come.
+  EXPECT_TRUE(Testing::Near(Testing::PixelAt(*preview, 376 / 4, 251 / 8), Testing::kTopLeft, 40));
   EXPECT_EQ(Canvas().localScale.y, float(kHeight) / float(kWidth));  // the picture's, not the preview's
   EXPECT_EQ(loader->GetObject().localScale, (Vector3{0.6f, 0.6f, 0.6f}));
   EXPECT_TRUE(loader->AwaitsFullPicture());

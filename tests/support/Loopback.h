@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -104,6 +105,17 @@ class Gate {
   int arrived_ = 0;
   bool open_ = false;
 };
+
+// Answers with `body` as a slow line brings it: `chunk` bytes, then a pause, and so on, its
+// length announced as a picture server's is.
+inline void AnswerSlowly(httplib::Response& res, std::shared_ptr<const std::string> body, const char* type,
+                         std::size_t chunk, std::chrono::milliseconds pause) {
+  res.set_content_provider(body->size(), type,
+                           [body, chunk, pause](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             if (offset > 0) std::this_thread::sleep_for(pause);
+                             return sink.write(body->data() + offset, std::min(chunk, length));
+                           });
+}
 
 // Runs frames until `done` holds. What is awaited is real (sockets, worker threads), so the
 // bound is wall time rather than a number of frames.

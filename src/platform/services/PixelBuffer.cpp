@@ -16,6 +16,7 @@ PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
     lent_ = other.lent_;
     lentSize_ = other.lentSize_;
     writable_ = false;
+    unfilled_ = false;
     keeper_ = other.keeper_;
   } else {
     std::vector<std::uint8_t> copy(other.begin(), other.end());
@@ -42,6 +43,13 @@ PixelBuffer PixelBuffer::Lent(std::uint8_t* data, std::size_t size, std::shared_
   return buffer;
 }
 
+PixelBuffer PixelBuffer::Unfilled(std::size_t size) {
+  std::shared_ptr<std::uint8_t[]> block(new std::uint8_t[size]);  // no initializer: not zeroed
+  PixelBuffer buffer = Lent(block.get(), size, block, true);
+  buffer.unfilled_ = true;
+  return buffer;
+}
+
 std::uint8_t* PixelBuffer::data() {
   if (lent_ && !writable_) Own();
   return lent_ ? lent_ : own_.data();
@@ -62,6 +70,7 @@ void PixelBuffer::swap(PixelBuffer& other) noexcept {
   std::swap(lent_, other.lent_);
   std::swap(lentSize_, other.lentSize_);
   std::swap(writable_, other.writable_);
+  std::swap(unfilled_, other.unfilled_);
   keeper_.swap(other.keeper_);
 }
 
@@ -70,6 +79,7 @@ void PixelBuffer::Own() {
   lent_ = nullptr;
   lentSize_ = 0;
   writable_ = false;
+  unfilled_ = false;
   keeper_.reset();
   own_ = std::move(copy);
 }

@@ -29,6 +29,9 @@ class PixelBuffer {
 
   // `size` bytes at `data`, which stay valid for as long as `keeper` does.
   static PixelBuffer Lent(std::uint8_t* data, std::size_t size, std::shared_ptr<const void> keeper, bool writable);
+  // `size` bytes of its own, left as the allocator gives them: for a decoder that writes every
+  // one, which need not pay for zeroing a picture's worth of pages first.
+  static PixelBuffer Unfilled(std::size_t size);
 
   const std::uint8_t* data() const { return lent_ ? lent_ : own_.data(); }
   std::uint8_t* data();
@@ -46,7 +49,7 @@ class PixelBuffer {
   void swap(PixelBuffer& other) noexcept;
 
   // Whether the bytes are lent, and what keeps them.
-  bool IsLent() const { return lent_ != nullptr; }
+  bool IsLent() const { return lent_ != nullptr && !unfilled_; }
   const std::shared_ptr<const void>& Keeper() const { return keeper_; }
 
   // A copy, as a vector's copy was.
@@ -62,6 +65,7 @@ class PixelBuffer {
   std::uint8_t* lent_ = nullptr;
   std::size_t lentSize_ = 0;
   bool writable_ = false;
+  bool unfilled_ = false;  // the lent bytes are this buffer's own (Unfilled)
   std::shared_ptr<const void> keeper_;
 };
 

@@ -34,6 +34,21 @@ struct Delivery {
   HttpClient::Finished finished;
 };
 
+// One body decoded while it arrives, and perhaps a preview of its first part beside it. Whichever
+// ends first, the caller sees the preview (when it was made before the texture) and then the
+// texture or its error, never a preview after the texture; a transfer that fails ends it too.
+struct PreviewRace {
+  enum class Preview { None, Pending, Shown, Failed };
+
+  std::weak_ptr<Delivery> delivery;
+  HttpResponse response;  // status and headers, the base of every delivery; set before it is shared
+
+  std::mutex mutex;
+  Preview preview = Preview::None;
+  bool ended = false;
+  std::optional<HttpResponse> failedFull;  // a texture that failed while the preview was pending
+};
+
 // One transfer as the worker sees it: made on the main thread, then used by the worker alone.
 struct Job {
   std::uint64_t id = 0;
@@ -50,16 +65,24 @@ struct Job {
   bool tooLarge = false;
   std::optional<StoredAnswer> cached;  // what the cache held when the transfer began
   bool fresh = false;                  // a new answer for the cache to keep
+  std::size_t announced = 0;           // the body's length as its header gave it
+
+  // A body decoded while it arrives: its bytes are in `stream`, not in `body`.
+  void* worker = nullptr;
+  bool streamDecided = false;
+  std::shared_ptr<ByteStream> stream;
+  std::shared_ptr<PreviewRace> race;
+  std::chrono::steady_clock::time_point firstByte;
+  bool previewDecided = false;
 
   ~Job() {
+    if (stream) stream->Abort();  // dropped: its decoder stops waiting
     if (easy) curl_easy_cleanup(easy);
     curl_slist_free_all(headerList);
   }
 };
 
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& job = *static_cast<Job*>(user);
-  const std::size_t n = size * count;
+std::size_t AppendBody(Job& job, const char* data, std::size_t n) {
   if (job.body.size() + n > job.maxBody) {
     job.tooLarge = true;
     return 0;  // makes curl end the transfer with a write error
@@ -74,8 +97,10 @@ void ReserveAnnounced(Job& job, const std::pair<std::string, std::string>& heade
   if (!EqualsIgnoreCase(header.first, "content-length")) return;
   std::size_t length = 0;
   const auto [end, ec] = std::from_chars(header.second.data(), header.second.data() + header.second.size(), length);
-  if (ec == std::errc() && end == header.second.data() + header.second.size() && length <= job.maxBody)
+  if (ec == std::errc() && end == header.second.data() + header.second.size() && length <= job.maxBody) {
     job.body.reserve(length);
+    job.announced = length;
+  }
 }
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -118,22 +143,6 @@ HttpResponse WithPicture(HttpResponse response, TextureDecodeResult decoded) {
   return response;
 }
 
-// One body decoded twice at once: a preview on one thread, the texture on another. Whichever
-// ends first, the caller sees the preview (when it was made before the texture) and then the
-// texture or its error, never a preview after the texture.
-struct PreviewRace {
-  enum class Preview { Pending, Shown, Failed };
-
-  std::weak_ptr<Delivery> delivery;
-  HttpResponse response;  // status and headers, the base of every delivery
-  PixelSize full;
-
-  std::mutex mutex;
-  Preview preview = Preview::Pending;
-  bool ended = false;
-  std::optional<HttpResponse> failedFull;  // a texture that failed while the preview was pending
-};
-
 }  // namespace
 
 class CurlHttpClient::Worker {
@@ -151,7 +160,8 @@ class CurlHttpClient::Worker {
       stopping_ = true;
     }
     curl_multi_wakeup(multi_);
-    thread_.join();
+    thread_.join();  // its transfers dropped, so every stream's decoder ends
+    for (auto& decoder : streams_) decoder.thread.join();
     incoming_.clear();
     curl_multi_cleanup(multi_);
     curl_global_cleanup();
@@ -268,6 +278,7 @@ class CurlHttpClient::Worker {
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(options_.stallTimeout.count())));
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job.errorText);
+    job.worker = this;
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -278,16 +289,14 @@ class CurlHttpClient::Worker {
   void Complete(Job& job, CURLcode result) {
     HttpResponse response;
     curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &response.responseCode);
+    if (job.stream) {
+      CompleteStream(job, result);
+      return;
+    }
     if (cache_) result = ConsultCache(job, result, response.responseCode);
     response.headers = std::move(job.headers);
     if (result != CURLE_OK) {
-      response.networkError = true;
-      response.tooLarge = job.tooLarge || result == CURLE_FILESIZE_EXCEEDED;
-      if (response.tooLarge)
-        response.error = BodyLimitText(options_.maxBodyBytes);
-      else
-        response.error = job.errorText[0] ? std::string(TrimBlanks(job.errorText)) : curl_easy_strerror(result);
-      Post(job, std::move(response));
+      Post(job, Failure(job, result, std::move(response)));
       return;
     }
     if (response.responseCode >= 400) {
@@ -308,15 +317,11 @@ class CurlHttpClient::Worker {
         // One body for the cache's writer and the decoders: a picture is not copied to be kept.
         auto body = std::make_shared<const std::string>(std::move(job.body));
         if (job.fresh) Keep(job, response, body);
-        // A picture shown small is decoded small; it needs no quick preview.
+        // A picture shown small is decoded small. The whole body is here: a preview would show
+        // nothing sooner.
         TextureDecodeOptions limits = options_.texture;
         const int asked = job.request.maxSide;
         if (asked > 0 && (limits.maxSide <= 0 || asked < limits.maxSide)) limits.maxSide = asked;
-        if (job.request.preview && asked <= 0 && options_.decodePreview)
-          if (auto full = JpegPreviewSize(AsBytes(*body), options_.texture)) {
-            StartWithPreview(job, std::move(response), *full, std::move(body));
-            return;
-          }
         // On a thread of its own: a large picture (90 ms for 24 MP) holds up no transfer.
         decoder_.Post(
             [this, body = std::move(body), response = std::move(response), delivery = job.delivery, limits]() mutable {
@@ -329,6 +334,113 @@ class CurlHttpClient::Worker {
   }
 
   void Post(const Job& job, HttpResponse response) { Deliver(queue_, job.delivery, std::move(response)); }
+
+  // The response of a transfer that failed with `result`.
+  HttpResponse Failure(const Job& job, CURLcode result, HttpResponse response) const {
+    response.networkError = true;
+    response.tooLarge = job.tooLarge || result == CURLE_FILESIZE_EXCEEDED;
+    if (response.tooLarge)
+      response.error = BodyLimitText(options_.maxBodyBytes);
+    else
+      response.error = job.errorText[0] ? std::string(TrimBlanks(job.errorText)) : curl_easy_strerror(result);
+    return response;
+  }
+
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& job = *static_cast<Job*>(user);
+    const std::size_t n = size * count;
+    if (!job.streamDecided) {
+      job.streamDecided = true;
+      static_cast<Worker*>(job.worker)->MaybeStream(job, data, n);
+    }
+    if (job.stream) {
+      if (job.stream->Append(data, n)) {
+        static_cast<Worker*>(job.worker)->MaybePreview(job);
+        return n;
+      }
+      Unstream(job);
+    }
+    return AppendBody(job, data, n);
+  }
+
+  // Starts decoding a body as it arrives: a JPEG for a request that can show a preview (the
+  // picture on the wall), all of it fresh from the server, its length announced and no encoding
+  // to undo, so that its bytes can be read where they land.
+  void MaybeStream(Job& job, const char* data, std::size_t n) {
+    long code = 0;
+    curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &code);
+    const auto encoding = FindHeader(job.headers, "content-encoding");
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    if (job.request.kind != HttpRequestKind::Texture || !job.request.preview || job.request.maxSide > 0 ||
+        !options_.decodeTextureStream || code != 200 || job.announced == 0 || (encoding && *encoding != "identity") ||
+        n < 3 || !IsPicture({bytes, n}) || bytes[0] != 0xFF || bytes[1] != 0xD8)
+      return;
+    job.stream = std::make_shared<ByteStream>(job.announced);
+    job.race = std::make_shared<PreviewRace>();
+    job.race->delivery = job.delivery;
+    job.race->response.responseCode = code;
+    job.race->response.headers = job.headers;
+    job.body = std::string();  // its room is the stream's now
+    job.firstByte = std::chrono::steady_clock::now();
+    std::erase_if(streams_, [](StreamDecoder& decoder) {
+      if (!decoder.done->load()) return false;
+      decoder.thread.join();
+      return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, race = job.race, stream = job.stream, done] {
+      DecodeStreamed(race, stream);
+      done->store(true);
+    });
+    streams_.push_back({std::move(thread), std::move(done)});
+  }
+
+  // A body that outgrows its announced length goes on as any other: its decoder is stopped.
+  static void Unstream(Job& job) {
+    job.stream->Abort();
+    {
+      std::lock_guard lock(job.race->mutex);
+      job.race->ended = true;
+    }
+    const auto so = job.stream->Now();
+    job.body.assign(reinterpret_cast<const char*>(so.data), so.size);
+    job.stream.reset();
+    job.race.reset();
+  }
+
+  // Once a quarter of the body is here: a preview of that part, when the rest is at least
+  // `previewLead` away at the rate it came.
+  void MaybePreview(Job& job) {
+    if (job.previewDecided || !options_.decodePreview) return;
+    const auto so = job.stream->Now();
+    if (so.size * 4 < job.announced) return;
+    job.previewDecided = true;
+    const auto took = std::chrono::steady_clock::now() - job.firstByte;
+    const auto left = took * double(job.announced - so.size) / double(so.size);
+    if (left < options_.previewLead) return;
+    {
+      std::lock_guard lock(job.race->mutex);
+      if (job.race->ended) return;
+      job.race->preview = PreviewRace::Preview::Pending;
+    }
+    previewer_.Post(
+        [this, race = job.race, stream = job.stream, part = so.size] { DecodePreview(race, stream, part); });
+  }
+
+  // The end of a streamed body: the cache keeps it, and its decoder (which may have delivered the
+  // texture already) sees the end; a failed one ends it with the error.
+  void CompleteStream(Job& job, CURLcode result) {
+    if (result != CURLE_OK) {
+      job.stream->Abort();
+      std::lock_guard lock(job.race->mutex);
+      if (job.race->ended) return;
+      job.race->ended = true;
+      Deliver(queue_, job.delivery, Failure(job, result, job.race->response));
+      return;
+    }
+    job.stream->End();
+    if (cache_) Keep(job, job.race->response, job.stream->Body());
+  }
 
   // A text answer is kept as a copy, as the caller is given the text itself; a long one is
   // lent to the cache until it is on disk instead (CurlHttpOptions::longTextBytes).
@@ -398,31 +510,40 @@ class CurlHttpClient::Worker {
     Deliver(queue_, std::move(delivery), WithPicture(std::move(response), std::move(decoded)));
   }
 
-  // The preview and the texture start together: the preview comes no later than it would
-  // alone, and the texture no later than without one.
-  void StartWithPreview(Job& job, HttpResponse response, PixelSize full, std::shared_ptr<const std::string> body) {
-    auto race = std::make_shared<PreviewRace>();
-    race->delivery = job.delivery;
-    race->response = std::move(response);
-    race->full = full;
-    // Shared by the two decodes (and the cache's writer), freed when the last is done with it.
-    previewer_.Post([this, race, body]() mutable { DecodePreview(std::move(race), std::move(body)); });
-    decoder_.Post([this, race, body]() mutable { DecodeFull(std::move(race), std::move(body)); });
+  // Runs on the stream's own thread.
+  void DecodeStreamed(std::shared_ptr<PreviewRace> race, std::shared_ptr<ByteStream> stream) {
+    TextureDecodeResult decoded = options_.decodeTextureStream(*stream, options_.texture);
+    if (stream->Now().aborted) return;
+    const bool failed = !decoded;
+    std::lock_guard lock(race->mutex);
+    if (race->ended) return;
+    HttpResponse response = WithPicture(race->response, std::move(decoded));
+    // A failure waits for the preview: shown, it stays on the wall after the error.
+    if (failed && race->preview == PreviewRace::Preview::Pending) {
+      race->failedFull = std::move(response);
+      return;
+    }
+    Deliver(queue_, race->delivery, std::move(response));
+    race->ended = true;
   }
 
-  // Runs on the preview thread.
-  void DecodePreview(std::shared_ptr<PreviewRace> race, std::shared_ptr<const std::string> body) {
-    if (race->delivery.expired()) return;
-    TextureDecodeResult decoded = options_.decodePreview(AsBytes(*body), options_.texture);
-    body.reset();
+  // Runs on the preview thread: the first `part` bytes of the stream, the rest still coming.
+  void DecodePreview(std::shared_ptr<PreviewRace> race, std::shared_ptr<ByteStream> stream, std::size_t part) {
+    std::optional<PixelSize> full;
+    TextureDecodeResult decoded = Unexpected(std::string("no preview"));
+    if (!race->delivery.expired()) {
+      const std::span<const std::uint8_t> bytes(stream->Now().data, part);
+      full = JpegPreviewSize(bytes, options_.texture);
+      if (full) decoded = options_.decodePreview(bytes, options_.texture);
+    }
     std::lock_guard lock(race->mutex);
     if (race->ended) return;
     if (decoded) {
       HttpResponse shown = race->response;
       shown.texture = std::move(*decoded);
       shown.preview = true;
-      shown.fullWidth = race->full.width;
-      shown.fullHeight = race->full.height;
+      shown.fullWidth = full->width;
+      shown.fullHeight = full->height;
       Deliver(queue_, race->delivery, std::move(shown), false);
       race->preview = PreviewRace::Preview::Shown;
     } else {
@@ -434,29 +555,18 @@ class CurlHttpClient::Worker {
     }
   }
 
-  // Runs on the decoding thread.
-  void DecodeFull(std::shared_ptr<PreviewRace> race, std::shared_ptr<const std::string> body) {
-    if (race->delivery.expired()) return;
-    TextureDecodeResult decoded = options_.decodeTexture(AsBytes(*body), options_.texture);
-    body.reset();  // freed here, unless the preview still reads it
-    const bool failed = !decoded;
-    std::lock_guard lock(race->mutex);
-    HttpResponse response = WithPicture(race->response, std::move(decoded));
-    // A failure waits for the preview: shown, it stays on the wall after the error.
-    if (failed && race->preview == PreviewRace::Preview::Pending) {
-      race->failedFull = std::move(response);
-      return;
-    }
-    Deliver(queue_, race->delivery, std::move(response));
-    race->ended = true;
-  }
-
   MainThreadQueue& queue_;
   const CurlHttpOptions options_;
   std::optional<HttpCache> cache_;  // used on the network thread alone
   // Joined when the worker goes, after the network thread that feeds them.
   JobThread decoder_;
   JobThread previewer_;
+  // The threads that decode bodies as they arrive; started and reaped on the network thread.
+  struct StreamDecoder {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<StreamDecoder> streams_;
   CURLM* multi_ = nullptr;
   std::thread thread_;
   std::atomic<std::uint64_t> lastId_{0};

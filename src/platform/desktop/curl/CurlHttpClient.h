@@ -42,19 +42,28 @@ struct CurlHttpOptions {
       [](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
         return DecodeTexture(bytes, options);
       };
-  // Makes the preview of a large JPEG; runs on the client's preview thread. None: no previews,
-  // every texture request waits for its texture.
+  // Decodes a JPEG texture request's body while it arrives, on a thread of that transfer's own,
+  // for a request that allows a preview and whose body's length is announced. None: such bodies
+  // are decoded whole once they are there, as every other.
+  std::function<TextureDecodeResult(ByteStream&, const TextureDecodeOptions&)> decodeTextureStream =
+      [](ByteStream& bytes, const TextureDecodeOptions& options) { return DecodeJpegStream(bytes, options); };
+  // Makes the preview of a large JPEG from the part of it that has arrived, once a quarter has,
+  // when the rest is still that far away at the rate it comes: a body that is all there at once
+  // (loopback, the cache, offline) gains nothing from one. Runs on the client's preview thread.
+  // None: no previews, every texture request waits for its texture.
   std::function<TextureDecodeResult(std::span<const std::uint8_t>, const TextureDecodeOptions&)> decodePreview =
       [](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
         return DecodeJpegPreview(bytes, options);
       };
+  std::chrono::milliseconds previewLead{40};
 };
 
 // The host's network layer on libcurl. One worker thread drives every transfer through a multi
 // handle and converts text to UTF-8; a second one decodes texture requests, so a large picture
-// holds up no other transfer, and a third makes the preview of a large JPEG for a request that
-// allows one, at the same time as its texture. The main thread only receives finished responses, posted to
-// `queue` (the engine's), which must outlive the client.
+// holds up no other transfer. A JPEG for a request that allows a preview is decoded while it
+// arrives, on a thread of its own, and a third thread makes its preview from the part that came
+// when the line is slow. The main thread only receives finished responses, posted to `queue`
+// (the engine's), which must outlive the client.
 // TLS peers are always verified. Request header values are never logged nor put in an error
 // text: the authorization header carries the shop's password.
 //

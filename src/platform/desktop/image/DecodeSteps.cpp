@@ -30,15 +30,18 @@ Result<void> CheckPixelCount(const char* format, std::uint64_t width, std::uint6
                     std::string(kOverPixelLimit) + std::to_string(options.maxSourcePixels) + " pixels.");
 }
 
-std::shared_ptr<Texture> MakeTexture(int width, int height) {
+std::shared_ptr<Texture> MakeTexture(int width, int height, bool cleared) {
   auto texture = std::make_shared<Texture>();
   texture->width = width;
   texture->height = height;
   const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  if (threadAllocator)
-    texture->rgba = threadAllocator(size);
-  else
+  if (threadAllocator) {
+    texture->rgba = threadAllocator(size, cleared);
+  } else if (cleared) {
     texture->rgba.resize(size);
+  } else {
+    texture->rgba = PixelBuffer::Unfilled(size);  // a vector would zero them all
+  }
   return texture;
 }
 

@@ -21,16 +21,17 @@ bool IsOverPixelLimit(std::string_view error);
 Result<void> CheckPixelCount(const char* format, std::uint64_t width, std::uint64_t height,
                              const TextureDecodeOptions& options);
 
-// An RGBA texture of the given size, all pixels zero, its pixels where the thread's allocator
-// puts them.
-std::shared_ptr<Texture> MakeTexture(int width, int height);
+// An RGBA texture of the given size, its pixels where the thread's allocator puts them. They are
+// left as the memory came unless `cleared` (a decoder that writes every pixel need not pay for
+// zeroing a picture's worth of pages first).
+std::shared_ptr<Texture> MakeTexture(int width, int height, bool cleared = false);
 
 // While it lives, the textures that decodes on this thread make keep their pixels where
-// `allocate` gives them (`size` zero bytes): the parser sandbox's helper puts them in memory it
-// can hand to the app as it is. Without one, in a buffer of their own.
+// `allocate` gives them (`size` bytes, zero when `cleared`): the parser sandbox's helper puts
+// them in memory it can hand to the app as it is. Without one, in a buffer of their own.
 class ScopedPixelAllocator {
  public:
-  using Allocate = std::function<PixelBuffer(std::size_t size)>;
+  using Allocate = std::function<PixelBuffer(std::size_t size, bool cleared)>;
   explicit ScopedPixelAllocator(Allocate allocate);
   ~ScopedPixelAllocator();
   ScopedPixelAllocator(const ScopedPixelAllocator&) = delete;

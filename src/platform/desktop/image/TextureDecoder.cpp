@@ -156,7 +156,7 @@ TextureDecodeResult DecodeGif(Bytes bytes, const TextureDecodeOptions& options) 
       return DecodeFailure(check.error());
 
     // The frame is placed on a transparent canvas of the logical screen's size.
-    auto texture = MakeTexture(width, height);
+    auto texture = MakeTexture(width, height, true);
     std::vector<GifByteType> line(frame.Width);
     auto putLine = [&](int row) {
       const int y = frame.Top + row;
@@ -247,6 +247,15 @@ TextureDecodeResult DecodeJpegPreview(std::span<const std::uint8_t> bytes, const
   if (auto sandbox = ParserSandbox::Installed())
     if (auto decoded = sandbox->JpegPreview(bytes, options)) return std::move(*decoded);
   return DecodeJpegPreviewInProcess(bytes, options);
+}
+
+TextureDecodeResult DecodeJpegStream(ByteStream& bytes, const TextureDecodeOptions& options) {
+  if (auto sandbox = ParserSandbox::Installed())
+    if (auto decoded = sandbox->TextureStream(bytes, bytes.Capacity(), options)) return std::move(*decoded);
+  ByteSource::View view = bytes.Now();
+  while (!view.ended && !view.aborted) view = bytes.WaitBeyond(view.size);
+  if (view.aborted) return DecodeFailure("The picture's transfer ended before it was whole.");
+  return DecodeTextureInProcess({view.data, view.size}, options);
 }
 
 std::optional<PixelSize> JpegPreviewSize(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {

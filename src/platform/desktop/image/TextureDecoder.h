@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/Result.h"
+#include "platform/desktop/image/ByteStream.h"
 #include "platform/services/Texture.h"
 
 namespace Pelmora::Platform::Desktop {
@@ -57,6 +58,11 @@ std::optional<PixelSize> JpegPreviewSize(std::span<const std::uint8_t> bytes, co
 // The JPEG decoded at one eighth of its size, whatever `options.maxSide` says (the preview is
 // smaller than any texture it stands in for).
 TextureDecodeResult DecodeJpegPreview(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options = {});
+
+// The texture DecodeTexture makes of a JPEG, decoded while its bytes arrive in the parser
+// sandbox's helper, so that it is ready a moment after the last byte. Without a sandbox (or where
+// it cannot start), it waits for the whole body and decodes it here. Blocks until then.
+TextureDecodeResult DecodeJpegStream(ByteStream& bytes, const TextureDecodeOptions& options = {});
 
 // The same three always in this process: what the sandbox's helper runs.
 TextureDecodeResult DecodeTextureInProcess(std::span<const std::uint8_t> bytes,

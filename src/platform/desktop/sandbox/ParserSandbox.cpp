@@ -379,7 +379,8 @@ std::vector<int> ParserSandbox::HelperPids() {
 
 std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind, std::span<const std::uint8_t> input,
                                                                 const TextureDecodeOptions& options,
-                                                                const std::string& extension, const Slab* slab) {
+                                                                const std::string& extension, const Slab* slab,
+                                                                const Streamed* stream) {
   const std::string noun = Noun(kind);
   auto failure = [&](const std::string& why) {
     return std::optional<Result<Answer>>(Unexpected("The " + noun + " " + why + "."));
@@ -410,7 +411,15 @@ std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind
         if (GiveUp()) CannotStart(ready.error());
         return std::nullopt;
       }
-    if (auto loaded = helper->Load(input, request, file); !loaded) {
+    if (stream) {
+      // A file of its own for each stream, as it is written while the helper reads it.
+      file = Sandbox::NewMemoryFile("pelmora-stream", stream->capacity);
+      request.inputCapacity = stream->capacity;
+      if (!file) {
+        Return(std::move(helper));
+        return failure(std::string("was not given the file: no memory file: ") + std::strerror(errno));
+      }
+    } else if (auto loaded = helper->Load(input, request, file); !loaded) {
       Return(std::move(helper));
       return failure("was not given the file: " + loaded.error());
     }
@@ -424,25 +433,67 @@ std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind
       if (attempt == 0) continue;
       return failure("could not be reached");
     }
-    if (!Readable(socket, options_.timeLimit)) {
-      helper->End(std::chrono::milliseconds(0));
-      Discard(std::move(helper));
-      return failure("took longer than " + std::to_string(options_.timeLimit.count()) + " ms and was stopped");
-    }
     Answer answer;
-    const long got = Sandbox::Receive(socket, &answer.reply, sizeof answer.reply, answer.data);
-    if (got <= 0 || answer.reply.magic != Sandbox::kReplyMagic) {
-      const std::string how = helper->End(got == 0 ? kExitGrace : std::chrono::milliseconds(0));
+    if (auto fed = Feed(*helper, stream, file.Get(), answer); !fed) {
       Discard(std::move(helper));
-      return failure(got == 0 ? "stopped (" + how + ")" : "gave a broken answer");
+      return failure(fed.error());
     }
     Return(std::move(helper));
     return std::optional<Result<Answer>>(std::move(answer));
   }
 }
 
+Result<void> ParserSandbox::Feed(Helper& helper, const Streamed* stream, int file, Answer& answer) {
+  const int socket = helper.socket.Get();
+  std::size_t written = 0;
+  for (;;) {
+    // The limit is the helper's own time: waiting for the network is not counted.
+    if (!Readable(socket, options_.timeLimit)) {
+      helper.End(std::chrono::milliseconds(0));
+      return Unexpected("took longer than " + std::to_string(options_.timeLimit.count()) + " ms and was stopped");
+    }
+    answer.data.Reset();
+    const long got = Sandbox::Receive(socket, &answer.reply, sizeof answer.reply, answer.data);
+    if (got <= 0) {
+      const std::string how = helper.End(got == 0 ? kExitGrace : std::chrono::milliseconds(0));
+      return Unexpected(got == 0 ? "stopped (" + how + ")" : "gave a broken answer");
+    }
+    if (answer.reply.magic == Sandbox::kReplyMagic) return {};
+    if (answer.reply.magic != Sandbox::kMoreMagic || !stream) {
+      helper.End(std::chrono::milliseconds(0));
+      return Unexpected(std::string("gave a broken answer"));
+    }
+    const ByteSource::View view = stream->bytes.WaitBeyond(answer.reply.dataSize);
+    Sandbox::Progress progress;
+    progress.state = view.aborted ? Sandbox::Progress::Aborted
+                     : view.ended ? Sandbox::Progress::Ended
+                                  : Sandbox::Progress::More;
+    const std::size_t size = std::min(view.size, stream->capacity);
+    while (!view.aborted && written < size) {
+      const ssize_t wrote = pwrite(file, view.data + written, size - written, static_cast<off_t>(written));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        progress.state = Sandbox::Progress::Aborted;
+        break;
+      }
+      written += static_cast<std::size_t>(wrote);
+    }
+    progress.available = written;
+    if (!Sandbox::Send(socket, &progress, sizeof progress)) {
+      helper.End(std::chrono::milliseconds(0));
+      return Unexpected(std::string("could not be reached"));
+    }
+  }
+}
+
+std::optional<TextureDecodeResult> ParserSandbox::TextureStream(ByteSource& bytes, std::size_t capacity,
+                                                                const TextureDecodeOptions& options) {
+  const Streamed stream{bytes, capacity};
+  return Picture(RequestKind::TextureStream, {}, options, &stream);
+}
+
 std::optional<TextureDecodeResult> ParserSandbox::Picture(RequestKind kind, std::span<const std::uint8_t> bytes,
-                                                          const TextureDecodeOptions& options) {
+                                                          const TextureDecodeOptions& options, const Streamed* stream) {
   // Back to the pool unless the picture is in it.
   struct Unused {
     SlabPool& pool;
@@ -450,7 +501,7 @@ std::optional<TextureDecodeResult> ParserSandbox::Picture(RequestKind kind, std:
     ~Unused() { pool.Give(std::move(slab)); }
   } unused{*slabs_, slabs_->TakeLargest()};
   auto& slab = unused.slab;
-  auto answer = Run(kind, bytes, options, {}, slab.get());
+  auto answer = Run(kind, bytes, options, {}, slab.get(), stream);
   if (!answer) return std::nullopt;
   if (!*answer) return TextureDecodeResult(Unexpected(std::move(*answer).error()));
   const Reply& reply = (*answer)->reply;
@@ -459,7 +510,8 @@ std::optional<TextureDecodeResult> ParserSandbox::Picture(RequestKind kind, std:
     return TextureDecodeResult(Unexpected("The picture decoder's answer is broken: " + why + "."));
   };
   const std::int64_t width = reply.width, height = reply.height;
-  const bool fits = kind != RequestKind::Texture || options.maxSide <= 0 || std::max(width, height) <= options.maxSide;
+  const bool fits = (kind != RequestKind::Texture && kind != RequestKind::TextureStream) || options.maxSide <= 0 ||
+                    std::max(width, height) <= options.maxSide;
   if (width <= 0 || height <= 0 || !fits || std::uint64_t(width * height) > options.maxSourcePixels)
     return broken("a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
   const std::size_t size = std::size_t(width * height) * 4;

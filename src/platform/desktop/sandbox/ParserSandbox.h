@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Result.h"
+#include "platform/desktop/image/ByteStream.h"
 #include "platform/desktop/image/TextureDecoder.h"
 #include "platform/services/ModelImporter.h"
 
@@ -68,6 +69,10 @@ class ParserSandbox {
                                                  const TextureDecodeOptions& options);
   std::optional<PixelSize> JpegSize(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options);
   std::optional<ModelResult> Model(std::string_view bytes, const std::string& extension);
+  // DecodeJpegStream's texture, decoded in a helper as the bytes arrive (`capacity` the most
+  // there will be): they are written into memory it reads as they come.
+  std::optional<TextureDecodeResult> TextureStream(ByteSource& bytes, std::size_t capacity,
+                                                   const TextureDecodeOptions& options);
 
   // Starts the first helper now, without waiting for it, so that it is ready by the first
   // picture (a helper takes a few milliseconds to load its libraries and lock itself down).
@@ -92,11 +97,19 @@ class ParserSandbox {
   struct Slab;
   class SlabPool;
 
+  // A stream's input: where its bytes come from, and the most there will be.
+  struct Streamed {
+    ByteSource& bytes;
+    std::size_t capacity;
+  };
   std::optional<Result<Answer>> Run(Sandbox::RequestKind kind, std::span<const std::uint8_t> input,
                                     const TextureDecodeOptions& options, const std::string& extension = {},
-                                    const Slab* slab = nullptr);
+                                    const Slab* slab = nullptr, const Streamed* stream = nullptr);
   std::optional<TextureDecodeResult> Picture(Sandbox::RequestKind kind, std::span<const std::uint8_t> bytes,
-                                             const TextureDecodeOptions& options);
+                                             const TextureDecodeOptions& options, const Streamed* stream = nullptr);
+  // Takes the helper's answer into `answer`, first answering its asks for more of `stream` (none:
+  // it may not ask); the error says why it broke off, its helper ended.
+  Result<void> Feed(Helper& helper, const Streamed* stream, int file, Answer& answer);
   Result<std::unique_ptr<Helper>> Spawn();
   Result<void> AwaitReady(Helper& helper);
   std::unique_ptr<Helper> Acquire(std::string& whyNot);

@@ -16,9 +16,11 @@
 // its parsers became.
 namespace Pelmora::Platform::Desktop::Sandbox {
 
-inline constexpr std::uint32_t kRequestMagic = 0x50524551;  // "PREQ"
-inline constexpr std::uint32_t kReplyMagic = 0x50524550;    // "PREP"
-inline constexpr std::uint32_t kReadyMagic = 0x50524459;    // "PRDY"
+inline constexpr std::uint32_t kRequestMagic = 0x50524551;   // "PREQ"
+inline constexpr std::uint32_t kReplyMagic = 0x50524550;     // "PREP"
+inline constexpr std::uint32_t kReadyMagic = 0x50524459;     // "PRDY"
+inline constexpr std::uint32_t kMoreMagic = 0x504D4F52;      // "PMOR"
+inline constexpr std::uint32_t kProgressMagic = 0x50505247;  // "PPRG"
 // The descriptor the helper finds its socket at.
 inline constexpr int kHelperSocket = 3;
 inline constexpr const char* kTestHooksArgument = "--test-hooks";
@@ -33,6 +35,8 @@ enum class RequestKind : std::uint32_t {
   JpegPreview = 2,
   JpegSize = 3,
   Model = 4,
+  // A JPEG decoded while it arrives (Progress below).
+  TextureStream = 5,
   // Answered only by a helper started with kTestHooksArgument.
   TestTryEscape = 100,    // tries to open the file named by the input, two sockets, stat
   TestShortPixels = 101,  // claims a picture larger than the memory it hands over
@@ -57,6 +61,18 @@ struct Request {
   std::uint64_t slabId = 0;
   std::uint64_t slabCapacity = 0;
   char extension[16] = {};  // a model's format, NUL-terminated
+};
+
+// A TextureStream request comes with a memory file of inputCapacity bytes (the announced body)
+// and no input yet. The app writes the bytes into it as they arrive; the helper, whenever its
+// decoder has read all it was told of, asks for more with a Reply whose magic is kMoreMagic and
+// whose dataSize is how many bytes it has, and waits for this answer. The helper answers with
+// its Reply proper once the picture is decoded or cannot be.
+struct Progress {
+  enum State : std::uint32_t { More = 0, Ended = 1, Aborted = 2 };
+  std::uint32_t magic = kProgressMagic;
+  State state = More;
+  std::uint64_t available = 0;  // bytes at the start of the memory file that hold the body
 };
 
 inline constexpr std::size_t kMaxErrorText = 480;

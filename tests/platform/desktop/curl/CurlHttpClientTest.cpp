@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/desktop/curl/CurlHttpClient.h"
+#include "platform/desktop/image/JpegStreamDecoder.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Object.h"
 #include "support/Loopback.h"
@@ -74,6 +75,12 @@ class CurlHttpClientTest : public ::testing::Test {
         if (offset + 100 >= body.size()) sink.done();
         return true;
       });
+    });
+    // The served body in sixteen parts 15 ms apart, as a slow line brings a picture.
+    s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      auto body = std::make_shared<const std::string>(servedBody);
+      AnswerSlowly(res, body, servedType.c_str(), body->size() / 16 + 1, 15ms);
     });
     s.Get("/headers", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("X-WP-TotalPages", "7");
@@ -484,34 +491,55 @@ std::string Described(const HttpResponse& r) {
   return "texture " + size(*r.texture);
 }
 
-TEST_F(CurlHttpClientTest, OnlyALargeJpegComesFirstAsAPreview) {
+// A preview of what has come shows the top of the picture; the rest is still on its way.
+::testing::AssertionResult HasTopQuadrants(const Texture& t) {
+  const Rgba left = PixelAt(t, t.width / 4, t.height / 8), right = PixelAt(t, t.width * 3 / 4, t.height / 8);
+  if (Near(left, kTopLeft, 40) && Near(right, kTopRight, 40)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the top of the preview is not the picture's";
+}
+
+// Options whose texture decodes go through `gate` first, the one of a body that is still
+// arriving decoded as it comes.
+CurlHttpOptions Gated(std::shared_ptr<Gate> gate) {
+  CurlHttpOptions options;
+  options.decodeTexture = [gate](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+    gate->Arrive();
+    return DecodeTexture(bytes, limits);
+  };
+  options.decodeTextureStream = [gate](ByteStream& bytes, const TextureDecodeOptions& limits) {
+    gate->Arrive();
+    return DecodeJpegStreamInProcess(bytes, limits);
+  };
+  return options;
+}
+
+TEST_F(CurlHttpClientTest, OnlyALargeJpegOnASlowLineComesFirstAsAPreview) {
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
+    const char* path;
     std::vector<std::string> told;
   } cases[] = {
       // 1/8 rounds up: the preview's proportions are not quite the picture's.
-      {"large jpeg", EncodeJpeg(Quadrants(3001, 2001)), {"preview 376x251 of 3001x2001", "texture 3001x2001"}},
+      {"large jpeg", EncodeJpeg(Quadrants(3001, 2001)), "/slow", {"preview 376x251 of 3001x2001", "texture 3001x2001"}},
       {"jpeg reduced to the max side",
        EncodeJpeg(Quadrants(6000, 4000), 80),
+       "/slow",
        {"preview 750x500 of 3000x2000", "texture 3000x2000"}},
-      {"small jpeg", EncodeJpeg(Quadrants(2000, 1000)), {"texture 2000x1000"}},
-      {"large png", EncodePng(Quadrants(3000, 2000)), {"texture 3000x2000"}},
+      // All there at once (loopback, the cache): a preview would show nothing sooner.
+      {"large jpeg at once", EncodeJpeg(Quadrants(3001, 2001)), "/serve", {"texture 3001x2001"}},
+      {"small jpeg", EncodeJpeg(Quadrants(2000, 1000)), "/slow", {"texture 2000x1000"}},
+      {"large png", EncodePng(Quadrants(3000, 2000)), "/slow", {"texture 3000x2000"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // The texture waits until the preview has come, so a busy machine cannot reorder the two.
     auto textureGate = std::make_shared<Gate>();
-    CurlHttpOptions options;
-    options.decodeTexture = [textureGate](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
-      textureGate->Arrive();
-      return DecodeTexture(bytes, limits);
-    };
-    UseClient(std::move(options));
+    UseClient(Gated(textureGate));
     Serve("image/whatever", std::string(c.bytes.begin(), c.bytes.end()));
     std::vector<std::string> told;
     std::vector<std::shared_ptr<const Texture>> textures;
-    auto transfer = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture, true}, [&](HttpResponse r) {
+    auto transfer = client->Start({loopback.Url(c.path), {}, HttpRequestKind::Texture, true}, [&](HttpResponse r) {
       told.push_back(Described(r));
       textures.push_back(r.texture);
     });
@@ -522,7 +550,11 @@ TEST_F(CurlHttpClientTest, OnlyALargeJpegComesFirstAsAPreview) {
     ASSERT_TRUE(StepUntil(engine, [&] { return told.size() == c.told.size(); }));
     RunUntilAFreshRequestCompletes();
     EXPECT_EQ(told, c.told);
-    for (const auto& t : textures) EXPECT_TRUE(HasQuadrants(*t, 40));
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+      if (!textures[i]) continue;
+      const bool preview = i + 1 < textures.size();
+      EXPECT_TRUE(preview ? HasTopQuadrants(*textures[i]) : HasQuadrants(*textures[i], 40));
+    }
   }
 }
 
@@ -548,7 +580,7 @@ TEST_F(CurlHttpClientTest, PreviewAndTextureEndInEitherOrder) {
     auto previewGate = std::make_shared<Gate>(), textureGate = std::make_shared<Gate>();
     auto returned = std::make_shared<std::atomic<int>>(0);
     auto held = [returned](std::shared_ptr<Gate> gate, bool fails, auto decode) {
-      return [=](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+      return [=](auto&& bytes, const TextureDecodeOptions& limits) {
         gate->Arrive();
         TextureDecodeResult result = fails ? TextureDecodeResult(Unexpected("broken")) : decode(bytes, limits);
         ++*returned;
@@ -556,12 +588,16 @@ TEST_F(CurlHttpClientTest, PreviewAndTextureEndInEitherOrder) {
       };
     };
     CurlHttpOptions options;
-    options.decodePreview = held(previewGate, c.previewFails, DecodeJpegPreview);
-    options.decodeTexture = held(textureGate, c.textureFails, DecodeTexture);
+    options.decodePreview = held(previewGate, c.previewFails, [](std::span<const std::uint8_t> bytes, auto& limits) {
+      return DecodeJpegPreview(bytes, limits);
+    });
+    options.decodeTextureStream = held(textureGate, c.textureFails, [](ByteStream& bytes, auto& limits) {
+      return DecodeJpegStreamInProcess(bytes, limits);
+    });
     UseClient(std::move(options));
 
     std::vector<std::string> told;
-    auto transfer = client->Start({loopback.Url("/serve"), {}, HttpRequestKind::Texture, true},
+    auto transfer = client->Start({loopback.Url("/slow"), {}, HttpRequestKind::Texture, true},
                                   [&](HttpResponse r) { told.push_back(Described(r)); });
     ASSERT_TRUE(previewGate->WaitForArrival() && textureGate->WaitForArrival());
     (c.previewFirst ? previewGate : textureGate)->Open();
@@ -577,7 +613,7 @@ TEST_F(CurlHttpClientTest, PreviewAndTextureEndInEitherOrder) {
 TEST_F(CurlHttpClientTest, FullTextureReachesTheRequestAfterItsPreview) {
   const auto jpeg = EncodeJpeg(Quadrants(3001, 2001));
   Serve("image/jpeg", std::string(jpeg.begin(), jpeg.end()));
-  auto request = HttpRequest::GetTexture(loopback.Url("/serve"));
+  auto request = HttpRequest::GetTexture(loopback.Url("/slow"));
   request->AllowPreview();
   Fetch(request);
   ASSERT_TRUE(request->Response().preview);

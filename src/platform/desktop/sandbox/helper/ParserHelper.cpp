@@ -23,6 +23,7 @@
 
 #include "platform/desktop/assimp/AssimpModelImporter.h"
 #include "platform/desktop/image/DecodeSteps.h"
+#include "platform/desktop/image/JpegStreamDecoder.h"
 #include "platform/desktop/image/TextureDecoder.h"
 #include "platform/desktop/sandbox/ModelWire.h"
 #include "platform/desktop/sandbox/SandboxWire.h"
@@ -123,10 +124,10 @@ class SharedPixels {
  public:
   explicit SharedPixels(std::optional<SlabCache::Slab> slab) : slab_(slab) {}
 
-  PixelBuffer Allocate(std::size_t size) {
+  PixelBuffer Allocate(std::size_t size, bool cleared) {
     if (slab_ && !slabTaken_ && size <= slab_->capacity && size * 2 >= slab_->capacity) {
       slabTaken_ = true;
-      std::memset(slab_->data, 0, size);
+      if (cleared) std::memset(slab_->data, 0, size);  // a fresh memory file's pages are zero already
       return PixelBuffer::Lent(slab_->data, size, nullptr, true);
     }
     Fd fd = NewMemoryFile("pelmora-pixels", size);
@@ -186,13 +187,56 @@ Reply Failed(std::string_view why) {
   return reply;
 }
 
-Reply Picture(TextureDecodeResult (*decode)(std::span<const std::uint8_t>, const TextureDecodeOptions&),
-              std::span<const std::uint8_t> input, const TextureDecodeOptions& options,
-              std::optional<SlabCache::Slab> slab, Fd& out) {
+// The bytes of a TextureStream request as the app writes them into `file`: each time the decoder
+// has read all it was told of, the app is asked for more (Progress).
+class StreamedInput final : public ByteSource {
+ public:
+  StreamedInput(int socket, const Fd& file, std::size_t capacity) : socket_(socket), capacity_(capacity) {
+    void* data = capacity ? mmap(nullptr, capacity, PROT_READ, MAP_SHARED, file.Get(), 0) : MAP_FAILED;
+    if (data != MAP_FAILED) data_ = static_cast<const std::uint8_t*>(data);
+  }
+  ~StreamedInput() override {
+    if (data_) munmap(const_cast<std::uint8_t*>(data_), capacity_);
+  }
+  StreamedInput(const StreamedInput&) = delete;
+  StreamedInput& operator=(const StreamedInput&) = delete;
+
+  bool Mapped() const { return data_ != nullptr; }
+
+  View WaitBeyond(std::size_t have) override {
+    if (ended_ || broken_) return {data_, available_, ended_, broken_};
+    Reply more;
+    more.magic = kMoreMagic;
+    more.dataSize = have;
+    Progress progress;
+    Fd stray;
+    if (!Send(socket_, &more, sizeof more) ||
+        Receive(socket_, &progress, sizeof progress, stray) != static_cast<long>(sizeof progress) ||
+        progress.magic != kProgressMagic || progress.available > capacity_ || progress.available < available_) {
+      broken_ = true;
+      return {data_, available_, false, true};
+    }
+    available_ = progress.available;
+    ended_ = progress.state == Progress::Ended;
+    if (progress.state == Progress::Aborted) broken_ = true;
+    return {data_, available_, ended_, broken_};
+  }
+
+ private:
+  int socket_;
+  std::size_t capacity_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t available_ = 0;
+  bool ended_ = false;
+  bool broken_ = false;
+};
+
+template <class Decode>
+Reply Picture(Decode decode, std::optional<SlabCache::Slab> slab, Fd& out) {
   SharedPixels store(slab);
   TextureDecodeResult decoded = [&] {
-    ScopedPixelAllocator scope([&](std::size_t size) { return store.Allocate(size); });
-    return decode(input, options);
+    ScopedPixelAllocator scope([&](std::size_t size, bool cleared) { return store.Allocate(size, cleared); });
+    return decode();
   }();
   if (!decoded) return Failed(decoded.error());
   Reply reply;
@@ -247,7 +291,7 @@ bool StartsWith(std::span<const std::uint8_t> input, std::string_view marker) {
 }
 
 Reply Handle(const Request& request, std::span<const std::uint8_t> input, std::optional<SlabCache::Slab> slab,
-             bool testHooks, Fd& out) {
+             bool testHooks, Fd& out, StreamedInput* stream) {
   const TextureDecodeOptions options{request.maxSide, request.maxSourcePixels};
   if (testHooks && StartsWith(input, kTestCrashInput)) std::abort();
   if (testHooks && StartsWith(input, kTestHangInput))
@@ -257,9 +301,13 @@ Reply Handle(const Request& request, std::span<const std::uint8_t> input, std::o
     }
   switch (request.kind) {
     case RequestKind::Texture:
-      return Picture(DecodeTextureInProcess, input, options, slab, out);
+      return Picture([&] { return DecodeTextureInProcess(input, options); }, slab, out);
     case RequestKind::JpegPreview:
-      return Picture(DecodeJpegPreviewInProcess, input, options, slab, out);
+      return Picture([&] { return DecodeJpegPreviewInProcess(input, options); }, slab, out);
+    case RequestKind::TextureStream:
+      if (!stream || !stream->Mapped())
+        return Failed("The parser helper could not read its input: " + std::string(std::strerror(errno)));
+      return Picture([&] { return DecodeJpegStreamInProcess(*stream, options); }, slab, out);
     case RequestKind::JpegSize: {
       Reply reply;
       reply.ok = 1;
@@ -311,13 +359,17 @@ void* Serve(void* hooks) {
     Fd file, slabFile;
     if (Receive(socket, &request, sizeof request, file, &slabFile) <= 0 || request.magic != kRequestMagic)
       return nullptr;
+    const bool streamed = request.kind == RequestKind::TextureStream;
     // Without input, the one descriptor is the slab.
-    if (request.inputSize == 0 && !slabFile) slabFile = std::move(file);
+    if (request.inputSize == 0 && !streamed && !slabFile) slabFile = std::move(file);
     const auto slab = slabs.Get(request, std::move(slabFile));
-    const auto input = inputs.Get(request, std::move(file));
+    std::optional<StreamedInput> stream;
+    if (streamed) stream.emplace(socket, file, request.inputCapacity);
+    const auto input = streamed ? std::optional<std::span<const std::uint8_t>>(std::span<const std::uint8_t>())
+                                : inputs.Get(request, std::move(file));
     Fd out;
     const Reply reply =
-        input ? Handle(request, *input, slab, testHooks, out)
+        input ? Handle(request, *input, slab, testHooks, out, stream ? &*stream : nullptr)
               : Failed("The parser helper could not read its input: " + std::string(std::strerror(errno)));
     if (!Send(socket, &reply, sizeof reply, out.Get())) return nullptr;
     out.Reset();
