@@ -8,6 +8,7 @@
 // at the shown size. Wall and CPU time (the child's, with its helpers') of each, and the ratio of
 // each pair, medians over the pairs with their quartiles and the load average beside them.
 // Prints one line a figure, "NAME VALUE UNIT", and writes the same as JSON to --out FILE.
+// --serve starts the generated shop alone and prints the command of one open.
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -24,6 +25,7 @@ struct Options {
   std::string floor = PELMORA_ROAD_FLOOR;
   std::string out;
   int pairs = 25;
+  bool serve = false;
 };
 
 double LoadAverage() {
@@ -74,8 +76,11 @@ int Main(int argc, char** argv) {
       options.pairs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--quick")
       options.pairs = 2;
+    else if (arg == "--serve")
+      options.serve = true;
     else {
-      std::cerr << "usage: pelmora_road_pairs [--out FILE] [--pelmora BINARY] [--floor BINARY] [--pairs N] [--quick]\n";
+      std::cerr << "usage: pelmora_road_pairs [--out FILE] [--pelmora BINARY] [--floor BINARY] [--pairs N] [--quick] "
+                   "[--serve]\n";
       return 2;
     }
   }
@@ -92,6 +97,16 @@ int Main(int argc, char** argv) {
   }
   const std::string base = shop.BaseUrl();
   const Demo::DemoShopAccount account = shop.Account();
+  if (options.serve) {
+    // For looking at one open by hand (a profiler, strace): the shop stays until stdin closes.
+    // The account is the generated catalogue's (MakeShop), given as the app takes it.
+    std::cout << "PELMORA_SHOP_USER=... PELMORA_SHOP_PASSWORD=... " << options.pelmora << " open '"
+              << LinkFor(kJpegArtwork) << "' --shop " << base << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+  }
   const std::filesystem::path data = folder.Path() / "data", kept = folder.Path() / "kept";
   const std::filesystem::path cache = folder.Path() / "cache", fresh = folder.Path() / "fresh";
   const Artwork& artwork = kJpegArtwork;

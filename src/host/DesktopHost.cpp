@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "app/ProcessState.h"
@@ -96,6 +97,17 @@ DesktopHost::~DesktopHost() {
   console_.reset();
 }
 
+void DesktopHost::Leave(int status) {
+  if (store_) store_->Flush();
+  if (http_) http_->FlushCache();
+  // Reaped here, so what they used is counted as this run's.
+  if (sandbox_) sandbox_->EndNow();
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
 Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
   console_ = std::make_unique<ConsoleLog>(options.logLevel);
   const auto configFile = options.config.value_or(Settings::DefaultFile());
@@ -161,6 +173,7 @@ Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
       settings->cacheFolder.empty() ? Desktop::DefaultCacheFolder() : std::filesystem::path(settings->cacheFolder)};
   auto http = std::make_shared<Desktop::CurlHttpClient>(engine_->Queue(), std::move(httpOptions));
   services.http = http;
+  http_ = http;
   services.background = std::make_shared<Desktop::BackgroundWorker>(engine_->Queue());
   services.ar = room_;
   services.screens = std::make_shared<Desktop::RoomRenderer>(engine_->Queue(), room_);
@@ -183,7 +196,8 @@ Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
                                            : settings->dataFolder.empty() ? Desktop::DefaultDataFolder()
                                                                           : std::filesystem::path(settings->dataFolder);
   // Saves are encoded and written off the main thread.
-  services.store = Desktop::BackgroundStore::Wrap(Desktop::SqliteStore::Open(dataFolder));
+  store_ = Desktop::BackgroundStore::Wrap(Desktop::SqliteStore::Open(dataFolder));
+  services.store = store_;
   // The favourites read their store on their own, outside any scene.
   Favourites::SetStore(services.store);
   Favourites::Preload();

@@ -25,6 +25,8 @@ class XdgSystemBrowser;
 class LazyQRDecoder;
 class LazyWebViewFactory;
 class ParserSandbox;
+class CurlHttpClient;
+class BackgroundStore;
 }  // namespace Desktop
 }  // namespace Pelmora::Platform
 
@@ -106,6 +108,18 @@ class DesktopHost {
   // The embedded demo shop when it serves this run; null with a shop of one's own.
   Demo::DemoShop* EmbeddedShop() { return demoShop_.get(); }
 
+  // Ends the process with `status` once what the run wrote is on disk (the favourites, the
+  // answers the cache keeps) and the console has it all: the rest of the teardown (scenes,
+  // textures, threads, helpers, which end when their socket closes) is work nobody sees, and the
+  // kernel frees it at once. For a command that runs in a process of its own.
+  [[noreturn]] void Leave(int status);
+  // A sanitizer's build tears down whole instead, so that it checks the teardown too.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  static constexpr bool kLeavesEarly = false;
+#else
+  static constexpr bool kLeavesEarly = true;
+#endif
+
  private:
   DesktopHost();
   Platform::Result<void> Prepare(const HostOptions& options);
@@ -122,6 +136,8 @@ class DesktopHost {
   std::shared_ptr<Platform::Desktop::LazyQRDecoder> qr_;
   std::shared_ptr<Platform::Desktop::LazyWebViewFactory> webViews_;
   std::shared_ptr<Platform::Desktop::ParserSandbox> sandbox_;
+  std::shared_ptr<Platform::Desktop::CurlHttpClient> http_;
+  std::shared_ptr<Platform::Desktop::BackgroundStore> store_;
   std::unique_ptr<Platform::Engine> engine_;
   std::shared_ptr<Platform::Desktop::AppWindow> window_;
 };

@@ -108,8 +108,11 @@ class Visit {
 int RunVisit(const OpenOptions& options, std::ostream& out, std::ostream& err) {
   auto host = StartHost(options, err);
   if (!host) return 1;
-  return RunVisitOn(
+  const int status = RunVisitOn(
       *host, options, [&](Host::Visitor& visitor) { visitor.Start(options.link); }, out, err);
+  out.flush();
+  if (Host::DesktopHost::kLeavesEarly) host->Leave(status);
+  return status;
 }
 
 int RunVisitOn(Host::DesktopHost& host, const OpenOptions& options, const std::function<void(Host::Visitor&)>& begin,

@@ -32,7 +32,8 @@ struct OpenOptions : Host::HostOptions {
 
 // Runs the visit and writes the report to `out` (what the visitor sees) and problems of the
 // run itself to `err`. Gives the exit status: 0 with the artwork placed and no error shown,
-// 1 otherwise.
+// 1 otherwise. Once the visit ran, it ends the process with that status as soon as its writes
+// are on disk (DesktopHost::Leave): it is the whole of `pelmora open` and `pelmora demo`.
 int RunVisit(const OpenOptions& options, std::ostream& out, std::ostream& err);
 
 // The same visit on a host that runs already, the artwork sent on its way by what the visitor

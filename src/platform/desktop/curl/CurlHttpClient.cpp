@@ -181,6 +181,10 @@ class CurlHttpClient::Worker {
     return id;
   }
 
+  void FlushCache() {
+    if (cache_) cache_->Flush();  // safe on any thread: it only waits for the cache's writer
+  }
+
   void Cancel(std::uint64_t id) {
     {
       std::lock_guard lock(mutex_);
@@ -598,6 +602,8 @@ CurlHttpClient::CurlHttpClient(MainThreadQueue& queue, CurlHttpOptions options)
     : worker_(std::make_shared<Worker>(queue, std::move(options))) {}
 
 CurlHttpClient::~CurlHttpClient() = default;
+
+void CurlHttpClient::FlushCache() { worker_->FlushCache(); }
 
 std::unique_ptr<HttpTransfer> CurlHttpClient::Start(const HttpRequestData& request, Finished finished) {
   auto delivery = std::make_shared<Delivery>(Delivery{std::move(finished)});

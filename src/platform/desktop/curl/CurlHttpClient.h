@@ -81,6 +81,8 @@ class CurlHttpClient final : public HttpClient {
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
   std::unique_ptr<HttpTransfer> Start(const HttpRequestData& request, Finished finished) override;
+  // Returns once every answer the cache was given to keep is on disk.
+  void FlushCache();
 
  private:
   class Worker;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <utility>
@@ -21,8 +22,8 @@
 namespace Pelmora::Platform::Desktop {
 namespace {
 
-// 2: the body's length and checksum follow the status line.
-constexpr std::string_view kMagic = "pelmora-http-cache 2";
+// 2: the body's length and checksum follow the status line. 3: the checksum is BodySum's.
+constexpr std::string_view kMagic = "pelmora-http-cache 3";
 constexpr std::string_view kSuffix = ".entry";
 
 std::string KeyOf(std::string_view method, std::string_view url) {
@@ -61,10 +62,61 @@ bool StaleTemporary(const std::string& name, const struct stat& info) {
 
 bool SafeLine(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
-// FNV-1a over a body is cheap enough to run over every body opened, and a cut or a changed
-// byte is all it has to catch.
+// FNV-1a's step on eight bytes at a time in four lanes of its own, so the multiplications do
+// not wait on each other: a picture's body is summed at several bytes a cycle (FNV-1a a byte at
+// a time took 8 ms for 5.7 MB, on the way to every picture kept and every one opened). A cut or
+// a changed byte is all it has to catch: each step is one-to-one, so a changed word changes its
+// lane's value for good.
+class BodySum {
+ public:
+  void Add(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (pending_ == 0 && bytes.size() >= kBlock) {
+        const std::size_t whole = bytes.size() / kBlock * kBlock;
+        Blocks(reinterpret_cast<const unsigned char*>(bytes.data()), whole);
+        bytes.remove_prefix(whole);
+        continue;
+      }
+      const std::size_t n = std::min(kBlock - pending_, bytes.size());
+      std::memcpy(block_ + pending_, bytes.data(), n);
+      pending_ += n;
+      bytes.remove_prefix(n);
+      if (pending_ == kBlock) {
+        Blocks(block_, kBlock);
+        pending_ = 0;
+      }
+    }
+  }
+
+  std::uint64_t Value() const {
+    std::uint64_t sum = length_ + pending_;
+    for (const std::uint64_t lane : lanes_) sum = (sum ^ lane) * kPrime;
+    for (std::size_t i = 0; i < pending_; ++i) sum = (sum ^ block_[i]) * kPrime;
+    return sum;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 32;
+  static constexpr std::uint64_t kPrime = 1099511628211ull;
+
+  void Blocks(const unsigned char* data, std::size_t size) {
+    for (std::size_t at = 0; at < size; at += kBlock)
+      for (int lane = 0; lane < 4; ++lane) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at + lane * 8, 8);
+        lanes_[lane] = (lanes_[lane] ^ word) * kPrime;
+      }
+    length_ += size;
+  }
+
+  std::uint64_t lanes_[4] = {14695981039346656037ull, 1, 2, 3};
+  std::uint64_t length_ = 0;
+  unsigned char block_[kBlock] = {};
+  std::size_t pending_ = 0;
+};
+
 std::uint64_t ChecksumOf(std::string_view body) {
-  Fnv1a sum;
+  BodySum sum;
   sum.Add(body);
   return sum.Value();
 }
@@ -161,7 +213,7 @@ std::optional<std::string> StoredAnswer::Body() const {
 }
 
 std::optional<std::uint64_t> StoredAnswer::BodyChecksum() const {
-  Fnv1a sum;
+  BodySum sum;
   char chunk[65536];
   for (std::uintmax_t done = 0; done < size_;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof chunk, size_ - done));

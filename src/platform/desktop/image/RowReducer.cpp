@@ -135,8 +135,7 @@ void RowReducer::Emit() {
       q[3] = 255;
     } else {
       const std::uint64_t a = s[3];
-      if (a > 0)
-        for (std::size_t c = 0; c < 3; ++c) q[c] = divide(s[c] + a / 2, a);
+      for (std::size_t c = 0; c < 3; ++c) q[c] = a > 0 ? divide(s[c] + a / 2, a) : 0;  // the texture is not zeroed
       q[3] = divide(a + count / 2, count);
     }
   }

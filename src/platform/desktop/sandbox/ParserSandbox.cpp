@@ -372,6 +372,21 @@ void ParserSandbox::CannotStart(const std::string& why) {
     options_.warn("The parser sandbox cannot start (" + why + "): pictures and models are read in this process.");
 }
 
+void ParserSandbox::EndNow() {
+  std::vector<int> pids;
+  {
+    std::lock_guard lock(mutex_);
+    cannotStart_ = true;
+    pids = pids_;
+  }
+  for (const int pid : pids) kill(pid, SIGKILL);
+  for (const int pid : pids) {
+    pid_t reaped;
+    do reaped = waitpid(pid, nullptr, 0);
+    while (reaped < 0 && errno == EINTR);
+  }
+}
+
 std::vector<int> ParserSandbox::HelperPids() {
   std::lock_guard lock(mutex_);
   return pids_;

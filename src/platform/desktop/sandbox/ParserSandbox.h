@@ -74,6 +74,10 @@ class ParserSandbox {
   std::optional<TextureDecodeResult> TextureStream(ByteSource& bytes, std::size_t capacity,
                                                    const TextureDecodeOptions& options);
 
+  // Ends every helper at once, busy or not, and reaps it, for a process that ends now: what they
+  // still parse nobody will see. The sandbox answers nothing after.
+  void EndNow();
+
   // Starts the first helper now, without waiting for it, so that it is ready by the first
   // picture (a helper takes a few milliseconds to load its libraries and lock itself down).
   void Prestart();

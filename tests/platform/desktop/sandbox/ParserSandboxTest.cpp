@@ -310,5 +310,70 @@ TEST_F(ParserSandboxTest, TheHttpClientsPicturesGoThroughTheHelper) {
   ParserSandbox::Install(nullptr);
 }
 
+// A JPEG on a slow line is decoded in the helper while it arrives: the texture is the helper's,
+// a transfer that breaks off or is dropped half way fails or ends without it, and the helper
+// that read it is kept for the next picture.
+TEST_F(ParserSandboxTest, ASlowJpegIsDecodedInTheHelperAsItArrives) {
+  LoopbackServer loopback;
+  const Bytes jpeg = EncodeJpeg(Quadrants(3001, 2001));
+  auto body = std::make_shared<const std::string>(jpeg.begin(), jpeg.end());
+  loopback.server.Get("/slow.jpg", [&](const httplib::Request&, httplib::Response& res) {
+    AnswerSlowly(res, body, "image/jpeg", body->size() / 16 + 1, 15ms);
+  });
+  // Half the announced body, then the connection closes.
+  loopback.server.Get("/broken.jpg", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(body->size(), "image/jpeg", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+      if (offset >= body->size() / 2) return false;
+      std::this_thread::sleep_for(15ms);
+      return sink.write(body->data() + offset, body->size() / 16 + 1);
+    });
+  });
+  loopback.Start();
+  ParserSandbox::Install(sandbox);
+  MainThreadQueue queue;
+  CurlHttpClient http(queue);
+  // Every response of one request for `path`, until the one that ends it; `dropAfterPreview`
+  // drops the transfer when the preview came.
+  auto fetch = [&](const std::string& path, bool dropAfterPreview) {
+    std::vector<HttpResponse> told;
+    auto transfer = http.Start({loopback.Url(path), {}, HttpRequestKind::Texture, true},
+                               [&](HttpResponse r) { told.push_back(std::move(r)); });
+    const auto ended = [&] { return !told.empty() && (!told.back().preview || dropAfterPreview); };
+    for (auto until = std::chrono::steady_clock::now() + 20s; !ended() && std::chrono::steady_clock::now() < until;) {
+      queue.WaitFor(50ms);
+      queue.Drain();
+    }
+    return told;
+  };
+  const struct Case {
+    const char* name;
+    const char* path;
+    bool drop;
+  } cases[] = {{"whole", "/slow.jpg", false},
+               {"dropped after its preview", "/slow.jpg", true},
+               {"broken off half way", "/broken.jpg", false},
+               {"whole again", "/slow.jpg", false}};
+  std::vector<int> helpers;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto told = fetch(c.path, c.drop);
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(told.front().preview);  // a slow line: the part that came shows first
+    const HttpResponse& last = told.back();
+    if (std::string(c.path) == "/broken.jpg") {
+      EXPECT_TRUE(last.networkError) << last.error;
+    } else if (!c.drop) {
+      ASSERT_TRUE(last.texture) << last.error;
+      EXPECT_FALSE(last.preview);
+      EXPECT_EQ(last.texture->width, 3001);
+      EXPECT_TRUE(last.texture->rgba.IsLent());
+      EXPECT_TRUE(HasQuadrants(*last.texture, 8));
+    }
+    if (helpers.empty()) helpers = sandbox->HelperPids();
+  }
+  EXPECT_EQ(sandbox->HelperPids(), helpers);  // none ended or replaced
+  ParserSandbox::Install(nullptr);
+}
+
 }  // namespace
 }  // namespace Pelmora::Platform::Desktop
