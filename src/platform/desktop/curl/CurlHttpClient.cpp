@@ -49,6 +49,17 @@ struct PreviewRace {
   std::optional<HttpResponse> failedFull;  // a texture that failed while the preview was pending
 };
 
+// The kept picture of a transfer that asks the server whether it is still current, decoded while
+// the server answers. Used when the answer is "not modified" or the kept picture stands in for a
+// server that cannot be reached; dropped for a fresh one.
+struct EarlyDecode {
+  std::shared_ptr<const std::string> body;  // the kept body, read once
+  std::mutex mutex;
+  std::optional<TextureDecodeResult> decoded;
+  std::optional<HttpResponse> waiting;  // the answer that goes out with the picture once it is decoded
+  bool dropped = false;
+};
+
 // One transfer as the worker sees it: made on the main thread, then used by the worker alone.
 struct Job {
   std::uint64_t id = 0;
@@ -74,9 +85,15 @@ struct Job {
   std::shared_ptr<PreviewRace> race;
   std::chrono::steady_clock::time_point firstByte;
   bool previewDecided = false;
+  std::shared_ptr<EarlyDecode> early;
+  bool useEarly = false;  // the kept picture is the answer: the early decode's is the texture
 
   ~Job() {
     if (stream) stream->Abort();  // dropped: its decoder stops waiting
+    if (early) {
+      std::lock_guard lock(early->mutex);
+      early->dropped = true;
+    }
     if (easy) curl_easy_cleanup(easy);
     curl_slist_free_all(headerList);
   }
@@ -249,9 +266,11 @@ class CurlHttpClient::Worker {
   Result<void> Configure(Job& job) {
     job.easy = curl_easy_init();
     if (!job.easy) return Unexpected("Could not set up the transfer.");
-    if (cache_ && (job.cached = cache_->Open("GET", job.request.url)))
+    if (cache_ && (job.cached = cache_->Open("GET", job.request.url))) {
       for (auto& header : HttpCache::ConditionalHeaders(job.cached->head))
         job.request.headers.push_back(std::move(header));
+      DecodeEarly(job);
+    }
     for (const auto& [name, value] : job.request.headers) {
       // A line break would smuggle in a header of its own. The value stays out of the text.
       const auto breaks = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
@@ -298,6 +317,10 @@ class CurlHttpClient::Worker {
       return;
     }
     if (cache_) result = ConsultCache(job, result, response.responseCode);
+    if (job.early && !job.useEarly) {
+      std::lock_guard lock(job.early->mutex);
+      job.early->dropped = true;  // a fresh picture, or none: the kept one is not shown
+    }
     response.headers = std::move(job.headers);
     if (result != CURLE_OK) {
       Post(job, Failure(job, result, std::move(response)));
@@ -318,6 +341,10 @@ class CurlHttpClient::Worker {
         break;
       case HttpRequestKind::Texture: {
         if (response.httpError) break;
+        if (job.useEarly) {
+          FinishEarly(job, std::move(response));
+          return;
+        }
         // One body for the cache's writer and the decoders: a picture is not copied to be kept.
         auto body = std::make_shared<const std::string>(std::move(job.body));
         if (job.fresh) Keep(job, response, body);
@@ -434,6 +461,10 @@ class CurlHttpClient::Worker {
   // The end of a streamed body: the cache keeps it, and its decoder (which may have delivered the
   // texture already) sees the end; a failed one ends it with the error.
   void CompleteStream(Job& job, CURLcode result) {
+    if (job.early) {
+      std::lock_guard lock(job.early->mutex);
+      job.early->dropped = true;  // the fresh picture is the one shown
+    }
     if (result != CURLE_OK) {
       job.stream->Abort();
       std::lock_guard lock(job.race->mutex);
@@ -491,17 +522,22 @@ class CurlHttpClient::Worker {
     } else {
       return result;
     }
-    auto body = job.cached->Body();
-    if (!body) {
-      std::snprintf(job.errorText, sizeof job.errorText, "The cached answer could not be read.");
-      job.cached.reset();
-      return CURLE_READ_ERROR;
+    // A picture decoded early holds its body already: it is not read again.
+    std::optional<std::string> body;
+    if (!job.early) {
+      body = job.cached->Body();
+      if (!body) {
+        std::snprintf(job.errorText, sizeof job.errorText, "The cached answer could not be read.");
+        job.cached.reset();
+        return CURLE_READ_ERROR;
+      }
     }
     code = job.cached->head.responseCode;
     job.statusLine = std::move(job.cached->head.statusLine);
     job.headers = std::move(job.cached->head.headers);
-    job.body = std::move(*body);
+    if (body) job.body = std::move(*body);
     job.cached.reset();
+    job.useEarly = job.early != nullptr;
     return CURLE_OK;
   }
 
@@ -512,6 +548,41 @@ class CurlHttpClient::Worker {
     TextureDecodeResult decoded = options_.decodeTexture(AsBytes(*body), limits);
     body.reset();  // freed as soon as it is decoded (and written, when the cache keeps it)
     Deliver(queue_, std::move(delivery), WithPicture(std::move(response), std::move(decoded)));
+  }
+
+  // The picture on the wall (a request that allows a preview) that the cache kept is decoded
+  // while the server is asked whether it is still current: "not modified" then costs no decode.
+  void DecodeEarly(Job& job) {
+    if (job.request.kind != HttpRequestKind::Texture || !job.request.preview || job.request.maxSide > 0) return;
+    auto body = job.cached->Body();
+    if (!body) return;  // ConsultCache finds it unreadable too, and says so
+    job.early = std::make_shared<EarlyDecode>();
+    job.early->body = std::make_shared<const std::string>(std::move(*body));
+    decoder_.Post([this, early = job.early, delivery = job.delivery] {
+      {
+        std::lock_guard lock(early->mutex);
+        if (early->dropped || delivery.expired()) return;
+      }
+      TextureDecodeResult decoded = options_.decodeTexture(AsBytes(*early->body), options_.texture);
+      std::lock_guard lock(early->mutex);
+      if (early->waiting) {
+        Deliver(queue_, delivery, WithPicture(std::move(*early->waiting), std::move(decoded)));
+        early->waiting.reset();
+      } else {
+        early->decoded = std::move(decoded);
+      }
+    });
+  }
+
+  // The kept picture is the answer: its early decode gives the texture, now or when it is done.
+  void FinishEarly(Job& job, HttpResponse response) {
+    std::lock_guard lock(job.early->mutex);
+    if (job.early->decoded) {
+      Deliver(queue_, job.delivery, WithPicture(std::move(response), std::move(*job.early->decoded)));
+      job.early->decoded.reset();
+    } else {
+      job.early->waiting = std::move(response);
+    }
   }
 
   // Runs on the stream's own thread.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -261,14 +262,16 @@ class CachingClientTest : public ::testing::Test {
         res.status = failWith;
         return;
       }
-      if (req.get_header_value("If-None-Match") == "\"v1\"") {
+      // Asked again: the answer waits until the client has begun decoding what it kept.
+      if (req.has_header("If-None-Match") && decodesBeforeAnswer) decodes.WaitForArrival(decodesBeforeAnswer);
+      if (req.get_header_value("If-None-Match") == "\"" + version + "\"") {
         res.status = 304;
         return;
       }
-      res.set_header("ETag", "\"v1\"");
+      res.set_header("ETag", "\"" + version + "\"");
       res.set_header("Last-Modified", "Wed, 23 Dec 2026 07:00:00 GMT");
       if (req.matches[2].length() > 0) {
-        const auto png = EncodePng(Quadrants(8, 4));
+        const auto png = EncodePng(Quadrants(version == "v1" ? 8 : 16, 4));
         res.set_content(std::string(png.begin(), png.end()), "image/png");
       } else if (req.matches[1] == "long") {
         res.set_content(LongAnswer(), "application/json");
@@ -324,6 +327,9 @@ class CachingClientTest : public ::testing::Test {
   std::mutex mutex;
   std::vector<httplib::Headers> seen;
   int failWith = 0;
+  std::string version = "v1";  // the shop's pictures change with it
+  Gate decodes;                // arrived at by every texture decode of a client that counts them
+  int decodesBeforeAnswer = 0;
   Engine engine;
   LogCapture log;
   std::shared_ptr<CurlHttpClient> client;
@@ -450,4 +456,58 @@ TEST_F(CachingClientTest, AuthorizationIsNeitherKeyNorStored) {
 }
 
 }  // namespace
+// The picture on the wall that the cache kept is decoded while the shop is asked whether it is
+// current: "not modified" or a failing shop shows it without a decode after the answer, a changed
+// one shows the new picture.
+TEST_F(CachingClientTest, KeptPictureOnTheWallIsDecodedWhileTheShopIsAsked) {
+  struct Case {
+    const char* name;
+    const char* version;
+    int failWith;
+    int width;
+  } cases[] = {{"not modified", "v1", 0, 8}, {"the shop fails", "v1", 503, 8}, {"changed", "v2", 0, 16}};
+  int arrived = 0;  // at the gate, which counts across the cases
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    auto counted = std::make_shared<std::atomic<int>>(0);
+    CurlHttpOptions options;
+    options.decodeTexture = [this, counted](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+      ++*counted;
+      decodes.Arrive();
+      return DecodeTexture(bytes, limits);
+    };
+    options.cache = HttpCacheOptions{folder.Path()};
+    engine.GetServices().http = client = std::make_shared<CurlHttpClient>(engine.Queue(), std::move(options));
+    decodes.Open();  // counts, never holds
+    {
+      std::lock_guard lock(mutex);
+      version = "v1";
+      failWith = 0;
+      decodesBeforeAnswer = 0;
+    }
+    auto picture = [&] {
+      auto request = HttpRequest::GetTexture(shop.Url("/art.png"));
+      request->AllowPreview();
+      return Fetch(request);
+    };
+    ASSERT_TRUE(picture().texture);
+    ASSERT_EQ(counted->load(), 1);
+    ++arrived;
+    {
+      std::lock_guard lock(mutex);
+      version = c.version;
+      failWith = c.failWith;
+      decodesBeforeAnswer = c.failWith ? 0 : arrived + 1;  // the kept picture's decode has begun
+    }
+    const HttpResponse again = picture();
+    ASSERT_TRUE(again.texture) << again.error;
+    EXPECT_EQ(again.texture->width, c.width);
+    EXPECT_TRUE(HasQuadrants(*again.texture, 8));
+    // The kept picture is decoded once, early, whatever the answer; a changed one once more.
+    EXPECT_EQ(counted->load(), c.width == 8 ? 2 : 3);
+    arrived += counted->load() - 1;
+  }
+}
+
 }  // namespace Pelmora::Platform::Desktop
