@@ -98,8 +98,8 @@ DesktopHost::~DesktopHost() {
 }
 
 void DesktopHost::Leave(int status) {
-  if (store_) store_->Flush();
-  if (http_) http_->FlushCache();
+  if (auto store = store_.lock()) store->Flush();
+  if (auto http = http_.lock()) http->FlushCache();
   // Reaped here, so what they used is counted as this run's.
   if (sandbox_) sandbox_->EndNow();
   std::cout.flush();
@@ -196,8 +196,9 @@ Platform::Result<void> DesktopHost::Prepare(const HostOptions& options) {
                                            : settings->dataFolder.empty() ? Desktop::DefaultDataFolder()
                                                                           : std::filesystem::path(settings->dataFolder);
   // Saves are encoded and written off the main thread.
-  store_ = Desktop::BackgroundStore::Wrap(Desktop::SqliteStore::Open(dataFolder));
-  services.store = store_;
+  auto store = Desktop::BackgroundStore::Wrap(Desktop::SqliteStore::Open(dataFolder));
+  store_ = store;
+  services.store = store;
   // The favourites read their store on their own, outside any scene.
   Favourites::SetStore(services.store);
   Favourites::Preload();

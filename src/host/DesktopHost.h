@@ -136,8 +136,9 @@ class DesktopHost {
   std::shared_ptr<Platform::Desktop::LazyQRDecoder> qr_;
   std::shared_ptr<Platform::Desktop::LazyWebViewFactory> webViews_;
   std::shared_ptr<Platform::Desktop::ParserSandbox> sandbox_;
-  std::shared_ptr<Platform::Desktop::CurlHttpClient> http_;
-  std::shared_ptr<Platform::Desktop::BackgroundStore> store_;
+  // The engine's own, seen here for Leave: the client must go with the engine, whose queue it posts to.
+  std::weak_ptr<Platform::Desktop::CurlHttpClient> http_;
+  std::weak_ptr<Platform::Desktop::BackgroundStore> store_;
   std::unique_ptr<Platform::Engine> engine_;
   std::shared_ptr<Platform::Desktop::AppWindow> window_;
 };
