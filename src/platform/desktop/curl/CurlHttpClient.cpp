@@ -89,11 +89,9 @@ struct Job {
   bool useEarly = false;  // the kept picture is the answer: the early decode's is the texture
 
   ~Job() {
-    if (stream) stream->Abort();  // dropped: its decoder stops waiting
-    if (early) {
-      std::lock_guard lock(early->mutex);
-      early->dropped = true;
-    }
+    // Dropped: its decoder stops waiting. An early decode goes on: once the job ends, it may be
+    // the answer; one the caller dropped finds its delivery gone.
+    if (stream) stream->Abort();
     if (easy) curl_easy_cleanup(easy);
     curl_slist_free_all(headerList);
   }

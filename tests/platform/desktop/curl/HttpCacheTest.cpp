@@ -510,4 +510,37 @@ TEST_F(CachingClientTest, KeptPictureOnTheWallIsDecodedWhileTheShopIsAsked) {
   }
 }
 
+// The kept picture is still shown when the decoding thread was busy with another picture as the
+// shop's answer came, and the transfer had ended before its early decode began.
+TEST_F(CachingClientTest, KeptPictureIsShownWhenItsDecodeBeginsAfterTheAnswer) {
+  auto held = std::make_shared<Gate>();
+  auto hold = std::make_shared<std::atomic<bool>>(false);
+  CurlHttpOptions options;
+  options.decodeTexture = [held, hold](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+    if (hold->exchange(false)) held->Arrive();  // the first decode after `hold` waits at the gate
+    return DecodeTexture(bytes, limits);
+  };
+  Reconnect(std::move(options));
+  auto wallPicture = [&] {
+    auto request = HttpRequest::GetTexture(shop.Url("/art.png"));
+    request->AllowPreview();
+    return request;
+  };
+  ASSERT_TRUE(Fetch(wallPicture()).texture);
+
+  // Another picture's decode holds the thread; then the shop fails and the kept one is the answer.
+  *hold = true;
+  auto other = std::make_shared<std::optional<HttpResponse>>();
+  requester->StartTask(FetchTask(HttpRequest::GetTexture(shop.Url("/other.png")), *client, other));
+  ASSERT_TRUE(held->WaitForArrival());
+  FailWith(503);
+  auto kept = std::make_shared<std::optional<HttpResponse>>();
+  requester->StartTask(FetchTask(wallPicture(), *client, kept));
+  ASSERT_TRUE(StepUntil(engine, [&] { return Logged("answering GET " + shop.Url("/art.png")); }));
+  held->Open();
+  ASSERT_TRUE(StepUntil(engine, [&] { return kept->has_value() && other->has_value(); }));
+  ASSERT_TRUE((*kept)->texture) << (*kept)->error;
+  EXPECT_EQ((*kept)->texture->width, 8);
+}
+
 }  // namespace Pelmora::Platform::Desktop
