@@ -70,6 +70,9 @@ void BM_FirstPictureOnTheWall(benchmark::State& state, Content content, bool pre
     stamp();
     return Platform::Desktop::DecodeTexture(bytes, limits);
   };
+  // Loopback brings the body at once, so it is decoded whole, stamped above; decoding while the
+  // bytes arrive is pelmora_line_speed's to measure. A preview is only made on a slow line now.
+  options.decodeTextureStream = nullptr;
   options.decodePreview = nullptr;
   if (preview)
     options.decodePreview = [stamp](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
