@@ -26,11 +26,6 @@ Result<void> EnsureGtk() {
       failure = "no display (set DISPLAY, or run it under xvfb-run -a)";
     else if (!gtk_init_check())
       failure = std::string("cannot open the display ") + (x && *x ? x : wayland);
-    else
-      // A page taller than its view showed its overlay scrollbar and faded it out at 60 frames a
-      // second for about three seconds after every load, each frame a repaint of the whole
-      // window (a third of a core, measured): a plain scrollbar stays still.
-      g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
   });
   if (failure.empty()) return {};
   return Unexpected(failure);

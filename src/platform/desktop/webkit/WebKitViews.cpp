@@ -216,6 +216,15 @@ WebKitView::WebKitView(bool ownWindow) {
   webkit_user_content_manager_register_script_message_handler(content, kLinkHandler, kWorld);
   webkit_user_content_manager_register_script_message_handler(content, kCloseHandler, nullptr);
   InstallScript();
+  // The page scrolls under the finger, the wheel and the keys as a phone's web view does, with no
+  // bar drawn: the engine's overlay bar faded in and out at 60 frames a second for about three
+  // seconds after each load of a long page, each frame a repaint of the page (a third of a core
+  // while the screen was otherwise still, measured).
+  WebKitUserStyleSheet* noBars =
+      webkit_user_style_sheet_new("::-webkit-scrollbar { display: none; }", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(content, noBars);
+  webkit_user_style_sheet_unref(noBars);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
