@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "app/screens/Screens.h"
+#include "bench/support/WindowScenes.h"
 #include "host/DesktopHost.h"
 #include "host/FrameLoop.h"
-#include "host/VisibleScreen.h"
-#include "platform/services/DeepLinks.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -71,24 +70,15 @@ void BM_IdleWindow(benchmark::State& state, Still still) {
   const char* set = std::getenv("PELMORA_BENCH_IDLE_SECONDS");
   const double seconds = set ? std::atof(set) : 5.0;
   Testing::TempFolder data;
-  Host::HostOptions options;
-  options.dataDir = data.Path();
-  options.logLevel = Platform::LogLevel::Error;
-  options.realTime = true;
-  auto host = Host::DesktopHost::Start(options);
-  if (!host || !(*host)->OpenWindow()) {
+  auto host = Bench::AppInAWindow(data.Path());
+  if (!host) {
     state.SkipWithError("no window");
     return;
   }
-  (*host)->ShowPages(Host::DesktopHost::Pages::InAppWindow);
-  Platform::Engine& engine = (*host)->GetEngine();
-  const ScreenSettings& settings = (*host)->Config().settings;
+  Platform::Engine& engine = host->GetEngine();
+  const ScreenSettings& settings = host->Config().settings;
   const auto shown = [&](const std::string& scene) { return engine.CurrentSceneName() == scene; };
-  const auto settle = [&](const std::function<bool()>& done) {
-    Host::Run(engine, done, Host::Pacing::RealTime, 20);
-    Host::Run(
-        engine, [] { return false; }, Host::Pacing::RealTime, 0.5);  // the last requests and decodes
-  };
+  const auto settle = [&](const std::function<bool()>& done) { Bench::Settle(engine, done); };
   switch (still) {
     case Still::Start:
       engine.LoadScene(settings.startScene);
@@ -98,17 +88,9 @@ void BM_IdleWindow(benchmark::State& state, Still still) {
       engine.LoadScene(settings.favouritesScene);
       settle([&] { return shown(settings.favouritesScene); });
       break;
-    case Still::ArtworkPlaced: {
-      engine.LoadScene(settings.startScene);
-      Platform::DeepLinkReceiver::Activate("https://ar.demo.pelmora.example/?id=1201&height=100&width=70");
-      const Host::VisibleScreen screen(engine);
-      settle([&] { return screen.ContentArrived(); });
-      engine.GetInput().Press(0, {540, 960});
-      engine.Step();
-      engine.GetInput().Release(0, {540, 960});
-      settle([&] { return screen.Placed().has_value(); });
+    case Still::ArtworkPlaced:
+      Bench::PlaceTheDemoArtwork(*host);
       break;
-    }
     case Still::Browser:
       engine.LoadScene(settings.browserScene);
       settle([&] { return shown(settings.browserScene); });

@@ -101,6 +101,8 @@ class DesktopHost {
   // browser's pages inside it. Why not, when there is no display or no toolkit.
   Platform::Result<void> OpenWindow();
   bool WindowClosed() const;
+  // The window once opened (null before): what it shows and how many frames it painted.
+  const Platform::Desktop::AppWindow* Window() const { return window_.get(); }
   // Where the in-app browser's pages show: until a run says so, a page shows nowhere (a
   // scripted run that passes the browser opens no window of the toolkit).
   enum class Pages { InOwnWindows, InAppWindow };

@@ -181,7 +181,7 @@ AppWindow::AppWindow(Engine& engine, const SimulatedRoom& room, Options options)
   window_ = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(window_), options_.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), options_.width, options_.height);
-  picture_ = gtk_picture_new();
+  picture_ = gtk_picture_new_for_paintable(tiles_.Paintable());
   gtk_picture_set_can_shrink(GTK_PICTURE(picture_), TRUE);
   gtk_picture_set_content_fit(GTK_PICTURE(picture_), GTK_CONTENT_FIT_CONTAIN);
   gtk_widget_set_hexpand(picture_, TRUE);
@@ -407,11 +407,7 @@ void AppWindow::Draw() {
   }
   if (scene) painter_.Paint(*scene, screen, frame_, notice);
 
-  GBytes* bytes = g_bytes_new(frame_.pixels.data(), frame_.pixels.size() * sizeof(std::uint32_t));
-  GdkTexture* texture = gdk_memory_texture_new(fitW, fitH, GDK_MEMORY_DEFAULT, bytes, fitW * sizeof(std::uint32_t));
-  g_bytes_unref(bytes);
-  gtk_picture_set_paintable(GTK_PICTURE(picture_), GDK_PAINTABLE(texture));
-  g_object_unref(texture);
+  tiles_.Update(frame_);
 }
 
 }  // namespace Pelmora::Platform::Desktop

@@ -10,6 +10,7 @@
 #include "platform/core/Event.h"
 #include "platform/core/Result.h"
 #include "platform/desktop/cairo/UiPainter.h"
+#include "platform/desktop/gtk/FrameTiles.h"
 #include "platform/desktop/room/RoomView.h"
 #include "platform/desktop/room/SimulatedRoom.h"
 #include "platform/scene/Engine.h"
@@ -25,7 +26,8 @@ class MainContextPump;
 // The app in a GTK window, driven by the app's own frame loop: before each frame the GLib
 // main context is drained (window events, and the web views' work: one drain for all of them,
 // MainContextPump); after each frame the room and the UI over it are drawn at the size the
-// window shows them and handed to the window as one texture. The mouse is the visitor's finger (press, motion and
+// window shows them and handed to the window in tiles (FrameTiles), of which the toolkit repaints
+// only those that changed. The mouse is the visitor's finger (press, motion and
 // release of the first button: Began, Moved, Ended), and its wheel scrolls what lies under the
 // pointer (the engine's scroll input); Escape is the back key, space and return their keys. Closing the window quits
 // the app.
@@ -99,6 +101,7 @@ class AppWindow {
   RoomView view_;
   UiPainter painter_;
   ArgbImage frame_;
+  FrameTiles tiles_;                    // what the picture shows: frame_ as the toolkit last took it
   std::optional<std::uint64_t> drawn_;  // the fingerprint of what frame_ shows
   std::uint64_t painted_ = 0;
   bool closed_ = false;
