@@ -31,6 +31,7 @@
 #include "host/VisibleScreen.h"
 #include "host/Visitor.h"
 #include "messages/MessagePanels.h"
+#include "platform/desktop/cairo/UiPainter.h"
 #include "platform/desktop/gtk/AppWindow.h"
 #include "platform/desktop/room/RoomRenderer.h"
 #include "platform/desktop/webkit/WebKitViews.h"
@@ -433,6 +434,68 @@ TEST_F(WindowTest, TheSizeListOpensAndASizeChosenThereResizesTheArtworkAroundIts
   EXPECT_NEAR(resized.Width(), 55.4, 3);
   EXPECT_NEAR(resized.Centre(), 300, 2);
   EXPECT_TRUE(Placed());
+}
+
+// The window's picture as the toolkit draws it (the app's frame, not the page over it).
+ArgbImage DrawnByTheToolkit(GtkWidget* window) {
+  GtkWidget* picture = window;
+  while (picture && !GTK_IS_PICTURE(picture)) {
+    GtkWidget* child = gtk_widget_get_first_child(picture);
+    picture = child ? child : nullptr;
+  }
+  ArgbImage image;
+  if (!picture) return image;
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  GTK_WIDGET_GET_CLASS(picture)->snapshot(picture, snapshot);
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  if (!node) return image;
+  const int w = gtk_widget_get_width(picture), h = gtk_widget_get_height(picture);
+  const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(w), static_cast<float>(h));
+  GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window)), node, &viewport);
+  gsk_render_node_unref(node);
+  image.Resize(w, h);
+  gdk_texture_download(texture, reinterpret_cast<guchar*>(image.pixels.data()), w * sizeof(std::uint32_t));
+  g_object_unref(texture);
+  return image;
+}
+
+// A frame of a drag is put together from what changed since the last; each is still exactly the
+// whole drawing of what the app shows, and the toolkit shows it pixel for pixel.
+TEST_F(WindowTest, EveryFrameOfADragIsTheWholeDrawingAndTheToolkitShowsItAsDrawn) {
+  ASSERT_NO_FATAL_FAILURE(ShowArtwork());
+  Until([&] { return Placed(); });
+  Click(270, 480);
+  Frames(2);
+  GListModel* windows = gtk_window_get_toplevels();
+  ASSERT_EQ(g_list_model_get_n_items(windows), 1u);
+  GtkWidget* toplevel = GTK_WIDGET(g_list_model_get_item(windows, 0));
+  g_object_unref(toplevel);
+
+  Until([&] { return Engine().GetInput().TouchCount() == 1; });
+  Xdo("mousemove --window WID 270 480 mousedown 1");
+  Frames(20);
+  // Right, down, back across the start and up past it: the artwork's old place is uncovered on
+  // every side in turn, and it passes under the info panel.
+  const std::vector<std::pair<int, int>> path{{300, 480}, {330, 530}, {240, 560}, {200, 420}, {280, 300}, {270, 480}};
+  for (const auto& [x, y] : path) {
+    Until([&] { return FingerAt(x, y); });
+    Xdo("mousemove --window WID " + std::to_string(x) + " " + std::to_string(y));
+    Frames(2);
+    const ArgbImage& frame = window->Frame();
+    auto snapshot = Platform::SnapshotOf(Engine());
+    ASSERT_TRUE(snapshot);
+    snapshot->screenSize = {static_cast<float>(frame.width), static_cast<float>(frame.height)};
+    ArgbImage whole;
+    Platform::Desktop::RoomView().Draw(host->Room(), *snapshot, whole);
+    Platform::Desktop::UiPainter().Paint(*Engine().CurrentScene(), host->Room().ScreenSize(), whole);
+    EXPECT_TRUE(whole.pixels == frame.pixels)
+        << "the frame with the finger at " << x << "," << y << " differs from the whole drawing";
+    const ArgbImage shown = DrawnByTheToolkit(toplevel);
+    EXPECT_TRUE(shown.width == frame.width && shown.pixels == frame.pixels)
+        << "the toolkit does not show the frame with the finger at " << x << "," << y;
+  }
+  Until([&] { return Engine().GetInput().TouchCount() == 0; });
+  Xdo("mouseup 1");
 }
 
 TEST_F(WindowTest, TheFavouriteToggleAsksAndYesStoresItWithoutMovingTheArtworkBehindTheDialog) {

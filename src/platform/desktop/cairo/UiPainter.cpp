@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/Object.h"
@@ -378,11 +379,13 @@ void AddTexture(Fnv1a& hash, const std::shared_ptr<const Texture>& texture) {
 void AddObject(Fnv1a& hash, const Object& object) {
   AddValue(hash, &object);
   if (!object.ActiveSelf()) return;
-  AddValue(hash, object.localRotation);
-  AddValue(hash, object.localScale);
+  bool turned = false;
   for (const auto& c : object.Components()) {
     const auto* element = dynamic_cast<const UiElement*>(c.get());
     if (!element || !element->IsActiveAndEnabled()) continue;
+    // Only a widget's own object turns or flips what is painted: an artwork turned as it is
+    // dragged changes no widget.
+    if (!std::exchange(turned, true)) AddValue(hash, object.localRotation), AddValue(hash, object.localScale);
     AddValue(hash, element);
     if (element->screenRect) AddValue(hash, *element->screenRect);
     if (const auto* text = dynamic_cast<const Text*>(element)) {
@@ -467,11 +470,18 @@ cairo_surface_t* UiPainter::SurfaceFor(const std::shared_ptr<const Texture>& tex
 }
 
 void UiPainter::Paint(const Scene& scene, Vector2 screen, ArgbImage& image, const std::optional<std::string>& notice) {
-  if (image.pixels.empty() || screen.x <= 0 || screen.y <= 0) return;
+  Paint(scene, screen, image, notice, PixelBox::All(image));
+}
+
+void UiPainter::Paint(const Scene& scene, Vector2 screen, ArgbImage& image, const std::optional<std::string>& notice,
+                      const PixelBox& only) {
+  if (image.pixels.empty() || screen.x <= 0 || screen.y <= 0 || only.Empty()) return;
   cairo_surface_t* target =
       cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32,
                                           image.width, image.height, image.width * 4);
   cairo_t* cr = cairo_create(target);
+  cairo_rectangle(cr, only.x0, only.y0, only.x1 - only.x0, only.y1 - only.y0);
+  cairo_clip(cr);
   cairo_scale(cr, image.width / screen.x, image.height / screen.y);
   Painting p{cr, icons_, screen.y, {}, {}};
 

@@ -44,6 +44,10 @@ class UiPainter {
   UiPainter& operator=(const UiPainter&) = delete;
 
   void Paint(const Scene& scene, Vector2 screen, ArgbImage& image, const std::optional<std::string>& notice = {});
+  // Paint within `only` alone, the rest of the image left as it is; what lands there is what
+  // Paint would put there.
+  void Paint(const Scene& scene, Vector2 screen, ArgbImage& image, const std::optional<std::string>& notice,
+             const PixelBox& only);
   // A hash of everything Paint reads of the scene and the notice: equal values paint the same.
   static std::uint64_t Fingerprint(const Scene& scene, const std::optional<std::string>& notice = {});
 

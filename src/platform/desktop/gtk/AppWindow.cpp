@@ -45,9 +45,9 @@ bool CoveredByTheApp(const Scene& scene, const Rect& page) {
   return false;
 }
 
-// What a frame is drawn from: its size, the room's view and the UI.
+// What a frame is drawn from: its size, the room's view and the UI (its fingerprint).
 std::uint64_t Fingerprint(int width, int height, const SimulatedRoom& room, const Scene* scene,
-                          const std::optional<SceneSnapshot>& snapshot, const std::optional<std::string>& notice) {
+                          const std::optional<SceneSnapshot>& snapshot, std::uint64_t ui) {
   Fnv1a hash;
   auto add = [&hash](const auto& value) {
     hash.Add(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
@@ -61,7 +61,7 @@ std::uint64_t Fingerprint(int width, int height, const SimulatedRoom& room, cons
       if (picture.texture) add(picture.texture->version);
     }
   }
-  add(scene ? UiPainter::Fingerprint(*scene, notice) : 0);
+  add(ui);
   return hash.Value();
 }
 
@@ -394,20 +394,33 @@ void AppWindow::Draw() {
   auto snapshot = scene && ShowsTheRoom(*scene) ? SnapshotOf(engine_) : std::nullopt;
   const std::optional<std::string> notice = options_.notice ? options_.notice() : std::nullopt;
   // A still screen is drawn once: a frame like the last one is neither painted nor handed over.
-  const std::uint64_t fingerprint = Fingerprint(fitW, fitH, room_, scene, snapshot, notice);
+  const std::uint64_t ui = scene ? UiPainter::Fingerprint(*scene, notice) : 0;
+  const std::uint64_t fingerprint = Fingerprint(fitW, fitH, room_, scene, snapshot, ui);
   if (fingerprint == drawn_) return;
   drawn_ = fingerprint;
   ++painted_;
-  if (snapshot) {
-    snapshot->screenSize = {static_cast<float>(fitW), static_cast<float>(fitH)};
-    view_.Draw(room_, *snapshot, frame_);
-  } else {
+  if (!snapshot) {
+    overRoom_.reset();
     frame_.Resize(fitW, fitH);
     std::fill(frame_.pixels.begin(), frame_.pixels.end(), kBackdrop);
+    if (scene) painter_.Paint(*scene, screen, frame_, notice);
+    tiles_.Update(frame_, PixelBox::All(frame_));
+    return;
   }
-  if (scene) painter_.Paint(*scene, screen, frame_, notice);
-
-  tiles_.Update(frame_);
+  snapshot->screenSize = {static_cast<float>(fitW), static_cast<float>(fitH)};
+  view_.Redraw(room_, *snapshot, roomFrame_);
+  // While the UI stays as it was (a drag), only what the room changed is put together again.
+  const bool sameUi = overRoom_ == ui && frame_.width == roomFrame_.width && frame_.height == roomFrame_.height;
+  overRoom_ = ui;
+  const PixelBox changed = sameUi ? view_.Changed() : PixelBox::All(roomFrame_);
+  if (!sameUi) frame_.Resize(roomFrame_.width, roomFrame_.height);
+  for (int row = changed.y0; row < changed.y1; ++row) {
+    const std::size_t at = static_cast<std::size_t>(row) * frame_.width;
+    std::copy(roomFrame_.pixels.begin() + at + changed.x0, roomFrame_.pixels.begin() + at + changed.x1,
+              frame_.pixels.begin() + at + changed.x0);
+  }
+  if (scene) painter_.Paint(*scene, screen, frame_, notice, changed);
+  tiles_.Update(frame_, changed);
 }
 
 }  // namespace Pelmora::Platform::Desktop

@@ -100,9 +100,11 @@ class AppWindow {
   double zoom_ = 1;
   RoomView view_;
   UiPainter painter_;
+  ArgbImage roomFrame_;  // the room as view_ last drew it, under the UI of frame_
   ArgbImage frame_;
-  FrameTiles tiles_;                    // what the picture shows: frame_ as the toolkit last took it
-  std::optional<std::uint64_t> drawn_;  // the fingerprint of what frame_ shows
+  FrameTiles tiles_;                       // what the picture shows: frame_ as the toolkit last took it
+  std::optional<std::uint64_t> drawn_;     // the fingerprint of what frame_ shows
+  std::optional<std::uint64_t> overRoom_;  // the UI's fingerprint when frame_ shows it over the room
   std::uint64_t painted_ = 0;
   bool closed_ = false;
   std::uint64_t ticks_ = 0;  // frames the window's frame clock has begun

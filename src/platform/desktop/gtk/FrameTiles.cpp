@@ -113,7 +113,7 @@ void FrameTiles::Redraw(Tile& tile, const ArgbImage& frame) {
   cairo_destroy(cr);
 }
 
-bool FrameTiles::Update(const ArgbImage& frame) {
+bool FrameTiles::Update(const ArgbImage& frame, const PixelBox& changed) {
   changed_ = 0;
   const bool resized = frame.width != width_ || frame.height != height_;
   if (resized) {
@@ -124,8 +124,10 @@ bool FrameTiles::Update(const ArgbImage& frame) {
       for (int x = 0; x < width_; x += kTileSide)
         tiles_.push_back({x, y, std::min(kTileSide, width_ - x), std::min(kTileSide, height_ - y)});
   }
+  // A tile outside what changed is as it was.
   for (Tile& tile : tiles_)
-    if (!Same(tile, frame)) {
+    if (!tile.pixels || (tile.x < changed.x1 && changed.x0 < tile.x + tile.width && tile.y < changed.y1 &&
+                         changed.y0 < tile.y + tile.height && !Same(tile, frame))) {
       Redraw(tile, frame);
       ++changed_;
     }

@@ -26,9 +26,10 @@ class FrameTiles {
   FrameTiles(const FrameTiles&) = delete;
   FrameTiles& operator=(const FrameTiles&) = delete;
 
-  // Takes in `frame` (0xAARRGGBB, opaque). Whether any tile changed; if so the paintable tells
-  // whoever shows it.
-  bool Update(const ArgbImage& frame);
+  // Takes in `frame` (0xAARRGGBB, opaque), of which only `changed` may differ from the last
+  // frame taken (all of it when the size did). Whether any tile changed; if so the paintable
+  // tells whoever shows it.
+  bool Update(const ArgbImage& frame, const PixelBox& changed);
   // What a GtkPicture shows: the frame at its own size, scaled to the picture's.
   GdkPaintable* Paintable() const { return paintable_; }
   // Tiles made anew since the frame before the last Update: what the toolkit repaints.

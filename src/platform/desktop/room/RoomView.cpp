@@ -562,8 +562,9 @@ float Band(float p, float length, float soft) {
   return Smooth((p + soft) / (2 * soft)) * Smooth((length - p + soft) / (2 * soft));
 }
 
-[[gnu::flatten]] void DrawPicture(const SnapshotPicture& picture, const Rays& rays, ArgbImage& image,
-                                  TextureLevels& levels) {
+// Returns the pixels it may have changed.
+[[gnu::flatten]] PixelBox DrawPicture(const SnapshotPicture& picture, const Rays& rays, ArgbImage& image,
+                                      TextureLevels& levels) {
   // The picture is a parallelogram spanned from its top left corner; u runs across, v down.
   const Vector3 topLeft = picture.corners[0];
   const Vector3 across = picture.corners[1] - topLeft;
@@ -571,11 +572,11 @@ float Band(float p, float length, float soft) {
   const Vector3 normal = Cross(across, down);
   const float aa = Dot(across, across), ad = Dot(across, down), dd = Dot(down, down);
   const float det = aa * dd - ad * ad;
-  if (normal.SqrMagnitude() < 1e-12f || det < 1e-12f) return;
+  if (normal.SqrMagnitude() < 1e-12f || det < 1e-12f) return {};
   const Vector3 gu = (across * dd - down * ad) * (1 / det);
   const Vector3 gv = (down * aa - across * ad) * (1 / det);
   const PlaneMap map(rays, topLeft, normal.Normalized(), gu, gv, image.width, image.height);
-  if (!map.valid) return;
+  if (!map.valid) return {};
 
   const float width = std::sqrt(aa), height = std::sqrt(dd);
   const float soft = std::min(kShadowSoftness, 0.1f * std::min(width, height));
@@ -608,11 +609,15 @@ float Band(float p, float length, float soft) {
   // Within a pixel and a half of an edge, in u and v, a pixel may be covered only in part.
   const float uMargin = 1.5f * TexelsPerPixel(rays, centre, across, 1),
               vMargin = 1.5f * TexelsPerPixel(rays, centre, down, 1);
+  PixelBox touched{image.width, image.height, 0, 0};
   for (int row = first; row <= last; ++row) {
     std::uint32_t* out = &image.pixels[static_cast<std::size_t>(row) * image.width];
     const Interval own = map.Span(row, image.width, 0, 1, 0, 1);
     const Interval edged = map.Span(row, image.width, -uMargin, 1 + uMargin, -vMargin, 1 + vMargin);
     const Interval shadow = map.Span(row, image.width, uLo, uHi, vLo, vHi);
+    for (const Interval& span : {edged, shadow})
+      if (!span.Empty())
+        touched = touched.Union({std::max(0, span.lo), row, std::min(image.width, span.hi + 1), row + 1});
     auto darken = [&](int c, float u, float v) {
       const float a = kShadowStrength * Band(u * width - right, width, soft) * Band(v * height - lower, height, soft);
       if (a <= 0.002f) return;
@@ -637,6 +642,7 @@ float Band(float p, float length, float soft) {
       if (colour >> 24) out[c] = Over(colour, out[c]);
     });
   }
+  return touched;
 }
 
 // Each texel the mean of four of the level above.
@@ -707,10 +713,26 @@ bool RoomView::Drawn::Same(const SimulatedRoom& room, const SceneSnapshot& snaps
                     });
 }
 
+PixelBox PixelBox::Union(const PixelBox& other) const {
+  if (Empty()) return other;
+  if (other.Empty()) return *this;
+  return {std::min(x0, other.x0), std::min(y0, other.y0), std::max(x1, other.x1), std::max(y1, other.y1)};
+}
+
 void RoomView::Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image) {
+  Draw(room, snapshot, image, false);
+}
+
+void RoomView::Redraw(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image) {
+  Draw(room, snapshot, image, true);
+}
+
+void RoomView::Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image, bool again) {
   const int width = std::max(0, static_cast<int>(std::lround(snapshot.screenSize.x)));
   const int height = std::max(0, static_cast<int>(std::lround(snapshot.screenSize.y)));
+  again = again && image.width == width && image.height == height;
   image.Resize(width, height);
+  changed_ = PixelBox::All(image);
   if (image.pixels.empty()) return;
   const Rays rays(snapshot, width, height);
   if (!drawn_ || !drawn_->Same(room, snapshot, width, height)) {
@@ -719,8 +741,14 @@ void RoomView::Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot, Ar
     drawn_ =
         Drawn{snapshot.camera, snapshot.verticalFieldOfView, width, height, room.planes, room.scenery, room.furniture,
               room.photo};
+    again = false;
   }
-  std::copy(background_.pixels.begin(), background_.pixels.end(), image.pixels.begin());
+  const PixelBox restore = again ? covered_ : changed_;
+  for (int row = restore.y0; row < restore.y1; ++row) {
+    const std::size_t at = static_cast<std::size_t>(row) * width;
+    std::copy(background_.pixels.begin() + at + restore.x0, background_.pixels.begin() + at + restore.x1,
+              image.pixels.begin() + at + restore.x0);
+  }
 
   // Farther pictures first, so nearer ones cover them.
   std::vector<std::pair<float, const SnapshotPicture*>> order;
@@ -730,7 +758,10 @@ void RoomView::Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot, Ar
     order.emplace_back((centre - rays.origin).SqrMagnitude(), &picture);
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (const auto& [distance, picture] : order) DrawPicture(*picture, rays, image, levels_);
+  const PixelBox before = covered_;
+  covered_ = {};
+  for (const auto& [distance, picture] : order) covered_ = covered_.Union(DrawPicture(*picture, rays, image, levels_));
+  if (again) changed_ = before.Union(covered_);
 }
 
 void DrawRoomView(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image) {

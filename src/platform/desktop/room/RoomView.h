@@ -22,6 +22,16 @@ struct ArgbImage {
   std::uint32_t At(int column, int row) const { return pixels[static_cast<std::size_t>(row) * width + column]; }
 };
 
+// A rectangle of an image's pixels: columns x0 to x1 and rows y0 to y1 (rows top down), the ends
+// excluded.
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+  // The smallest box holding both.
+  PixelBox Union(const PixelBox& other) const;
+  static PixelBox All(const ArgbImage& image) { return {0, 0, image.width, image.height}; }
+};
+
 // Shrunk copies of the textures drawn, each half the size of the one before, kept from one
 // frame to the next: a picture drawn much smaller than its texture is sampled from the copy
 // nearest its size on screen, which reads far less memory and does not shimmer.
@@ -54,6 +64,12 @@ class TextureLevels {
 class RoomView {
  public:
   void Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image);
+  // Draw for an image that holds what this view drew last and nothing since: only what the
+  // pictures covered then is put back before they are drawn again, not the whole room.
+  void Redraw(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image);
+  // The pixels the last Draw or Redraw may have changed from the one before (all of them after
+  // a Draw, or when the room behind the pictures was drawn again).
+  const PixelBox& Changed() const { return changed_; }
 
  private:
   // What the room behind the pictures was drawn from.
@@ -66,9 +82,13 @@ class RoomView {
     std::optional<WallPhoto> photo;
     bool Same(const SimulatedRoom& room, const SceneSnapshot& snapshot, int w, int h) const;
   };
+  void Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image, bool again);
+
   TextureLevels levels_;
   ArgbImage background_;
   std::optional<Drawn> drawn_;
+  PixelBox covered_;  // what the pictures covered in the last drawing
+  PixelBox changed_;
 };
 
 // One picture drawn by a view of its own.

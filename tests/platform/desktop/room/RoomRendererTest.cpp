@@ -292,16 +292,31 @@ TEST_P(RoomViewTest, AViewKeptAcrossFramesDrawsWhatAFreshViewDraws) {
         SolidTexture(40, 30, kVivid)};
   };
   Platform::SceneSnapshot snapshot{room->CameraPose(), room->VerticalFieldOfView(), {270, 480}, {picture(at)}};
-  Platform::Desktop::RoomView view;
-  Platform::Desktop::ArgbImage kept, fresh;
+  Platform::Desktop::RoomView view, redrawing;
+  Platform::Desktop::ArgbImage kept, fresh, redrawn;
   view.Draw(*room, snapshot, kept);
+  // Redrawn over its own last drawing, it puts back only what the pictures covered.
+  redrawing.Redraw(*room, snapshot, redrawn);
+  const Platform::Desktop::ArgbImage before = redrawn;
 
   GetParam().change(*room, snapshot);
   view.Draw(*room, snapshot, kept);
+  redrawing.Redraw(*room, snapshot, redrawn);
   Platform::Desktop::DrawRoomView(*room, snapshot, fresh);
   ASSERT_EQ(kept.width, fresh.width);
   ASSERT_EQ(kept.height, fresh.height);
   EXPECT_TRUE(kept.pixels == fresh.pixels);
+  EXPECT_TRUE(redrawn.pixels == fresh.pixels);
+  // What it says changed holds every pixel that did.
+  if (before.width != fresh.width || before.height != fresh.height) return;
+  const Platform::Desktop::PixelBox changed = redrawing.Changed();
+  int outside = 0;
+  for (int y = 0; y < fresh.height; ++y)
+    for (int x = 0; x < fresh.width; ++x)
+      if (before.At(x, y) != fresh.At(x, y) &&
+          !(x >= changed.x0 && x < changed.x1 && y >= changed.y0 && y < changed.y1))
+        ++outside;
+  EXPECT_EQ(outside, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(RoomView, RoomViewTest,
@@ -309,6 +324,10 @@ INSTANTIATE_TEST_SUITE_P(RoomView, RoomViewTest,
                                            ChangeCase{"PictureMoved",
                                                       [](auto&, auto& s) {
                                                         for (auto& c : s.pictures[0].corners) c.x += 0.3f;
+                                                      }},
+                                           ChangeCase{"PictureNudgedDown",
+                                                      [](auto&, auto& s) {
+                                                        for (auto& c : s.pictures[0].corners) c.y -= 0.02f;
                                                       }},
                                            ChangeCase{"PictureGone", [](auto&, auto& s) { s.pictures.clear(); }},
                                            ChangeCase{"CameraTurned",
