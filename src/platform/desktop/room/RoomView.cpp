@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
 
 namespace Pelmora::Platform::Desktop {
@@ -562,6 +563,11 @@ float Band(float p, float length, float soft) {
   return Smooth((p + soft) / (2 * soft)) * Smooth((length - p + soft) / (2 * soft));
 }
 
+// A picture over this many pixels' rows is drawn by this many threads: at 1080 x 1920 the
+// artwork's 700 rows took most of a drag frame on one.
+constexpr long kSharedDrawingPixels = 300000;
+constexpr int kDrawingThreads = 3;
+
 // Returns the pixels it may have changed.
 [[gnu::flatten]] PixelBox DrawPicture(const SnapshotPicture& picture, const Rays& rays, ArgbImage& image,
                                       TextureLevels& levels) {
@@ -609,39 +615,52 @@ float Band(float p, float length, float soft) {
   // Within a pixel and a half of an edge, in u and v, a pixel may be covered only in part.
   const float uMargin = 1.5f * TexelsPerPixel(rays, centre, across, 1),
               vMargin = 1.5f * TexelsPerPixel(rays, centre, down, 1);
-  PixelBox touched{image.width, image.height, 0, 0};
-  for (int row = first; row <= last; ++row) {
-    std::uint32_t* out = &image.pixels[static_cast<std::size_t>(row) * image.width];
-    const Interval own = map.Span(row, image.width, 0, 1, 0, 1);
-    const Interval edged = map.Span(row, image.width, -uMargin, 1 + uMargin, -vMargin, 1 + vMargin);
-    const Interval shadow = map.Span(row, image.width, uLo, uHi, vLo, vHi);
-    for (const Interval& span : {edged, shadow})
-      if (!span.Empty())
-        touched = touched.Union({std::max(0, span.lo), row, std::min(image.width, span.hi + 1), row + 1});
-    auto darken = [&](int c, float u, float v) {
-      const float a = kShadowStrength * Band(u * width - right, width, soft) * Band(v * height - lower, height, soft);
-      if (a <= 0.002f) return;
-      const Colour below = Unpack(out[c]);
-      out[c] = Pack(below.r * (1 - a), below.g * (1 - a), below.b * (1 - a));
-    };
-    if (own.Empty()) {
-      map.Walk(row, shadow, darken);
-    } else {
-      map.Walk(row, {shadow.lo, std::min(shadow.hi, own.lo - 1)}, darken);
-      map.Walk(row, {std::max(shadow.lo, own.hi + 1), shadow.hi}, darken);
+  auto drawRows = [&](int from, int to) {
+    PixelBox touched{image.width, image.height, 0, 0};
+    for (int row = from; row <= to; ++row) {
+      std::uint32_t* out = &image.pixels[static_cast<std::size_t>(row) * image.width];
+      const Interval own = map.Span(row, image.width, 0, 1, 0, 1);
+      const Interval edged = map.Span(row, image.width, -uMargin, 1 + uMargin, -vMargin, 1 + vMargin);
+      const Interval shadow = map.Span(row, image.width, uLo, uHi, vLo, vHi);
+      for (const Interval& span : {edged, shadow})
+        if (!span.Empty())
+          touched = touched.Union({std::max(0, span.lo), row, std::min(image.width, span.hi + 1), row + 1});
+      auto darken = [&](int c, float u, float v) {
+        const float a = kShadowStrength * Band(u * width - right, width, soft) * Band(v * height - lower, height, soft);
+        if (a <= 0.002f) return;
+        const Colour below = Unpack(out[c]);
+        out[c] = Pack(below.r * (1 - a), below.g * (1 - a), below.b * (1 - a));
+      };
+      if (own.Empty()) {
+        map.Walk(row, shadow, darken);
+      } else {
+        map.Walk(row, {shadow.lo, std::min(shadow.hi, own.lo - 1)}, darken);
+        map.Walk(row, {std::max(shadow.lo, own.hi + 1), shadow.hi}, darken);
+      }
+      map.Walk(row, edged, [&](int c, float u, float v) {
+        const bool inner = u >= uMargin && u <= 1 - uMargin && v >= vMargin && v <= 1 - vMargin;
+        const float cover = inner ? 1 : map.Coverage(c, row);
+        if (cover <= 0) return;
+        std::uint32_t colour = Sample(texture, std::clamp(u, 0.0f, 1.0f), std::clamp(v, 0.0f, 1.0f));
+        // A pixel the picture's edge runs through shows the picture as far as it covers it, so an
+        // edge at an angle or between pixels does not stair-step.
+        if (cover < 1) colour = (colour & 0xffffffu) | static_cast<std::uint32_t>((colour >> 24) * cover + 0.5f) << 24;
+        // See-through parts leave what is behind them.
+        if (colour >> 24) out[c] = Over(colour, out[c]);
+      });
     }
-    map.Walk(row, edged, [&](int c, float u, float v) {
-      const bool inner = u >= uMargin && u <= 1 - uMargin && v >= vMargin && v <= 1 - vMargin;
-      const float cover = inner ? 1 : map.Coverage(c, row);
-      if (cover <= 0) return;
-      std::uint32_t colour = Sample(texture, std::clamp(u, 0.0f, 1.0f), std::clamp(v, 0.0f, 1.0f));
-      // A pixel the picture's edge runs through shows the picture as far as it covers it, so an
-      // edge at an angle or between pixels does not stair-step.
-      if (cover < 1) colour = (colour & 0xffffffu) | static_cast<std::uint32_t>((colour >> 24) * cover + 0.5f) << 24;
-      // See-through parts leave what is behind them.
-      if (colour >> 24) out[c] = Over(colour, out[c]);
-    });
-  }
+    return touched;
+  };
+  // A large picture's rows are shared out: each row is drawn from the values above alone, into
+  // pixels of its own.
+  const int rows = last - first + 1;
+  const int parts = static_cast<long>(rows) * image.width >= kSharedDrawingPixels ? kDrawingThreads : 1;
+  std::vector<std::future<PixelBox>> others;
+  for (int k = 1; k < parts; ++k)
+    others.push_back(
+        std::async(std::launch::async, drawRows, first + rows * k / parts, first + rows * (k + 1) / parts - 1));
+  PixelBox touched = drawRows(first, first + rows / parts - 1);
+  for (auto& other : others) touched = touched.Union(other.get());
   return touched;
 }
 
