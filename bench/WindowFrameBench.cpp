@@ -6,7 +6,9 @@
 //
 // Its floor, pelmora_frame_floor, is a GTK window of the same size that hands over a new frame
 // each frame of the same drag and draws nothing, timed the same way. The two take turns, a drag
-// each, so a change in the machine's load moves both. Counters: the median and 99th percentile
+// each, so a change in the machine's load moves both. The first frame of each drag is left out on
+// both sides: the floor's is its window's first, the app's repaints the whole screen as the
+// finger comes down. Counters: the median and 99th percentile
 // of each side in milliseconds, the app's median over the floor's, and the load average.
 //
 // Needs a display at least as large as the window: xvfb-run -a -s "-screen 0 1200x2000x24".
@@ -93,6 +95,7 @@ std::vector<double> FloorRun(int width, int height) {
   std::ifstream in(out);
   for (double ms; in >> ms;) frames.push_back(ms);
   std::filesystem::remove(out);
+  if (!frames.empty()) frames.erase(frames.begin());
   return frames;
 }
 
@@ -120,6 +123,7 @@ std::vector<double> AppRun(Platform::Engine& engine, const Platform::Desktop::Ap
           frameStart.reset();
         });
   g_signal_handler_disconnect(clock, flushed);
+  if (!frames.empty()) frames.erase(frames.begin());
   return frames;
 }
 
