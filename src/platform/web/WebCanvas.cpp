@@ -58,7 +58,7 @@ WebScreenRenderer::~WebScreenRenderer() {
 
 void WebScreenRenderer::Render(SceneSnapshot snapshot, std::filesystem::path path, Finished finished) {
   Desktop::ArgbImage image;
-  Desktop::DrawRoomView(*room_, snapshot, image);
+  Desktop::DrawRoomView(*room_, snapshot, image, 1);
   std::vector<std::uint8_t> rgba;
   ToCanvasPixels(image, rgba);
   const int id = nextId_++;

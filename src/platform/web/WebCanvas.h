@@ -31,7 +31,8 @@ class WebCanvas {
 
  private:
   std::shared_ptr<const Desktop::SimulatedRoom> room_;
-  Desktop::RoomView view_;
+  // The page runs without threads: the room is drawn on the page's own.
+  Desktop::RoomView view_{1};
   Desktop::ArgbImage image_;
   std::vector<std::uint8_t> rgba_;
 };

@@ -563,14 +563,13 @@ float Band(float p, float length, float soft) {
   return Smooth((p + soft) / (2 * soft)) * Smooth((length - p + soft) / (2 * soft));
 }
 
-// A picture over this many pixels' rows is drawn by this many threads: at 1080 x 1920 the
+// A picture over this many pixels' rows is drawn by several threads: at 1080 x 1920 the
 // artwork's 700 rows took most of a drag frame on one.
 constexpr long kSharedDrawingPixels = 300000;
-constexpr int kDrawingThreads = 3;
 
 // Returns the pixels it may have changed.
 [[gnu::flatten]] PixelBox DrawPicture(const SnapshotPicture& picture, const Rays& rays, ArgbImage& image,
-                                      TextureLevels& levels) {
+                                      TextureLevels& levels, int threads) {
   // The picture is a parallelogram spanned from its top left corner; u runs across, v down.
   const Vector3 topLeft = picture.corners[0];
   const Vector3 across = picture.corners[1] - topLeft;
@@ -654,7 +653,7 @@ constexpr int kDrawingThreads = 3;
   // A large picture's rows are shared out: each row is drawn from the values above alone, into
   // pixels of its own.
   const int rows = last - first + 1;
-  const int parts = static_cast<long>(rows) * image.width >= kSharedDrawingPixels ? kDrawingThreads : 1;
+  const int parts = static_cast<long>(rows) * image.width >= kSharedDrawingPixels ? std::max(1, threads) : 1;
   std::vector<std::future<PixelBox>> others;
   for (int k = 1; k < parts; ++k)
     others.push_back(
@@ -779,12 +778,13 @@ void RoomView::Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot, Ar
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   const PixelBox before = covered_;
   covered_ = {};
-  for (const auto& [distance, picture] : order) covered_ = covered_.Union(DrawPicture(*picture, rays, image, levels_));
+  for (const auto& [distance, picture] : order)
+    covered_ = covered_.Union(DrawPicture(*picture, rays, image, levels_, drawingThreads_));
   if (again) changed_ = before.Union(covered_);
 }
 
-void DrawRoomView(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image) {
-  RoomView().Draw(room, snapshot, image);
+void DrawRoomView(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image, int drawingThreads) {
+  RoomView(drawingThreads).Draw(room, snapshot, image);
 }
 
 }  // namespace Pelmora::Platform::Desktop

@@ -63,6 +63,11 @@ class TextureLevels {
 // so a frame of a drag draws only the pictures afresh.
 class RoomView {
  public:
+  // A large picture's rows are shared out among this many threads (1: drawn on the caller's
+  // alone, where there are no threads, as in a browser page).
+  static constexpr int kDefaultDrawingThreads = 3;
+  explicit RoomView(int drawingThreads = kDefaultDrawingThreads) : drawingThreads_(drawingThreads) {}
+
   void Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image);
   // Draw for an image that holds what this view drew last and nothing since: only what the
   // pictures covered then is put back before they are drawn again, not the whole room.
@@ -84,6 +89,7 @@ class RoomView {
   };
   void Draw(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image, bool again);
 
+  int drawingThreads_;
   TextureLevels levels_;
   ArgbImage background_;
   std::optional<Drawn> drawn_;
@@ -92,6 +98,7 @@ class RoomView {
 };
 
 // One picture drawn by a view of its own.
-void DrawRoomView(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image);
+void DrawRoomView(const SimulatedRoom& room, const SceneSnapshot& snapshot, ArgbImage& image,
+                  int drawingThreads = RoomView::kDefaultDrawingThreads);
 
 }  // namespace Pelmora::Platform::Desktop
