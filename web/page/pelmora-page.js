@@ -91,6 +91,41 @@ const PelmoraPage = (() => {
     return { pixels, fullWidth: width || pixels.width, fullHeight: height || pixels.height };
   }
 
+  // On a slow line each request the app makes after its program has loaded costs a round trip:
+  // the product and its variations are asked while the program still downloads, and handed to
+  // the app when it asks for the same address. Each answer is used once; a later ask goes out.
+  const prefetched = new Map();
+  function prefetch(url) {
+    if (prefetched.has(url)) return null;
+    const answer = fetch(url, { credentials: 'omit' });
+    answer.catch(() => {});
+    prefetched.set(url, answer);
+    return answer;
+  }
+  function takePrefetched(url, kind, headers) {
+    const answer = prefetched.get(url);
+    if (!answer || kind !== 0 || headers !== '') return null;
+    prefetched.delete(url);
+    return answer;
+  }
+  // The requests the Store API loader will make for the page's link: the product, then each of
+  // its variations (the app picks one of them by size). Only for the page's own keyless reading.
+  const kMaxPrefetchedVariations = 12;
+  function prefetchLink(location) {
+    const query = new URLSearchParams(location.search);
+    const id = query.get('id') || '';
+    if (!/^[0-9]+$/.test(id) || (query.get('loader') || 'woocommerce-store') !== 'woocommerce-store') return;
+    if (secretsIn(query).length) return;
+    const products = (query.get('shop') || location.origin).replace(/\/+$/, '') + '/wp-json/wc/store/v1/products/';
+    const answer = prefetch(products + id);
+    if (!answer) return;
+    answer.then((response) => (response.ok ? response.clone().json() : null)).then((product) => {
+      const variations = product && Array.isArray(product.variations) ? product.variations : [];
+      for (const variation of variations.slice(0, kMaxPrefetchedVariations))
+        if (/^[0-9]+$/.test(String(variation.id))) prefetch(products + variation.id);
+    }).catch(() => {});
+  }
+
   const page = {
     fetch(M, id, url, headers, kind, maxSide, preview) {
       const controller = new AbortController();
@@ -99,7 +134,9 @@ const PelmoraPage = (() => {
       const lines = headers.split('\n');
       for (let i = 0; i + 1 < lines.length; i += 2) init.headers[lines[i]] = lines[i + 1];
       const finish = (call) => { if (transfers.delete(id)) call(); };
-      fetch(url, init).then(async (response) => {
+      const early = takePrefetched(url, kind, headers);
+      if (early) page.prefetchUsed.push(url);
+      (early || fetch(url, init)).then(async (response) => {
         const head = headerText(response);
         if (kind === 1) {
           const deliver = (decoded, unreadable, tooLarge, why, isPreview) => withStrings(M, [why, head], (error, heads) => {
@@ -289,6 +326,7 @@ const PelmoraPage = (() => {
     previews: 0,
     wallPhotos: 0,
     saved: [],
+    prefetchUsed: [],  // the addresses the app was handed from an early request
     frames: 0,
     lines: [],
     times: [],  // when each line came, in ms since the page's start
@@ -578,6 +616,9 @@ const PelmoraPage = (() => {
     panel.style.display = 'block';
   }
 
+  const secretsIn = (query) =>
+    ['user', 'password', 'account', 'consumer_key', 'consumer_secret'].filter((name) => query.has(name));
+
   // The page's settings: its own query (shop, language, loader) over the defaults: the shop the
   // page came from, the visitor's language, the keyless loader.
   function argumentsOf(location) {
@@ -585,15 +626,15 @@ const PelmoraPage = (() => {
     const args = ['--shop', query.get('shop') || location.origin,
                   '--language', (query.get('language') || (navigator.language || 'en')).toUpperCase().startsWith('NL') ? 'NL' : 'EN',
                   '--loader', query.get('loader') || 'woocommerce-store'];
-    for (const secret of ['user', 'password', 'account', 'consumer_key', 'consumer_secret'])
-      if (query.has(secret)) args.push('--' + (secret.startsWith('consumer') ? 'account' : secret), 'given');
+    for (const secret of secretsIn(query))
+      args.push('--' + (secret.startsWith('consumer') ? 'account' : secret), 'given');
     if (query.has('id')) args.push('--link', location.href);
     return args;
   }
 
   async function start() {
-    db = await openStore();
-    const entries = await readAll(db);
+    // The stored entries are read while the program compiles.
+    const stored = openStore().then(async (database) => { db = database; return readAll(database); });
     const print = (text) => {
       page.lines.push(text);
       page.times.push(performance.now());
@@ -606,6 +647,7 @@ const PelmoraPage = (() => {
       }
     };
     module = await PelmoraModule({ page, print, printErr: print, locateFile: (file) => file });
+    const entries = await stored;
     for (const [key, json] of entries) withStrings(module, [key, json], (k, j) => module._pelmora_web_preload(k, j));
     feedPointer(document.getElementById('screen'));
     window.addEventListener('popstate', () => {
@@ -621,5 +663,5 @@ const PelmoraPage = (() => {
     page.started = true;
   }
 
-  return { start, page };
+  return { start, prefetchLink, page };
 })();

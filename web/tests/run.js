@@ -145,6 +145,13 @@ const cases = {
     await tapCentre(page);
     await page.waitFor(printed('AR placement'), 'the artwork to be placed');
     await checkCanvasWidth(page, ROOM_WALL);
+    // The product and its variation came from the page's early requests, each asked once.
+    const used = await page.evaluate('PelmoraPage.page.prefetchUsed');
+    check(used.some((u) => u.endsWith('/wc/store/v1/products/1201')) && used.length >= 2,
+      `the app was handed ${JSON.stringify(used)} early`);
+    const asked = await page.evaluate(`performance.getEntriesByType('resource').map((e) => e.name)
+      .filter((n) => n.includes('/wp-json/'))`);
+    check(new Set(asked).size === asked.length, `the shop was asked ${JSON.stringify(asked)}`);
   },
 
   async 'in a WebXR session the artwork hangs where the hit test found the wall, at its true width'({ browser, base }) {
@@ -299,6 +306,8 @@ const cases = {
     check(!text.includes('cs_2') && !text.includes('ck_1'), 'the refusal shows the secret');
     const asked = await page.evaluate(printed('HTTP Request'));
     check(!asked, 'the app asked the shop all the same');
+    const early = await page.evaluate(`performance.getEntriesByType('resource').some((e) => e.name.includes('/wp-json/'))`);
+    check(!early, 'the page asked the shop before the app refused');
   },
 };
 
