@@ -112,8 +112,22 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
   // The way a visitor gets there: the start screen's QR tile.
   visitor.Start();
   visitor.TapButton(SceneObjects::kQRButton);
-  auto scanned = screen.WatchCodes([&out](const std::string& text) { out << "qr: " << OneLine(text) << "\n"; });
   bool previewed = false;
+  const auto tellPreview = [&] {
+    if (previewed) return;
+    const auto preview = screen.CameraPreview();
+    if (!preview) return;
+    previewed = true;
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.3f", preview->aspectRatio);
+    out << "preview: " << preview->width << "x" << preview->height << ", ratio " << ratio << "\n";
+  };
+  // A code read from the first frame can leave the screen before a frame is drawn after it: the
+  // preview that showed it is told first.
+  auto scanned = screen.WatchCodes([&](const std::string& text) {
+    tellPreview();
+    out << "qr: " << OneLine(text) << "\n";
+  });
   // A file that cannot be read is told as it is passed over; the camera goes on with the next.
   std::size_t told = 0;
   const auto tellSkipped = [&] {
@@ -130,13 +144,7 @@ int RunScanCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
       },
       [&](const Host::FrameTime&) {
         tellSkipped();
-        if (previewed) return;
-        const auto preview = screen.CameraPreview();
-        if (!preview) return;
-        previewed = true;
-        char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.3f", preview->aspectRatio);
-        out << "preview: " << preview->width << "x" << preview->height << ", ratio " << ratio << "\n";
+        tellPreview();
       });
   scanned.Disconnect();
   tellSkipped();

@@ -110,7 +110,9 @@ TEST_F(WaysInCommandTest, ScanningTellsOfAFileItCannotReadAndGoesOnWithTheNext) 
   for (const auto& file : bad)
     EXPECT_NE(scanned.err.find("pelmora: " + file.string() + ": "), std::string::npos) << scanned.err;
   EXPECT_EQ(scanned.err.find("the camera failed"), std::string::npos) << scanned.err;
-  EXPECT_NE(scanned.out.find("qr: Welkom bij Tovenhal\nqr: " + std::string(kLink) + "\n"), std::string::npos)
+  // The camera's preview is told at its first frame, which may come between two codes.
+  EXPECT_NE(Without(scanned.out, "preview: ").find("qr: Welkom bij Tovenhal\nqr: " + std::string(kLink) + "\n"),
+            std::string::npos)
       << scanned.out;
   EXPECT_NE(scanned.out.find("artwork: placed at"), std::string::npos) << scanned.out;
 
