@@ -126,6 +126,54 @@ const PelmoraPage = (() => {
     }).catch(() => {});
   }
 
+  // What reads QR codes in the camera's frames: { kind, read(video) giving the codes' texts }.
+  // The browser's own BarcodeDetector where it reads QR codes; elsewhere zxing-cpp built to
+  // WebAssembly, from this site (never a CDN: the library's default), loaded on the first scan
+  // only, so that the first visit's download stays the app's alone.
+  let zxing = null;
+  async function qrReader() {
+    if (window.BarcodeDetector) {
+      let formats = [];
+      try { formats = await BarcodeDetector.getSupportedFormats(); } catch (e) { /* none */ }
+      if (formats.includes('qr_code')) {
+        const detector = new BarcodeDetector({ formats: ['qr_code'] });
+        return { kind: 'BarcodeDetector', read: async (video) => (await detector.detect(video)).map((c) => c.rawValue) };
+      }
+    }
+    if (!zxing) zxing = loadZxing().catch((e) => { zxing = null; throw e; });  // the next scan tries again
+    const library = await zxing;
+    let canvas = null;
+    const options = { formats: ['QRCode'], tryHarder: true, maxNumberOfSymbols: 1 };
+    return {
+      kind: 'zxing-cpp',
+      async read(video) {
+        const width = video.videoWidth, height = video.videoHeight;
+        if (!width || !height) return [];
+        if (!canvas || canvas.width !== width || canvas.height !== height) canvas = new OffscreenCanvas(width, height);
+        const context = canvas.getContext('2d', { willReadFrequently: true });
+        context.drawImage(video, 0, 0);
+        const codes = await library.readBarcodes(context.getImageData(0, 0, width, height), options);
+        return codes.filter((c) => c.isValid).map((c) => c.text);
+      },
+    };
+  }
+  function loadZxing() {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'zxing-reader.js';
+      script.onload = () => resolve(window.ZXingWASM);
+      script.onerror = () => { script.remove(); reject(new Error('zxing-reader.js could not be loaded')); };
+      document.head.appendChild(script);
+    }).then(async (library) => {
+      // Compiled before the first frame, so that a missing .wasm is a failure here.
+      await library.prepareZXingModule({
+        overrides: { locateFile: (file) => new URL(file, document.baseURI).href },
+        fireImmediately: true,
+      });
+      return library;
+    });
+  }
+
   const page = {
     fetch(M, id, url, headers, kind, maxSide, preview) {
       const controller = new AbortController();
@@ -286,7 +334,8 @@ const PelmoraPage = (() => {
       }
       withStrings(M, [error], (why) => M._pelmora_web_saved(id, why));
     },
-    // The camera for QR codes: the browser's BarcodeDetector reads its frames, a few a second.
+    // The camera for QR codes, a few frames a second, read by the browser's BarcodeDetector or,
+    // where there is none, by zxing-cpp's reader, which is fetched only now (qrReader).
     async qr(M, on) {
       if (!on) {
         if (camera) camera.stop();
@@ -295,10 +344,9 @@ const PelmoraPage = (() => {
       }
       const state = { stopped: false, stop() { this.stopped = true; if (this.stream) this.stream.getTracks().forEach((t) => t.stop()); } };
       camera = state;
-      if (!window.BarcodeDetector) {
-        console.log('pelmora: this browser reads no QR codes (it has no BarcodeDetector)');
-        return;
-      }
+      // The reader downloads while the visitor answers the camera's question.
+      const reader = qrReader();
+      reader.catch(() => {});
       try {
         state.stream = await navigator.mediaDevices.getUserMedia({ video: { facingMode: 'environment' }, audio: false });
       } catch (e) {
@@ -311,12 +359,22 @@ const PelmoraPage = (() => {
       video.playsInline = true;
       video.srcObject = state.stream;
       await video.play();
-      const detector = new BarcodeDetector({ formats: ['qr_code'] });
+      let detector;
+      try {
+        detector = await reader;
+      } catch (e) {
+        console.log('pelmora: no QR reader: ' + e.message);
+        page.toast((words[page.language] || words.EN).noReader, true);
+        return state.stop();
+      }
+      if (state.stopped) return;
       page.cameraOpened = true;
+      page.qrReader = detector.kind;
       while (!state.stopped) {
         try {
-          const codes = await detector.detect(video);
-          for (const code of codes) withStrings(M, [code.rawValue], (text) => M._pelmora_web_qr(text));
+          const texts = await detector.read(video);
+          if (state.stopped) break;
+          for (const text of texts) withStrings(M, [text], (ptr) => M._pelmora_web_qr(ptr));
         } catch (e) { /* a frame not ready yet */ }
         await new Promise((r) => setTimeout(r, 150));
       }
@@ -571,8 +629,10 @@ const PelmoraPage = (() => {
   // Without AR, the visitor's own wall: a photo from the camera, hung in the room at the width
   // they give, as the desktop's --wall and --wall-width do.
   const words = {
-    EN: { wall: 'My wall', width: 'How wide is the wall in the photo, in metres?', bad: 'That photo could not be used.' },
-    NL: { wall: 'Mijn muur', width: 'Hoe breed is de muur op de foto, in meters?', bad: 'Die foto kon niet worden gebruikt.' },
+    EN: { wall: 'My wall', width: 'How wide is the wall in the photo, in metres?', bad: 'That photo could not be used.',
+          noReader: 'QR codes cannot be read here.' },
+    NL: { wall: 'Mijn muur', width: 'Hoe breed is de muur op de foto, in meters?', bad: 'Die foto kon niet worden gebruikt.',
+          noReader: 'QR-codes kunnen hier niet worden gelezen.' },
   };
   function offerWallPhoto(language) {
     const said = words[language] || words.EN;
@@ -655,9 +715,10 @@ const PelmoraPage = (() => {
         withStrings(module, [location.href], (url) => module._pelmora_web_link(url));
     });
     const args = argumentsOf(location);
+    page.language = args[args.indexOf('--language') + 1];
     page.exitCode = module.callMain(args);
     if (page.exitCode === 0 || page.exitCode === undefined) {
-      offerWallPhoto(args[args.indexOf('--language') + 1]);
+      offerWallPhoto(page.language);
       await offerXr();
     }
     page.started = true;

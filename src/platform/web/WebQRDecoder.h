@@ -8,8 +8,10 @@
 namespace Pelmora::Platform::Web {
 
 // QR codes read by the browser: the page opens the camera (getUserMedia, the one facing away
-// from the visitor) and hands each code its BarcodeDetector reads in the camera's frames. One
-// decoder serves the page; a code is delivered once until Reset, through the frame loop's queue.
+// from the visitor) and hands each code read in the camera's frames, by the browser's
+// BarcodeDetector or, without one, by zxing-cpp built to WebAssembly (web/page/pelmora-page.js).
+// One decoder serves the page; a code is delivered once until Reset, through the frame loop's
+// queue.
 class WebQRDecoder final : public QRDecoder {
  public:
   explicit WebQRDecoder(MainThreadQueue& queue);
