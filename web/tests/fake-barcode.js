@@ -1,8 +1,8 @@
 'use strict';
-// A stand-in for the browser's BarcodeDetector, which headless Chromium on Linux lacks: it
-// looks at the camera's frame it is given and, when a QR code's dark and light modules fill
-// its middle (a code held up to the camera), reads the text the test put in
-// window.fakeBarcodeText. What it saw is in window.fakeBarcode.
+// A stand-in for the browser's BarcodeDetector, which headless Chromium on Linux lacks, for the
+// page's way with a browser that has one: it looks at the camera's frame it is given and, when
+// a QR code's dark and light modules fill its middle (a code held up to the camera), reads the
+// text the test put in window.fakeBarcodeText. What it saw is in window.fakeBarcode.
 (() => {
   const seen = { frames: 0, codes: 0 };
   class FakeBarcodeDetector {

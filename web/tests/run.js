@@ -134,6 +134,54 @@ async function checkCanvasWidth(page, distance) {
   checkTrueWidth(span, 'on the canvas', distance);
 }
 
+// A case that cannot run here: it says why in one line and counts as skipped.
+class Skipped extends Error {}
+
+// Real pictures written elsewhere, kept outside the repository in shared/testdata/real beside
+// it (or above a worktree of it), or where PELMORA_REAL_TESTDATA points; null when absent.
+function realDataFolder() {
+  if (process.env.PELMORA_REAL_TESTDATA) return process.env.PELMORA_REAL_TESTDATA;
+  for (let at = path.resolve(__dirname, '..', '..', '..'); ; at = path.dirname(at)) {
+    const candidate = path.join(at, 'shared', 'testdata', 'real');
+    if (fs.existsSync(candidate)) return candidate;
+    if (path.dirname(at) === at) return null;
+  }
+}
+
+// A page in a browser whose camera shows `picture` (a file convert reads), in the camera's
+// 640 x 480 as a motion JPEG the fake device plays.
+async function withCamera(picture, run) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'pelmora-camera-'));
+  const video = path.join(folder, 'camera.mjpeg');
+  try {
+    execFileSync('convert', [...picture(folder), '-background', '#808080', '-gravity', 'center',
+      '-extent', '640x480', 'jpeg:' + video]);
+    const camera = await Browser.launch(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
+      `--use-file-for-fake-video-capture=${video}`]);
+    try {
+      await run(await camera.newPage());
+    } finally {
+      await camera.close();
+    }
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+// The code of `text` as `pelmora qr` makes it, on a white card filling most of the picture.
+const generatedCode = (text) => (folder) => {
+  const png = path.join(folder, 'code.png');
+  execFileSync(pelmora, ['qr', text, '--out', png]);
+  return [png, '-resize', '360x360', '-background', 'white', '-gravity', 'center', '-extent', '420x420'];
+};
+// A photo as it was taken, its pixels one for one.
+const cameraPicture = (file) => () => [file];
+
+// Hides a BarcodeDetector that the browser may have, so that the page falls back to zxing-cpp.
+const WITHOUT_BARCODE_DETECTOR = 'delete window.BarcodeDetector;';
+// The addresses the page fetched whose name holds `part`.
+const resourcesNamed = (page, part) => page.evaluate(`performance.getEntriesByType('resource').map((e) => e.name)
+  .filter((n) => n.includes(${JSON.stringify(part)}))`);
+
 const fakeXr = fs.readFileSync(path.join(__dirname, 'fake-xr.js'), 'utf8');
 const fakeBarcode = fs.readFileSync(path.join(__dirname, 'fake-barcode.js'), 'utf8');
 
@@ -245,32 +293,61 @@ const cases = {
     }
   },
 
-  async 'a QR code shown to the camera opens its artwork'({ base }) {
-    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'pelmora-camera-'));
+  async 'a QR code shown to the camera opens its artwork, read by zxing-cpp fetched from the site on the first scan'({ base }) {
     const link = 'https://ar.demo.example/?id=1202';
-    const png = path.join(folder, 'code.png'), video = path.join(folder, 'code.mjpeg');
-    execFileSync(pelmora, ['qr', link, '--out', png]);
-    // The code on a card in the camera's 640 x 480 picture, as a motion JPEG the fake device plays.
-    execFileSync('convert', [png, '-resize', '360x360', '-background', 'white', '-gravity', 'center',
-      '-extent', '640x480', 'jpeg:' + video]);
-    const camera = await Browser.launch(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
-      `--use-file-for-fake-video-capture=${video}`]);
-    try {
-      const page = await camera.newPage();
+    await withCamera(generatedCode(link), async (page) => {
+      await page.send('Page.addScriptToEvaluateOnNewDocument', { source: WITHOUT_BARCODE_DETECTOR });
+      await page.goto(`${base}/app/`);
+      await page.waitFor(printed('Loading scene: Start'), 'the start scene');
+      check((await resourcesNamed(page, 'zxing')).length === 0, 'the page fetched the QR reader before the scan');
+      await tapLabel(page, 'Scan a code');
+      await page.waitFor(printed('Loading scene: QR'), 'the QR screen');
+      await page.waitFor('PelmoraPage.page.cameraOpened', 'the camera');
+      check(await page.evaluate('PelmoraPage.page.qrReader') === 'zxing-cpp', 'the page reads codes without zxing-cpp');
+      await page.waitFor(printed('Loading dynamic content (id 1202'), 'the artwork of the code');
+      await page.waitFor(printed('DynamicContent loaded.'), 'the artwork to load');
+      const fetched = await resourcesNamed(page, 'zxing');
+      check(fetched.includes(`${base}/app/zxing_reader.wasm`) && fetched.includes(`${base}/app/zxing-reader.js`),
+        `the reader came from ${JSON.stringify(fetched)}`);
+      const elsewhere = await page.evaluate(`performance.getEntriesByType('resource').map((e) => e.name)
+        .filter((n) => !n.startsWith(${JSON.stringify(base + '/')}))`);
+      check(elsewhere.length === 0, `the page fetched ${JSON.stringify(elsewhere)} from elsewhere`);
+    });
+  },
+
+  async 'photographed QR codes shown to the camera are read whole by zxing-cpp'({ base }) {
+    const folder = realDataFolder();
+    if (!folder || !fs.existsSync(path.join(folder, 'qr'))) throw new Skipped('no real QR photos (shared/testdata/real/qr)');
+    // A camera's photo with the code small in it, a newspaper's turned a quarter with print
+    // around it, and a phone's screen with the colours inverted.
+    const photos = ['zxing_qrcode-1_1.png', 'zxing_qrcode-1_13.png', 'zxingcpp_qrcode-2_qr-inv-1.png'];
+    for (const photo of photos) {
+      const file = path.join(folder, 'qr', photo);
+      const text = fs.readFileSync(file.replace(/\.png$/, '.txt'), 'utf8');
+      await withCamera(cameraPicture(file), async (page) => {
+        await page.send('Page.addScriptToEvaluateOnNewDocument', { source: WITHOUT_BARCODE_DETECTOR });
+        await page.goto(`${base}/app/`);
+        await page.waitFor(printed('Loading scene: Start'), 'the start scene');
+        await tapLabel(page, 'Scan a code');
+        await page.waitFor(printed(`QR Scanned: ${text}`), `${photo} to be read as ${text}`);
+      });
+    }
+  },
+
+  async "where the browser has a BarcodeDetector it reads the codes and zxing-cpp is never fetched"({ base }) {
+    const link = 'https://ar.demo.example/?id=1202';
+    await withCamera(generatedCode(link), async (page) => {
       await page.send('Page.addScriptToEvaluateOnNewDocument',
         { source: `window.fakeBarcodeText = ${JSON.stringify(link)};\n${fakeBarcode}` });
       await page.goto(`${base}/app/`);
       await page.waitFor(printed('Loading scene: Start'), 'the start scene');
       await tapLabel(page, 'Scan a code');
-      await page.waitFor(printed('Loading scene: QR'), 'the QR screen');
-      await page.waitFor('PelmoraPage.page.cameraOpened', 'the camera');
       await page.waitFor(printed('Loading dynamic content (id 1202'), 'the artwork of the code');
-      await page.waitFor(printed('DynamicContent loaded.'), 'the artwork to load');
+      check(await page.evaluate('PelmoraPage.page.qrReader') === 'BarcodeDetector', 'the page passed over BarcodeDetector');
       check(await page.evaluate('window.fakeBarcode.codes') >= 1, 'no frame showed the code');
-    } finally {
-      await camera.close();
-      fs.rmSync(folder, { recursive: true, force: true });
-    }
+      const fetched = await resourcesNamed(page, 'zxing');
+      check(fetched.length === 0, `the page fetched ${JSON.stringify(fetched)} all the same`);
+    });
   },
 
   async "the app's own tests pass in the browser's engine"({ browser }) {
@@ -314,7 +391,7 @@ const cases = {
 (async () => {
   const { shop, base } = await startDemoShop(pelmora, site);
   const browser = await Browser.launch();
-  let passed = 0, failed = 0;
+  let passed = 0, failed = 0, skipped = 0;
   for (const [name, run] of Object.entries(cases)) {
     if (filter && !name.includes(filter)) continue;
     try {
@@ -322,13 +399,18 @@ const cases = {
       console.log(`ok ${name}`);
       ++passed;
     } catch (e) {
+      if (e instanceof Skipped) {
+        console.log(`skip ${name}: ${e.message}`);
+        ++skipped;
+        continue;
+      }
       console.log(`FAIL ${name}: ${e.message}`);
       ++failed;
     }
   }
   await browser.close();
   shop.kill('SIGTERM');
-  console.log(`${passed} passed, ${failed} failed`);
+  console.log(`${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : ''));
   process.exit(failed ? 1 : 0);
 })().catch((e) => {
   console.log(`FAIL: ${e.stack}`);
