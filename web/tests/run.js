@@ -334,6 +334,23 @@ const cases = {
     }
   },
 
+  async 'a QR reader that cannot be fetched is told to the visitor in their language'({ base }) {
+    await withCamera(generatedCode('https://ar.demo.example/?id=1202'), async (page) => {
+      await page.send('Page.addScriptToEvaluateOnNewDocument', { source: WITHOUT_BARCODE_DETECTOR });
+      // The line drops as the reader's WebAssembly comes.
+      page.browser.listeners.push((m) => {
+        if (m.sessionId === page.sessionId && m.method === 'Fetch.requestPaused')
+          page.send('Fetch.failRequest', { requestId: m.params.requestId, errorReason: 'ConnectionFailed' });
+      });
+      await page.send('Fetch.enable', { patterns: [{ urlPattern: '*zxing_reader.wasm' }] });
+      await page.goto(`${base}/app/?language=NL`);
+      await page.waitFor(printed('Loading scene: Start'), 'the start scene');
+      await tapLabel(page, 'Scan een code');
+      await page.waitFor('PelmoraPage.page.notices.includes("QR-codes kunnen hier niet worden gelezen.")', 'the notice');
+      check(!(await page.evaluate('PelmoraPage.page.cameraOpened')), 'the camera stayed open without a reader');
+    });
+  },
+
   async "where the browser has a BarcodeDetector it reads the codes and zxing-cpp is never fetched"({ base }) {
     const link = 'https://ar.demo.example/?id=1202';
     await withCamera(generatedCode(link), async (page) => {
