@@ -159,6 +159,7 @@ const PelmoraPage = (() => {
   }
   function loadZxing() {
     return new Promise((resolve, reject) => {
+      if (window.ZXingWASM) return resolve(window.ZXingWASM);  // its script came, its .wasm did not
       const script = document.createElement('script');
       script.src = 'zxing-reader.js';
       script.onload = () => resolve(window.ZXingWASM);
@@ -364,7 +365,8 @@ const PelmoraPage = (() => {
         detector = await reader;
       } catch (e) {
         console.log('pelmora: no QR reader: ' + e.message);
-        page.toast((words[page.language] || words.EN).noReader, true);
+        // Not once the visitor has left the QR screen.
+        if (!state.stopped) page.toast((words[page.language] || words.EN).noReader, true);
         return state.stop();
       }
       if (state.stopped) return;

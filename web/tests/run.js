@@ -334,7 +334,7 @@ const cases = {
     }
   },
 
-  async 'a QR reader that cannot be fetched is told to the visitor in their language'({ base }) {
+  async 'a QR reader that cannot be fetched is told to the visitor in their language, and the next scan fetches it'({ base }) {
     await withCamera(generatedCode('https://ar.demo.example/?id=1202'), async (page) => {
       await page.send('Page.addScriptToEvaluateOnNewDocument', { source: WITHOUT_BARCODE_DETECTOR });
       // The line drops as the reader's WebAssembly comes.
@@ -348,6 +348,12 @@ const cases = {
       await tapLabel(page, 'Scan een code');
       await page.waitFor('PelmoraPage.page.notices.includes("QR-codes kunnen hier niet worden gelezen.")', 'the notice');
       check(!(await page.evaluate('PelmoraPage.page.cameraOpened')), 'the camera stayed open without a reader');
+      // The line is back: the visitor goes back and scans again.
+      await page.send('Fetch.disable');
+      await page.evaluate(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))`);
+      await page.waitFor(`PelmoraPage.page.lines.filter((l) => l.includes('Loading scene: Start')).length === 2`, 'the start scene again');
+      await tapLabel(page, 'Scan een code');
+      await page.waitFor(printed('Loading dynamic content (id 1202'), 'the artwork of the code');
     });
   },
 
