@@ -632,9 +632,9 @@ const PelmoraPage = (() => {
   // they give, as the desktop's --wall and --wall-width do.
   const words = {
     EN: { wall: 'My wall', width: 'How wide is the wall in the photo, in metres?', bad: 'That photo could not be used.',
-          noReader: 'QR codes cannot be read here.' },
+          noReader: 'The QR reader could not be loaded. Scan again to retry.' },
     NL: { wall: 'Mijn muur', width: 'Hoe breed is de muur op de foto, in meters?', bad: 'Die foto kon niet worden gebruikt.',
-          noReader: 'QR-codes kunnen hier niet worden gelezen.' },
+          noReader: 'De QR-lezer kon niet worden geladen. Scan opnieuw om het nog eens te proberen.' },
   };
   function offerWallPhoto(language) {
     const said = words[language] || words.EN;

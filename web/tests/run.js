@@ -346,7 +346,7 @@ const cases = {
       await page.goto(`${base}/app/?language=NL`);
       await page.waitFor(printed('Loading scene: Start'), 'the start scene');
       await tapLabel(page, 'Scan een code');
-      await page.waitFor('PelmoraPage.page.notices.includes("QR-codes kunnen hier niet worden gelezen.")', 'the notice');
+      await page.waitFor('PelmoraPage.page.notices.includes("De QR-lezer kon niet worden geladen. Scan opnieuw om het nog eens te proberen.")', 'the notice');
       check(!(await page.evaluate('PelmoraPage.page.cameraOpened')), 'the camera stayed open without a reader');
       // The line is back: the visitor goes back and scans again.
       await page.send('Fetch.disable');
