@@ -352,6 +352,9 @@ const cases = {
       await page.send('Fetch.disable');
       await page.evaluate(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))`);
       await page.waitFor(`PelmoraPage.page.lines.filter((l) => l.includes('Loading scene: Start')).length === 2`, 'the start scene again');
+      // A visitor's tap comes a moment after the screen: one in its first frame may find its
+      // buttons not yet live.
+      await sleep(300);
       await tapLabel(page, 'Scan een code');
       await page.waitFor(printed('Loading dynamic content (id 1202'), 'the artwork of the code');
     });
