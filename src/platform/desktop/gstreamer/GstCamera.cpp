@@ -21,6 +21,9 @@ namespace Pelmora::Platform::Desktop {
 
 namespace {
 
+// Long enough for a large video's first frame on a loaded machine.
+constexpr std::chrono::seconds kFileSilence{10};
+
 const char* CapsFormat(PixelFormat format) { return format == PixelFormat::Grey ? "GRAY8" : "RGBA"; }
 
 std::optional<CameraFrame> CopyFrame(GstSample* sample, PixelFormat format) {
@@ -127,6 +130,8 @@ bool GstCamera::Open() {
       showsPicture_ = true;
       return true;
     }
+  fileOpened_ = std::chrono::steady_clock::now();
+  framesBeforeFile_ = frames_;
   const bool live = device || options_.realTime;
   // Names are set as properties, not written into the description, so no quoting is needed.
   std::string description = device ? "v4l2src name=source ! videoconvert name=convert"
@@ -229,7 +234,13 @@ std::optional<CameraFrame> GstCamera::TakeFrame() {
         if (frame) frame->number = ++frames_;
         return frame;
       }
-      if (options_.device || !gst_app_sink_is_eos(sink)) return std::nullopt;
+      if (options_.device) return std::nullopt;
+      if (!gst_app_sink_is_eos(sink)) {
+        if (frames_ != framesBeforeFile_ || std::chrono::steady_clock::now() - fileOpened_ < kFileSilence)
+          return std::nullopt;
+        SkipFile("it gave no picture in " + std::to_string(kFileSilence.count()) + " s.");
+        continue;
+      }
     }
     // This file has ended: on to the next, within the same call, so no frame is lost waiting.
     if (!NextFile()) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,11 @@ class GstCamera final : public CameraSource {
   std::size_t fileIndex_ = 0;
   std::uint64_t frames_ = 0;
   std::unique_ptr<Pipeline> pipeline_;
+  // When the file that plays now was opened, and the frame count then: a file that gave no
+  // frame, no error and no end for a while is passed over (decodebin drops an error that comes
+  // while it is still plugging the demuxer in, and the file would then wait for ever).
+  std::chrono::steady_clock::time_point fileOpened_;
+  std::uint64_t framesBeforeFile_ = 0;
 
   // A picture file is decoded by the project's decoder, not GStreamer, and is its one frame.
   bool showsPicture_ = false;
