@@ -1,7 +1,8 @@
 'use strict';
 // From opening a content link in the web host to the first picture on the wall, on a line that
 // DevTools throttles to 9 Mbit/s with a 170 ms round trip: for the demo artwork and for a
-// 24-megapixel JPEG. Prints "NAME VALUE UNIT" lines (medians of RUNS):
+// 24-megapixel JPEG. Prints "NAME VALUE UNIT" lines (medians of RUNS, with the fastest and the
+// slowest run after them):
 //   node bench/web/throttled.js PELMORA_BINARY SITE_FOLDER [RUNS]
 const { execFileSync } = require('child_process');
 const fs = require('fs');
@@ -60,8 +61,11 @@ const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(value
       for (let i = 0; i < runs; ++i) results.push(await visit(browser, base));
       await browser.close();
       shop.kill('SIGTERM');
-      console.log(`web_throttled_${name}_loaded ${median(results.map((r) => r.loaded)).toFixed(0)} ms`);
-      console.log(`web_throttled_${name}_on_wall ${median(results.map((r) => r.shown)).toFixed(0)} ms`);
+      for (const [what, key] of [['loaded', 'loaded'], ['on_wall', 'shown']]) {
+        const times = results.map((r) => r[key]);
+        console.log(`web_throttled_${name}_${what} ${median(times).toFixed(0)} ms ` +
+          `(${Math.min(...times).toFixed(0)}-${Math.max(...times).toFixed(0)} of ${runs})`);
+      }
     }
     console.log(`web_jpeg_24MP_file ${(large.bytes / 1e6).toFixed(1)} MB`);
     const wasm = fs.readFileSync(path.join(site, 'pelmora.wasm'));

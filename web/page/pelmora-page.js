@@ -92,25 +92,32 @@ const PelmoraPage = (() => {
   }
 
   // On a slow line each request the app makes after its program has loaded costs a round trip:
-  // the product and its variations are asked while the program still downloads, and handed to
-  // the app when it asks for the same address. Each answer is used once; a later ask goes out.
+  // the product, its variations and its picture are asked while the program still downloads,
+  // and handed to the app when it asks for the same address, of the same kind (0 text,
+  // 1 picture) with the same headers. Each answer is used once; a later ask goes out.
   const prefetched = new Map();
-  function prefetch(url) {
+  function prefetch(url, kind = 0, headers = {}) {
     if (prefetched.has(url)) return null;
-    const answer = fetch(url, { credentials: 'omit' });
+    const answer = fetch(url, { headers, credentials: 'omit' });
     answer.catch(() => {});
-    prefetched.set(url, answer);
+    prefetched.set(url, { answer, kind, headers: Object.entries(headers).map(([n, v]) => `${n}\n${v}\n`).join('') });
     return answer;
   }
   function takePrefetched(url, kind, headers) {
-    const answer = prefetched.get(url);
-    if (!answer || kind !== 0 || headers !== '') return null;
+    const early = prefetched.get(url);
+    if (!early || early.kind !== kind || early.headers !== headers) return null;
     prefetched.delete(url);
-    return answer;
+    return early.answer;
   }
   // The requests the Store API loader will make for the page's link: the product, then each of
-  // its variations (the app picks one of them by size). Only for the page's own keyless reading.
+  // its variations (the app picks one of them by size), then the picture. Only for the page's
+  // own keyless reading.
   const kMaxPrefetchedVariations = 12;
+  const jsonOf = (answer) => answer.then((response) => (response.ok ? response.clone().json() : null));
+  // The picture the loader shows for a product or a variation: a variation's own `image` (or
+  // first of its `images`), else the product's first.
+  const firstImage = (item) => (item && Array.isArray(item.images) && item.images[0] && item.images[0].src) || '';
+  const ownPicture = (variation) => (variation.image && variation.image.src) || firstImage(variation);
   function prefetchLink(location) {
     const query = new URLSearchParams(location.search);
     const id = query.get('id') || '';
@@ -119,10 +126,21 @@ const PelmoraPage = (() => {
     const products = (query.get('shop') || location.origin).replace(/\/+$/, '') + '/wp-json/wc/store/v1/products/';
     const answer = prefetch(products + id);
     if (!answer) return;
-    answer.then((response) => (response.ok ? response.clone().json() : null)).then((product) => {
-      const variations = product && Array.isArray(product.variations) ? product.variations : [];
-      for (const variation of variations.slice(0, kMaxPrefetchedVariations))
-        if (/^[0-9]+$/.test(String(variation.id))) prefetch(products + variation.id);
+    jsonOf(answer).then(async (product) => {
+      if (!product) return;
+      const variations = (Array.isArray(product.variations) ? product.variations : [])
+        .filter((variation) => /^[0-9]+$/.test(String(variation.id)));
+      const asked = variations.slice(0, kMaxPrefetchedVariations).map((variation) => prefetch(products + variation.id));
+      // Which variation the app takes depends on the size it is asked for: its picture is asked
+      // early only when every variation shows the same one, so no bytes go to one not shown.
+      if (variations.length > asked.length || asked.includes(null)) return;
+      const answers = await Promise.all(asked.map(jsonOf));
+      if (answers.includes(null)) return;
+      const pictures = new Set(answers.length ? answers.map((variation) => ownPicture(variation) || firstImage(product))
+        : [firstImage(product)]);
+      const [picture] = pictures;
+      // As the app asks for a texture.
+      if (pictures.size === 1 && /^https?:/.test(picture)) prefetch(picture, 1, { Accept: 'image/*' });
     }).catch(() => {});
   }
 

@@ -193,13 +193,29 @@ const cases = {
     await tapCentre(page);
     await page.waitFor(printed('AR placement'), 'the artwork to be placed');
     await checkCanvasWidth(page, ROOM_WALL);
-    // The product and its variation came from the page's early requests, each asked once.
+    // The product, its variation and its picture came from the page's early requests, each
+    // asked once.
     const used = await page.evaluate('PelmoraPage.page.prefetchUsed');
-    check(used.some((u) => u.endsWith('/wc/store/v1/products/1201')) && used.length >= 2,
-      `the app was handed ${JSON.stringify(used)} early`);
+    check(used.some((u) => u.endsWith('/wc/store/v1/products/1201')) && used.some((u) => u.endsWith('/images/zomer-aan-de-dijk.jpg')) &&
+      used.length >= 3, `the app was handed ${JSON.stringify(used)} early`);
     const asked = await page.evaluate(`performance.getEntriesByType('resource').map((e) => e.name)
-      .filter((n) => n.includes('/wp-json/'))`);
+      .filter((n) => n.includes('/wp-json/') || n.includes('/images/'))`);
     check(new Set(asked).size === asked.length, `the shop was asked ${JSON.stringify(asked)}`);
+  },
+
+  async 'a product whose sizes show different pictures has none of them asked before the app chooses'({ browser, base }) {
+    // 1204's largest size is framed, with a picture of its own.
+    for (const [size, picture] of [['height=100&width=100', 'de-rode-draad-ingelijst.jpg'], ['height=50&width=50', 'de-rode-draad.jpg']]) {
+      const page = await browser.newPage();
+      await page.goto(`${base}/app/?id=1204&${size}`);
+      await page.waitFor(printed('DynamicContent loaded.'), 'the artwork to load');
+      const pictures = await page.evaluate(`performance.getEntriesByType('resource').map((e) => e.name)
+        .filter((n) => n.includes('/images/'))`);
+      check(pictures.length === 1 && pictures[0].endsWith('/images/' + picture), `for ${size} the page asked for ${JSON.stringify(pictures)}`);
+      const used = await page.evaluate('PelmoraPage.page.prefetchUsed');
+      check(used.some((u) => u.endsWith('/wc/store/v1/products/1204')), `the app was handed ${JSON.stringify(used)} early`);
+      await page.send('Page.close').catch(() => {});
+    }
   },
 
   async 'in a WebXR session the artwork hangs where the hit test found the wall, at its true width'({ browser, base }) {
