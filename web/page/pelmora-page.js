@@ -91,59 +91,6 @@ const PelmoraPage = (() => {
     return { pixels, fullWidth: width || pixels.width, fullHeight: height || pixels.height };
   }
 
-  // On a slow line each request the app makes after its program has loaded costs a round trip:
-  // the product, its variations and its picture are asked while the program still downloads,
-  // and handed to the app when it asks for the same address, of the same kind (0 text,
-  // 1 picture) with the same headers. Each answer is used once; a later ask goes out.
-  const prefetched = new Map();
-  function prefetch(url, kind = 0, headers = {}) {
-    if (prefetched.has(url)) return null;
-    const answer = fetch(url, { headers, credentials: 'omit' });
-    answer.catch(() => {});
-    prefetched.set(url, { answer, kind, headers: Object.entries(headers).map(([n, v]) => `${n}\n${v}\n`).join('') });
-    return answer;
-  }
-  function takePrefetched(url, kind, headers) {
-    const early = prefetched.get(url);
-    if (!early || early.kind !== kind || early.headers !== headers) return null;
-    prefetched.delete(url);
-    return early.answer;
-  }
-  // The requests the Store API loader will make for the page's link: the product, then each of
-  // its variations (the app picks one of them by size), then the picture. Only for the page's
-  // own keyless reading.
-  const kMaxPrefetchedVariations = 12;
-  const jsonOf = (answer) => answer.then((response) => (response.ok ? response.clone().json() : null));
-  // The picture the loader shows for a product or a variation: a variation's own `image` (or
-  // first of its `images`), else the product's first.
-  const firstImage = (item) => (item && Array.isArray(item.images) && item.images[0] && item.images[0].src) || '';
-  const ownPicture = (variation) => (variation.image && variation.image.src) || firstImage(variation);
-  function prefetchLink(location) {
-    const query = new URLSearchParams(location.search);
-    const id = query.get('id') || '';
-    if (!/^[0-9]+$/.test(id) || (query.get('loader') || 'woocommerce-store') !== 'woocommerce-store') return;
-    if (secretsIn(query).length) return;
-    const products = (query.get('shop') || location.origin).replace(/\/+$/, '') + '/wp-json/wc/store/v1/products/';
-    const answer = prefetch(products + id);
-    if (!answer) return;
-    jsonOf(answer).then(async (product) => {
-      if (!product) return;
-      const variations = (Array.isArray(product.variations) ? product.variations : [])
-        .filter((variation) => /^[0-9]+$/.test(String(variation.id)));
-      const asked = variations.slice(0, kMaxPrefetchedVariations).map((variation) => prefetch(products + variation.id));
-      // Which variation the app takes depends on the size it is asked for: its picture is asked
-      // early only when every variation shows the same one, so no bytes go to one not shown.
-      if (variations.length > asked.length || asked.includes(null)) return;
-      const answers = await Promise.all(asked.map(jsonOf));
-      if (answers.includes(null)) return;
-      const pictures = new Set(answers.length ? answers.map((variation) => ownPicture(variation) || firstImage(product))
-        : [firstImage(product)]);
-      const [picture] = pictures;
-      // As the app asks for a texture.
-      if (pictures.size === 1 && /^https?:/.test(picture)) prefetch(picture, 1, { Accept: 'image/*' });
-    }).catch(() => {});
-  }
-
   // What reads QR codes in the camera's frames: { kind, read(video) giving the codes' texts }.
   // The browser's own BarcodeDetector where it reads QR codes; elsewhere zxing-cpp built to
   // WebAssembly, from this site (never a CDN: the library's default), loaded on the first scan
@@ -201,7 +148,7 @@ const PelmoraPage = (() => {
       const lines = headers.split('\n');
       for (let i = 0; i + 1 < lines.length; i += 2) init.headers[lines[i]] = lines[i + 1];
       const finish = (call) => { if (transfers.delete(id)) call(); };
-      const early = takePrefetched(url, kind, headers);
+      const early = PelmoraEarly.take(url, kind, headers);
       if (early) page.prefetchUsed.push(url);
       (early || fetch(url, init)).then(async (response) => {
         const head = headerText(response);
@@ -273,10 +220,12 @@ const PelmoraPage = (() => {
       page.toastTimer = setTimeout(() => toast.classList.remove('shown'), longDuration ? 3500 : 2000);
       page.notices.push(text);
     },
-    // The room, kept until the widgets are drawn over it (ui).
+    // The room, kept until the widgets are drawn over it (ui). Its pixels are read where the
+    // module left them: a copy of 8 MB first would cost a few milliseconds a frame.
     show(rgba, width, height) {
       if (!room || room.width !== width || room.height !== height) room = new OffscreenCanvas(width, height);
-      room.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+      room.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
     },
     // Over the camera: the pictures alone, each mapped onto its corners as two triangles, each
     // drawn with the affine map of its own three corners, so all four land where they belong.
@@ -696,9 +645,6 @@ const PelmoraPage = (() => {
     panel.style.display = 'block';
   }
 
-  const secretsIn = (query) =>
-    ['user', 'password', 'account', 'consumer_key', 'consumer_secret'].filter((name) => query.has(name));
-
   // The page's settings: its own query (shop, language, loader) over the defaults: the shop the
   // page came from, the visitor's language, the keyless loader.
   function argumentsOf(location) {
@@ -706,7 +652,7 @@ const PelmoraPage = (() => {
     const args = ['--shop', query.get('shop') || location.origin,
                   '--language', (query.get('language') || (navigator.language || 'en')).toUpperCase().startsWith('NL') ? 'NL' : 'EN',
                   '--loader', query.get('loader') || 'woocommerce-store'];
-    for (const secret of secretsIn(query))
+    for (const secret of PelmoraEarly.secretsIn(query))
       args.push('--' + (secret.startsWith('consumer') ? 'account' : secret), 'given');
     if (query.has('id')) args.push('--link', location.href);
     return args;
@@ -744,5 +690,5 @@ const PelmoraPage = (() => {
     page.started = true;
   }
 
-  return { start, prefetchLink, page };
+  return { start, page };
 })();
