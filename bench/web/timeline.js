@@ -25,16 +25,31 @@ const stamps = `(() => {
       return result;
     };
   }
+  // Each animation frame the module's loop ran, from its start to its end.
+  const requestFrame = window.requestAnimationFrame;
+  window.requestAnimationFrame = (callback) => requestFrame((time) => {
+    const start = performance.now();
+    callback(time);
+    if (marks.filter(([what]) => what.startsWith('frame ')).length < 40)
+      mark('frame ran ' + (performance.now() - start).toFixed(0) + ' ms (from ' + start.toFixed(0) + ')');
+  });
   let factory;
   Object.defineProperty(window, 'PelmoraModule', { configurable: true, get: () => factory, set(made) {
     mark('pelmora.js ran');
     factory = (options) => {
-      const ui = options.page.ui;
-      let first = true;
+      const ui = options.page.ui, show = options.page.show;
+      let first = true, shown = 0;
       options.page.ui = function (...args) {
         const result = ui.apply(this, args);
         if (first) mark('first frame');
         first = false;
+        return result;
+      };
+      // The page's share of a frame of the room: its pixels onto a canvas.
+      options.page.show = function (...args) {
+        const start = performance.now();
+        const result = show.apply(this, args);
+        if (++shown <= 5) mark('room shown by the page in ' + (performance.now() - start).toFixed(0) + ' ms');
         return result;
       };
       return made(options).then((module) => {
