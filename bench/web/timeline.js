@@ -5,7 +5,8 @@
 // from the page's navigation:
 //   node bench/web/timeline.js PELMORA_BINARY SITE_FOLDER [CATALOGUE] [--profile]
 // --profile adds the functions that took the most of the main thread until the artwork came
-// (named where the module was linked with --profiling-funcs).
+// (named where the module was linked with --profiling-funcs), or only between the two times
+// PELMORA_PROFILE_WINDOW=FROM,TO gives (milliseconds, as the timeline counts them).
 const { Browser, printed, startDemoShop } = require('../../web/tests/browser.js');
 
 const profile = process.argv.includes('--profile');
