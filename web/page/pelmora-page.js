@@ -142,15 +142,15 @@ const PelmoraPage = (() => {
 
   const page = {
     fetch(M, id, url, headers, kind, maxSide, preview) {
-      const controller = new AbortController();
+      const early = PelmoraEarly.take(url, kind, headers);
+      if (early) page.prefetchUsed.push(url);
+      const controller = early ? early.controller : new AbortController();
       transfers.set(id, controller);
       const init = { headers: {}, signal: controller.signal, credentials: 'omit' };
       const lines = headers.split('\n');
       for (let i = 0; i + 1 < lines.length; i += 2) init.headers[lines[i]] = lines[i + 1];
       const finish = (call) => { if (transfers.delete(id)) call(); };
-      const early = PelmoraEarly.take(url, kind, headers);
-      if (early) page.prefetchUsed.push(url);
-      (early || fetch(url, init)).then(async (response) => {
+      (early ? early.answer : fetch(url, init)).then(async (response) => {
         const head = headerText(response);
         if (kind === 1) {
           const deliver = (decoded, unreadable, tooLarge, why, isPreview) => withStrings(M, [why, head], (error, heads) => {
