@@ -7,6 +7,7 @@
 #include "platform/desktop/room/SimulatedScreen.h"
 #include "platform/services/DeepLinks.h"
 #include "platform/services/ScreenshotCapturer.h"
+#include "platform/web/WebCamera.h"
 #include "platform/web/WebCanvas.h"
 #include "platform/web/WebHttpClient.h"
 #include "platform/web/WebQRDecoder.h"
@@ -86,6 +87,7 @@ WebHost::WebHost(const WebOptions& options) {
   services.store = std::make_shared<Platform::Web::WebStore>();
   services.screen = std::make_shared<Platform::Desktop::SimulatedScreen>(room_);
   services.qr = std::make_shared<Platform::Web::WebQRDecoder>(engine_->Queue());
+  services.cameras = std::make_shared<Platform::Web::WebCameraList>();
   Favourites::SetStore(services.store);
   canvas_ = std::make_unique<Platform::Web::WebCanvas>(room_);
   ui_ = std::make_unique<Platform::Web::WebUi>();

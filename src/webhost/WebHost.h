@@ -36,8 +36,8 @@ struct WebOptions {
 Platform::Result<WebOptions> ParseWebOptions(const std::vector<std::string>& arguments);
 
 // The app in a browser page: the engine with the browser's services (fetch, the page's decoders,
-// IndexedDB, the canvas, toasts, downloads) and the simulated room where the phone offers no AR,
-// the app's scenes in the catalogue, and the page's address as the first deep link.
+// IndexedDB, the canvas, toasts, downloads, the camera) and the simulated room where the phone
+// offers no AR, the app's scenes in the catalogue, and the page's address as the first deep link.
 class WebHost {
  public:
   explicit WebHost(const WebOptions& options);

@@ -28,6 +28,22 @@ mergeInto(LibraryManager.library, {
   pelmora_browser_qr: function (on) {
     Module.page.qr(Module, on !== 0);
   },
+  pelmora_browser_cameras: function () {
+    return Module.page.cameras();
+  },
+  pelmora_browser_camera: function (on, maxWidth, maxHeight) {
+    Module.page.camera(Module, on !== 0, maxWidth, maxHeight);
+  },
+  pelmora_browser_camera_frame: function (size) {
+    const picture = Module.page.cameraFrame();
+    if (!picture) return 0;
+    HEAP32[size >> 2] = picture.width;
+    HEAP32[(size >> 2) + 1] = picture.height;
+    return 1;
+  },
+  pelmora_browser_camera_pixels: function (into) {
+    Module.page.cameraPixels(HEAPU8.subarray(into));
+  },
   pelmora_browser_save_picture: function (id, rgba, width, height, name) {
     Module.page.savePicture(Module, id, HEAPU8.slice(rgba, rgba + width * height * 4), width, height,
       UTF8ToString(name));

@@ -8,7 +8,12 @@ const PelmoraPage = (() => {
   const pictures = new Map();
   let room = null;
   let xr = null;  // the WebXR session while there is one
-  let camera = null;  // the QR screen's camera while it is open
+  // The camera facing away from the visitor: one stream however many read it (the QR reader, the
+  // app's preview), opened for the first and stopped when the last lets go. `found` counts the
+  // cameras the page saw, -1 until it knows.
+  const camera = { readers: new Set(), opening: null, found: -1 };
+  let qrScan = null;  // the QR reading while it runs
+  let preview = null;  // the app's preview while it is open
   let module = null;
   let db = null;
 
@@ -140,6 +145,42 @@ const PelmoraPage = (() => {
     });
   }
 
+  function openCamera(reader) {
+    camera.readers.add(reader);
+    if (!camera.opening) {
+      camera.opening = Promise.resolve()
+        .then(() => navigator.mediaDevices.getUserMedia({ video: { facingMode: 'environment' }, audio: false }))
+        .then(async (stream) => {
+          const video = document.createElement('video');
+          video.muted = true;
+          video.playsInline = true;
+          video.srcObject = stream;
+          try {
+            await video.play();
+          } catch (e) {
+            stream.getTracks().forEach((t) => t.stop());
+            throw e;
+          }
+          return { stream, video };
+        });
+      camera.opening.catch(() => {});
+    }
+    return camera.opening;
+  }
+  function closeCamera(reader) {
+    if (!camera.readers.delete(reader) || camera.readers.size) return;
+    const opening = camera.opening;
+    camera.opening = null;
+    if (opening) opening.then(({ stream }) => stream.getTracks().forEach((t) => t.stop()), () => {});
+  }
+  // Counting needs no access, so the QR screen knows at once whether there is a camera to ask for.
+  function countCameras() {
+    const devices = navigator.mediaDevices;
+    if (!devices || !devices.enumerateDevices) { camera.found = 0; return; }
+    devices.enumerateDevices().then((list) => { camera.found = list.filter((d) => d.kind === 'videoinput').length; },
+      () => { camera.found = -1; });
+  }
+
   const page = {
     fetch(M, id, url, headers, kind, maxSide, preview) {
       const early = PelmoraEarly.take(url, kind, headers);
@@ -258,10 +299,13 @@ const PelmoraPage = (() => {
         triangle(br, bl, tr, [w, h], [-w, 0], [0, -h]);
       }
     },
+    // A picture the app no longer has comes without pixels; a camera's comes again each frame,
+    // into the canvas it had.
     texture(id, rgba, width, height) {
-      const picture = new OffscreenCanvas(width, height);
+      if (!width) return pictures.delete(id);
+      let picture = pictures.get(id);
+      if (!picture || picture.width !== width || picture.height !== height) pictures.set(id, picture = new OffscreenCanvas(width, height));
       picture.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), width, height), 0, 0);
-      pictures.set(id, picture);
     },
     ui(widgets) {
       const canvas = document.getElementById('screen');
@@ -305,36 +349,32 @@ const PelmoraPage = (() => {
     // The camera for QR codes, a few frames a second, read by the browser's BarcodeDetector or,
     // where there is none, by zxing-cpp's reader, which is fetched only now (qrReader).
     async qr(M, on) {
-      if (!on) {
-        if (camera) camera.stop();
-        camera = null;
-        return;
-      }
-      const state = { stopped: false, stop() { this.stopped = true; if (this.stream) this.stream.getTracks().forEach((t) => t.stop()); } };
-      camera = state;
+      if (qrScan) qrScan.stopped = true;
+      qrScan = null;
+      if (!on) return closeCamera('qr');
+      const state = { stopped: false };
+      qrScan = state;
       // The reader downloads while the visitor answers the camera's question.
       const reader = qrReader();
       reader.catch(() => {});
+      let video;
       try {
-        state.stream = await navigator.mediaDevices.getUserMedia({ video: { facingMode: 'environment' }, audio: false });
+        ({ video } = await openCamera('qr'));
       } catch (e) {
         console.log('pelmora: no camera: ' + e.message);
         return;
       }
-      if (state.stopped) return state.stop();
-      const video = document.createElement('video');
-      video.muted = true;
-      video.playsInline = true;
-      video.srcObject = state.stream;
-      await video.play();
+      if (state.stopped) return;
       let detector;
       try {
         detector = await reader;
       } catch (e) {
         console.log('pelmora: no QR reader: ' + e.message);
         // Not once the visitor has left the QR screen.
-        if (!state.stopped) page.toast((words[page.language] || words.EN).noReader, true);
-        return state.stop();
+        if (state.stopped) return;
+        page.toast((words[page.language] || words.EN).noReader, true);
+        qrScan = null;
+        return closeCamera('qr');
       }
       if (state.stopped) return;
       page.cameraOpened = true;
@@ -348,6 +388,46 @@ const PelmoraPage = (() => {
         await new Promise((r) => setTimeout(r, 150));
       }
     },
+    cameras: () => camera.found,
+    // The app's preview: each new picture of the camera, taken at most once a frame of the app and
+    // only while the preview is open, drawn at the size it asked for (never larger than the
+    // camera's own) and handed over by cameraPixels.
+    camera(M, on, maxWidth, maxHeight) {
+      if (preview) preview.stopped = true;
+      preview = null;
+      if (!on) return closeCamera('preview');
+      const state = { stopped: false, video: null, fresh: false, canvas: null, pixels: null, maxWidth, maxHeight };
+      preview = state;
+      openCamera('preview').then(({ video }) => {
+        if (state.stopped) return;
+        state.video = video;
+        const wait = video.requestVideoFrameCallback ? (f) => video.requestVideoFrameCallback(f) : requestAnimationFrame;
+        const next = () => { if (!state.stopped) { state.fresh = true; wait(next); } };
+        wait(next);
+      }, (e) => {
+        console.log('pelmora: no camera: ' + e.message);
+        if (!state.stopped) withStrings(M, [`${e.name}: ${e.message}`], (why) => M._pelmora_web_camera_failed(why));
+      });
+    },
+    cameraFrame() {
+      const state = preview;
+      const video = state && state.fresh && state.video;
+      if (!video || !video.videoWidth || !video.videoHeight) return null;
+      state.fresh = false;
+      const scale = Math.min(1, (state.maxWidth || Infinity) / video.videoWidth, (state.maxHeight || Infinity) / video.videoHeight);
+      const width = Math.max(1, Math.round(video.videoWidth * scale)), height = Math.max(1, Math.round(video.videoHeight * scale));
+      if (!state.canvas || state.canvas.width !== width || state.canvas.height !== height) state.canvas = new OffscreenCanvas(width, height);
+      const context = state.canvas.getContext('2d', { willReadFrequently: true });
+      context.drawImage(video, 0, 0, width, height);
+      state.pixels = context.getImageData(0, 0, width, height);
+      page.cameraFrames++;
+      return state.pixels;
+    },
+    cameraPixels(into) {
+      if (preview && preview.pixels) into.set(preview.pixels.data);
+      if (preview) preview.pixels = null;
+    },
+    cameraFrames: 0,
     notices: [],
     hitTests: 0,
     previews: 0,
@@ -659,6 +739,8 @@ const PelmoraPage = (() => {
   }
 
   async function start() {
+    countCameras();
+    if (navigator.mediaDevices) navigator.mediaDevices.addEventListener('devicechange', countCameras);
     // The stored entries are read while the program compiles.
     const stored = openStore().then(async (database) => { db = database; return readAll(database); });
     const print = (text) => {

@@ -27,7 +27,13 @@ Json Colour(const Rgba& c) { return Json::array({c.r, c.g, c.b, c.a}); }
 }  // namespace
 
 int WebUi::TextureId(const std::shared_ptr<const Texture>& texture) {
-  std::erase_if(sent_, [](const Sent& s) { return s.source.expired(); });
+  // The page lets go of pictures the app no longer has: each visit to the QR screen makes its
+  // camera a texture of its own.
+  std::erase_if(sent_, [](const Sent& s) {
+    if (!s.source.expired()) return false;
+    pelmora_browser_texture(s.id, nullptr, 0, 0);
+    return true;
+  });
   for (auto& s : sent_) {
     if (s.key != texture.get()) continue;
     if (s.version == texture->version) return s.id;
@@ -66,6 +72,8 @@ std::string WebUi::Describe(const Scene& scene, float screenHeight) {
         Json picture{{"k", "picture"},
                      {"box", box},
                      {"texture", id},
+                     // A camera's picture replaced in place is drawn again.
+                     {"version", texture->version},
                      {"size", Json::array({texture->width, texture->height})},
                      // Counter-clockwise with y up is clockwise-negative with y down.
                      {"turn", -object.localRotation.EulerAngles().z * M_PI / 180},
