@@ -182,6 +182,18 @@ const WITHOUT_BARCODE_DETECTOR = 'delete window.BarcodeDetector;';
 const resourcesNamed = (page, part) => page.evaluate(`performance.getEntriesByType('resource').map((e) => e.name)
   .filter((n) => n.includes(${JSON.stringify(part)}))`);
 
+// Keeps every camera stream the page opens in window.cameraStreams.
+const COUNT_STREAMS = `window.cameraStreams = [];
+  if (navigator.mediaDevices) {
+    const open = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+    navigator.mediaDevices.getUserMedia = async (constraints) => {
+      const stream = await open(constraints);
+      window.cameraStreams.push(stream);
+      return stream;
+    };
+  }`;
+const CANVAS_PIXEL = (x, y) => `Array.from(document.getElementById('screen').getContext('2d').getImageData(${x}, ${y}, 1, 1).data.subarray(0, 3))`;
+
 const fakeXr = fs.readFileSync(path.join(__dirname, 'fake-xr.js'), 'utf8');
 const fakeBarcode = fs.readFileSync(path.join(__dirname, 'fake-barcode.js'), 'utf8');
 
@@ -390,6 +402,83 @@ const cases = {
       const fetched = await resourcesNamed(page, 'zxing');
       check(fetched.length === 0, `the page fetched ${JSON.stringify(fetched)} all the same`);
     });
+  },
+
+  async "the QR screen shows the camera's picture, upright and at the screen's width, from the one stream the QR reading shares, stopped when the visitor leaves"({ base }) {
+    // Four quarters of colour, so that a picture turned or mirrored shows.
+    const quarters = () => ['-size', '320x240', 'xc:#ff4040', 'xc:#40ff40', '+append',
+      '(', '-size', '320x240', 'xc:#4040ff', 'xc:#ffff40', '+append', ')', '-append'];
+    await withCamera(quarters, async (page) => {
+      await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `window.fakeBarcodeText = 'none';\n${fakeBarcode}\n${COUNT_STREAMS}` });
+      await page.goto(`${base}/app/`);
+      await page.waitFor(printed('Loading scene: Start'), 'the start scene');
+      await tapLabel(page, 'Scan a code');
+      await page.waitFor(printed('Loading scene: QR'), 'the QR screen');
+      await page.waitFor('window.fakeBarcode.frames > 0', 'the QR reading to look at the camera');
+      // The 640 x 480 picture fills the 1080 px width: 810 px high, from row 555 down.
+      const expected = [[270, 757, [255, 64, 64]], [810, 757, [64, 255, 64]], [270, 1162, [64, 64, 255]], [810, 1162, [255, 255, 64]]];
+      let wrong;
+      for (let tries = 0; tries < 100; ++tries, await sleep(50)) {
+        wrong = [];
+        for (const [x, y, colour] of expected) {
+          const pixel = await page.evaluate(CANVAS_PIXEL(x, y));
+          if (pixel.some((v, c) => Math.abs(v - colour[c]) > 40)) wrong.push(`(${x}, ${y}) is ${pixel.join(', ')}`);
+        }
+        if (!wrong.length) break;
+      }
+      check(!wrong.length, `the canvas does not show the camera: ${wrong.join('; ')}`);
+      for (const [x, y] of [[540, 540], [540, 1380]]) {
+        const pixel = await page.evaluate(CANVAS_PIXEL(x, y));
+        check(pixel.every((v) => v < 16), `(${x}, ${y}), outside the picture, is ${pixel.join(', ')}`);
+      }
+      // The same texture, its pixels replaced by each new picture of the camera.
+      const version = () => page.evaluate(`PelmoraPage.page.widgets.find((w) => w.k === 'picture').version`);
+      const first = await version();
+      await page.waitFor(`PelmoraPage.page.widgets.find((w) => w.k === 'picture').version > ${first}`, 'a later picture');
+      const texts = await page.evaluate(`PelmoraPage.page.widgets.filter((w) => w.k === 'text').map((w) => w.text)`);
+      check(!texts.some((t) => /camera (found|does not start)/.test(t)), `the screen says ${JSON.stringify(texts)}`);
+      check(await page.evaluate('window.cameraStreams.length') === 1,
+        `the page opened ${await page.evaluate('window.cameraStreams.length')} camera streams`);
+      check(await page.evaluate(`window.cameraStreams[0].getVideoTracks()[0].getConstraints().facingMode === 'environment'`),
+        'the page asked for a camera that faces the visitor');
+      await page.evaluate(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))`);
+      await page.waitFor(`PelmoraPage.page.lines.filter((l) => l.includes('Loading scene: Start')).length === 2`, 'the start scene again');
+      await page.waitFor(`window.cameraStreams.every((s) => s.getTracks().every((t) => t.readyState === 'ended'))`, 'the camera to stop');
+      const taken = await page.evaluate('PelmoraPage.page.cameraFrames');
+      await sleep(300);
+      check(await page.evaluate('PelmoraPage.page.cameraFrames') === taken, 'the page still takes pictures of a closed camera');
+    });
+  },
+
+  async 'without a camera, or with the camera refused, the QR screen says so in the visitor\'s language'({ browser, base }) {
+    const cases = [
+      { why: 'no camera', browser: async () => browser, language: 'EN', label: 'Scan a code',
+        says: 'No camera found. Connect a camera to scan a QR code.' },
+      { why: 'refused', language: 'NL', label: 'Scan een code', says: 'De camera start niet, dus er kan geen QR-code worden gescand.',
+        // A fake camera that the visitor does not let the page use.
+        browser: () => Browser.launch(['--use-fake-device-for-media-stream']), refuse: true },
+    ];
+    for (const c of cases) {
+      const used = await c.browser();
+      try {
+        const page = await used.newPage();
+        if (c.refuse)
+          await used.send('Browser.setPermission', { permission: { name: 'camera' }, setting: 'denied', origin: base });
+        await page.send('Page.addScriptToEvaluateOnNewDocument', { source: COUNT_STREAMS });
+        await page.goto(`${base}/app/?language=${c.language}`);
+        await page.waitFor(printed('Loading scene: Start'), 'the start scene');
+        if (!c.refuse && await page.evaluate(`navigator.mediaDevices.enumerateDevices().then((d) => d.some((x) => x.kind === 'videoinput'))`))
+          throw new Skipped('this machine has a camera');
+        await tapLabel(page, c.label);
+        await page.waitFor(printed('Loading scene: QR'), 'the QR screen');
+        await page.waitFor(`PelmoraPage.page.widgets.some((w) => w.k === 'text' && w.text === ${JSON.stringify(c.says)})`,
+          `"${c.says}" (${c.why})`);
+        check(!(await page.evaluate(`PelmoraPage.page.widgets.some((w) => w.k === 'picture')`)), `a picture shows (${c.why})`);
+        check(await page.evaluate('window.cameraStreams.length') === 0, `a camera stream opened (${c.why})`);
+      } finally {
+        if (used !== browser) await used.close();
+      }
+    }
   },
 
   async "the app's own tests pass in the browser's engine"({ browser }) {
