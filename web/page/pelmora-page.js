@@ -346,8 +346,9 @@ const PelmoraPage = (() => {
       }
       withStrings(M, [error], (why) => M._pelmora_web_saved(id, why));
     },
-    // The camera for QR codes, a few frames a second, read by the browser's BarcodeDetector or,
-    // where there is none, by zxing-cpp's reader, which is fetched only now (qrReader).
+    // QR codes in the camera's frames (the stream the preview shows), a few frames a second, read
+    // by the browser's BarcodeDetector or, where there is none, by zxing-cpp's reader, which is
+    // fetched only now (qrReader).
     async qr(M, on) {
       if (qrScan) qrScan.stopped = true;
       qrScan = null;
@@ -398,16 +399,21 @@ const PelmoraPage = (() => {
       if (!on) return closeCamera('preview');
       const state = { stopped: false, video: null, fresh: false, canvas: null, pixels: null, maxWidth, maxHeight };
       preview = state;
-      openCamera('preview').then(({ video }) => {
+      const fail = (e) => {
+        console.log('pelmora: no camera: ' + e.message);
+        if (!state.stopped) withStrings(M, [`${e.name}: ${e.message}`], (why) => M._pelmora_web_camera_failed(why));
+      };
+      openCamera('preview').then(({ stream, video }) => {
         if (state.stopped) return;
         state.video = video;
         const wait = video.requestVideoFrameCallback ? (f) => video.requestVideoFrameCallback(f) : requestAnimationFrame;
         const next = () => { if (!state.stopped) { state.fresh = true; wait(next); } };
         wait(next);
-      }, (e) => {
-        console.log('pelmora: no camera: ' + e.message);
-        if (!state.stopped) withStrings(M, [`${e.name}: ${e.message}`], (why) => M._pelmora_web_camera_failed(why));
-      });
+        // The camera taken away (unplugged, or by another app) ends its track: the screen says so
+        // instead of showing its last picture.
+        for (const track of stream.getVideoTracks())
+          track.addEventListener('ended', () => fail(new Error('the camera stopped')));
+      }, fail);
     },
     cameraFrame() {
       const state = preview;

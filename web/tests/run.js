@@ -404,7 +404,7 @@ const cases = {
     });
   },
 
-  async "the QR screen shows the camera's picture, upright and at the screen's width, from the one stream the QR reading shares, stopped when the visitor leaves"({ base }) {
+  async "the QR screen shows the camera's picture, upright and at the screen's width, from the one stream the QR reading shares, says so when the camera is taken away, and stops it when the visitor leaves"({ base }) {
     // Four quarters of colour, so that a picture turned or mirrored shows.
     const quarters = () => ['-size', '320x240', 'xc:#ff4040', 'xc:#40ff40', '+append',
       '(', '-size', '320x240', 'xc:#4040ff', 'xc:#ffff40', '+append', ')', '-append'];
@@ -441,6 +441,10 @@ const cases = {
         `the page opened ${await page.evaluate('window.cameraStreams.length')} camera streams`);
       check(await page.evaluate(`window.cameraStreams[0].getVideoTracks()[0].getConstraints().facingMode === 'environment'`),
         'the page asked for a camera that faces the visitor');
+      // The camera taken away while it shows.
+      await page.evaluate(`window.cameraStreams[0].getVideoTracks()[0].dispatchEvent(new Event('ended'))`);
+      await page.waitFor(`PelmoraPage.page.widgets.some((w) => w.k === 'text' && w.text === 'The camera does not start, so no QR code can be scanned.')`,
+        'the message of a camera that stopped');
       await page.evaluate(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))`);
       await page.waitFor(`PelmoraPage.page.lines.filter((l) => l.includes('Loading scene: Start')).length === 2`, 'the start scene again');
       await page.waitFor(`window.cameraStreams.every((s) => s.getTracks().every((t) => t.readyState === 'ended'))`, 'the camera to stop');
