@@ -28,6 +28,7 @@
 #include "platform/desktop/sandbox/ModelWire.h"
 #include "platform/desktop/sandbox/SandboxWire.h"
 #include "platform/desktop/sandbox/helper/Lockdown.h"
+#include "platform/desktop/sandbox/helper/PagePreparer.h"
 
 namespace Pelmora::Platform::Desktop::Sandbox {
 namespace {
@@ -119,10 +120,11 @@ class Inputs {
 };
 
 // Pixels in memory files, so that the finished texture can be handed over as it lies: in the
-// slab the app lent when the picture fills at least half of it, else in a new memory file.
+// slab the app lent when the picture fills at least half of it, else in a new memory file whose
+// pages `pages` makes while the decoder writes.
 class SharedPixels {
  public:
-  explicit SharedPixels(std::optional<SlabCache::Slab> slab) : slab_(slab) {}
+  SharedPixels(std::optional<SlabCache::Slab> slab, PagePreparer& pages) : slab_(slab), pages_(pages) {}
 
   PixelBuffer Allocate(std::size_t size, bool cleared) {
     if (slab_ && !slabTaken_ && size <= slab_->capacity && size * 2 >= slab_->capacity) {
@@ -131,13 +133,13 @@ class SharedPixels {
       return PixelBuffer::Lent(slab_->data, size, nullptr, true);
     }
     Fd fd = NewMemoryFile("pelmora-pixels", size);
-    // Its pages allocated and mapped in two calls: a page fault apiece into a memory file costs
-    // the decode of a 24 MP JPEG half as much again.
-    if (fd && (fallocate(fd.Get(), 0, 0, static_cast<off_t>(size)) != 0 || !Seal(fd.Get(), false))) fd.Reset();
-    void* address =
-        fd ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd.Get(), 0) : MAP_FAILED;
+    if (fd && !Seal(fd.Get(), false)) fd.Reset();
+    void* address = fd ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0) : MAP_FAILED;
     if (address == MAP_FAILED) return std::vector<std::uint8_t>(size);  // handed over as a copy
-    auto block = std::make_shared<Block>(std::move(fd), static_cast<std::uint8_t*>(address), size);
+    auto block = std::make_shared<Block>(std::move(fd), static_cast<std::uint8_t*>(address), size, pages_);
+    // A 24 MP picture's pages take about 25 ms to allocate and map, a fault apiece or all at once:
+    // they are made beside its decode, ahead of its rows, rather than before it.
+    pages_.Start(block->fd.Get(), block->data, size);
     blocks_.push_back(block);
     std::erase_if(blocks_, [](const std::weak_ptr<Block>& b) { return b.expired(); });
     return PixelBuffer::Lent(block->data, size, block, true);
@@ -155,15 +157,21 @@ class SharedPixels {
 
  private:
   struct Block {
-    Block(Fd fd, std::uint8_t* data, std::size_t size) : fd(std::move(fd)), data(data), size(size) {}
-    ~Block() { munmap(data, size); }
+    Block(Fd fd, std::uint8_t* data, std::size_t size, PagePreparer& pages)
+        : fd(std::move(fd)), data(data), size(size), pages(pages) {}
+    ~Block() {
+      pages.Stop(data);
+      munmap(data, size);
+    }
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
     Fd fd;
     std::uint8_t* data;
     std::size_t size;
+    PagePreparer& pages;
   };
   std::optional<SlabCache::Slab> slab_;
+  PagePreparer& pages_;
   bool slabTaken_ = false;
   std::vector<std::weak_ptr<Block>> blocks_;
 };
@@ -231,14 +239,22 @@ class StreamedInput final : public ByteSource {
   bool broken_ = false;
 };
 
+// What a request made that goes only once its answer is sent: unmapping a picture's pages costs
+// a few milliseconds that the app need not wait for.
+struct Made {
+  PagePreparer& pages;
+  std::shared_ptr<const Texture> picture;
+};
+
 template <class Decode>
-Reply Picture(Decode decode, std::optional<SlabCache::Slab> slab, Fd& out) {
-  SharedPixels store(slab);
+Reply Picture(Decode decode, std::optional<SlabCache::Slab> slab, Fd& out, Made& made) {
+  SharedPixels store(slab, made.pages);
   TextureDecodeResult decoded = [&] {
     ScopedPixelAllocator scope([&](std::size_t size, bool cleared) { return store.Allocate(size, cleared); });
     return decode();
   }();
   if (!decoded) return Failed(decoded.error());
+  made.picture = *decoded;
   Reply reply;
   reply.ok = 1;
   reply.width = (*decoded)->width;
@@ -291,7 +307,7 @@ bool StartsWith(std::span<const std::uint8_t> input, std::string_view marker) {
 }
 
 Reply Handle(const Request& request, std::span<const std::uint8_t> input, std::optional<SlabCache::Slab> slab,
-             bool testHooks, Fd& out, StreamedInput* stream) {
+             bool testHooks, Fd& out, StreamedInput* stream, Made& made) {
   const TextureDecodeOptions options{request.maxSide, request.maxSourcePixels};
   if (testHooks && StartsWith(input, kTestCrashInput)) std::abort();
   if (testHooks && StartsWith(input, kTestHangInput))
@@ -301,13 +317,13 @@ Reply Handle(const Request& request, std::span<const std::uint8_t> input, std::o
     }
   switch (request.kind) {
     case RequestKind::Texture:
-      return Picture([&] { return DecodeTextureInProcess(input, options); }, slab, out);
+      return Picture([&] { return DecodeTextureInProcess(input, options); }, slab, out, made);
     case RequestKind::JpegPreview:
-      return Picture([&] { return DecodeJpegPreviewInProcess(input, options); }, slab, out);
+      return Picture([&] { return DecodeJpegPreviewInProcess(input, options); }, slab, out, made);
     case RequestKind::TextureStream:
       if (!stream || !stream->Mapped())
         return Failed("The parser helper could not read its input: " + std::string(std::strerror(errno)));
-      return Picture([&] { return DecodeJpegStreamInProcess(*stream, options); }, slab, out);
+      return Picture([&] { return DecodeJpegStreamInProcess(*stream, options); }, slab, out, made);
     case RequestKind::JpegSize: {
       Reply reply;
       reply.ok = 1;
@@ -340,8 +356,14 @@ Reply Handle(const Request& request, std::span<const std::uint8_t> input, std::o
   }
 }
 
-void* Serve(void* hooks) {
-  const bool testHooks = *static_cast<bool*>(hooks);
+struct ServeArguments {
+  bool testHooks = false;
+  PagePreparer* pages = nullptr;
+};
+
+void* Serve(void* arguments) {
+  const bool testHooks = static_cast<ServeArguments*>(arguments)->testHooks;
+  PagePreparer& pages = *static_cast<ServeArguments*>(arguments)->pages;
   const int socket = kHelperSocket;
   Reply ready;
   ready.magic = kReadyMagic;
@@ -368,11 +390,13 @@ void* Serve(void* hooks) {
     const auto input = streamed ? std::optional<std::span<const std::uint8_t>>(std::span<const std::uint8_t>())
                                 : inputs.Get(request, std::move(file));
     Fd out;
+    Made made{pages, nullptr};
     const Reply reply =
-        input ? Handle(request, *input, slab, testHooks, out, stream ? &*stream : nullptr)
+        input ? Handle(request, *input, slab, testHooks, out, stream ? &*stream : nullptr, made)
               : Failed("The parser helper could not read its input: " + std::string(std::strerror(errno)));
     if (!Send(socket, &reply, sizeof reply, out.Get())) return nullptr;
     out.Reset();
+    made.picture.reset();
     // Off the answer's path: what the parse left in the heap goes back before the next request.
     malloc_trim(0);
   }
@@ -383,16 +407,19 @@ void* Serve(void* hooks) {
 
 int main(int argc, char** argv) {
   using namespace Pelmora::Platform::Desktop::Sandbox;
-  bool testHooks = false;
+  ServeArguments arguments;
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], kTestHooksArgument) == 0) testHooks = true;
+    if (std::strcmp(argv[i], kTestHooksArgument) == 0) arguments.testHooks = true;
   // Nothing the app held open stays open here.
   close_range(kHelperSocket + 1, ~0U, 0);
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kStackBytes);
   pthread_t thread;
-  if (pthread_create(&thread, &attributes, Serve, &testHooks) != 0) return 1;
+  // Its thread starts before the lockdown, which Serve sets up.
+  PagePreparer pages;
+  arguments.pages = &pages;
+  if (pthread_create(&thread, &attributes, Serve, &arguments) != 0) return 1;
   pthread_join(thread, nullptr);
   // Without the exit handlers: they would run a sanitizer's leak check, which needs calls the
   // lockdown refuses.
