@@ -136,7 +136,9 @@ Result<void*> MapSealed(int fd, std::size_t size, bool content) {
   if (fstat(fd, &info) != 0 || info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) < size)
     return Unexpected("the helper's answer is shorter than it says");
   if (size == 0) return static_cast<void*>(nullptr);
-  void* address = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  // Mapped as it is read: mapping a 24 MP picture's pages ahead costs 4 ms on the way to the wall,
+  // and a picture shown small is seldom read whole.
+  void* address = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
   if (address == MAP_FAILED)
     return Unexpected(std::string("the helper's answer cannot be mapped: ") + std::strerror(errno));
   return address;

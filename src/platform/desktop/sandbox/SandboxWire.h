@@ -138,7 +138,7 @@ Result<Fd> MemoryFileWith(std::span<const std::uint8_t> bytes);
 // of it may remain then).
 bool Seal(int fd, bool content);
 // The first `size` bytes of a memory file that is sealed against size changes (and writes, when
-// `content`) and holds at least that many, mapped read-only and populated. An error when it is
+// `content`) and holds at least that many, mapped read-only. An error when it is
 // not sealed or too short: a helper that could still shrink it would fault its reader. A helper
 // that keeps a writable mapping can still change the bytes, which are only ever read as pixels.
 Result<void*> MapSealed(int fd, std::size_t size, bool content);
