@@ -76,9 +76,10 @@ struct ParserSandbox::Helper {
   pid_t pid = -1;  // -1 once reaped
   pid_t started = -1;
   Fd socket;
-  Fd process;          // a pidfd: readable once the helper has ended
-  bool ready = false;  // its lockdown confirmed
-  Fd input;            // the memory file its inputs are written into
+  Fd process;           // a pidfd: readable once the helper has ended
+  bool ready = false;   // its lockdown confirmed
+  bool models = false;  // the model reader's program, not the picture decoders'
+  Fd input;             // the memory file its inputs are written into
   std::size_t inputCapacity = 0;
   std::uint64_t inputId = 0;
 
@@ -235,11 +236,17 @@ std::shared_ptr<ParserSandbox> ParserSandbox::Installed() {
   return installed;
 }
 
-Result<std::unique_ptr<ParserSandbox::Helper>> ParserSandbox::Spawn() {
+std::string ParserSandbox::Program(bool models) const {
+  if (!models) return options_.helper.string();
+  return (options_.helper.parent_path() / kModelHelperName).string();
+}
+
+Result<std::unique_ptr<ParserSandbox::Helper>> ParserSandbox::Spawn(bool models) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
     return Unexpected(std::string("no socket pair: ") + std::strerror(errno));
   auto helper = std::make_unique<Helper>();
+  helper->models = models;
   helper->socket = Fd(pair[0]);
   Fd theirs(pair[1]);
   // dup2 onto itself would leave close-on-exec set.
@@ -251,7 +258,7 @@ Result<std::unique_ptr<ParserSandbox::Helper>> ParserSandbox::Spawn() {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, theirs.Get(), Sandbox::kHelperSocket);
-  const std::string program = options_.helper.string();
+  const std::string program = Program(models);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   if (options_.testHooks) argv.push_back(const_cast<char*>(Sandbox::kTestHooksArgument));
   argv.push_back(nullptr);
@@ -266,7 +273,7 @@ Result<std::unique_ptr<ParserSandbox::Helper>> ParserSandbox::Spawn() {
 }
 
 Result<void> ParserSandbox::AwaitReady(Helper& helper) {
-  const std::string program = options_.helper.string();
+  const std::string program = Program(helper.models);
   if (!Readable(helper.socket.Get(), kStartLimit)) {
     helper.End(std::chrono::milliseconds(0));
     return Unexpected(program + " did not start within " + std::to_string(kStartLimit.count() / 1000) + " s");
@@ -292,7 +299,7 @@ void ParserSandbox::Prestart() {
     if (cannotStart_ || helpers_ > 0) return;
     ++helpers_;
   }
-  auto spawned = Spawn();
+  auto spawned = Spawn(false);
   if (!spawned) {
     {
       std::lock_guard lock(mutex_);
@@ -317,19 +324,29 @@ bool ParserSandbox::GiveUp() {
   return first;
 }
 
-std::unique_ptr<ParserSandbox::Helper> ParserSandbox::Acquire(std::string& whyNot) {
+std::unique_ptr<ParserSandbox::Helper> ParserSandbox::Acquire(std::string& whyNot, bool models) {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (cannotStart_) return nullptr;
-    if (!idle_.empty()) {
-      auto helper = std::move(idle_.back());
-      idle_.pop_back();
+    const auto same = std::find_if(idle_.rbegin(), idle_.rend(), [&](const auto& h) { return h->models == models; });
+    if (same != idle_.rend()) {
+      auto helper = std::move(*same);
+      idle_.erase(std::next(same).base());
       return helper;
+    }
+    // All there may be are there, one of them idle but of the other program: it makes room.
+    if (helpers_ >= std::max(1, options_.helpers) && !idle_.empty()) {
+      auto other = std::move(idle_.front());
+      idle_.erase(idle_.begin());
+      lock.unlock();
+      Discard(std::move(other));
+      lock.lock();
+      continue;
     }
     if (helpers_ < std::max(1, options_.helpers)) {
       ++helpers_;
       lock.unlock();
-      auto started = Spawn();
+      auto started = Spawn(models);
       if (started)
         if (auto ready = AwaitReady(**started); !ready) started = Unexpected(std::move(ready).error());
       lock.lock();
@@ -414,7 +431,7 @@ std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind
   Fd file;
   for (int attempt = 0;; ++attempt) {
     std::string whyNot;
-    auto helper = Acquire(whyNot);
+    auto helper = Acquire(whyNot, kind == RequestKind::Model);
     if (!helper) {
       if (!whyNot.empty()) CannotStart(whyNot);
       return std::nullopt;

@@ -41,6 +41,7 @@ enum class RequestKind : std::uint32_t;
 class ParserSandbox {
  public:
   struct Options {
+    // The picture decoders' program; the model reader's (kModelHelperName) lies beside it.
     std::filesystem::path helper;
     int helpers = 3;
     // A request that takes longer ends its helper.
@@ -53,8 +54,11 @@ class ParserSandbox {
     std::function<void(const std::string&)> warn;
   };
 
-  // The program's name, beside the modules (FindBesideModules).
+  // The program's name, beside the modules (FindBesideModules). Models are read by a program of
+  // their own beside it, so that a helper for pictures does not load the model importer's
+  // libraries (6 ms of every start).
   static constexpr const char* kHelperName = "pelmora-parsers";
+  static constexpr const char* kModelHelperName = "pelmora-model-reader";
 
   explicit ParserSandbox(Options options);
   // Ends the helpers: each is told to go (its socket closes), and killed if it does not.
@@ -114,9 +118,11 @@ class ParserSandbox {
   // Takes the helper's answer into `answer`, first answering its asks for more of `stream` (none:
   // it may not ask); the error says why it broke off, its helper ended.
   Result<void> Feed(Helper& helper, const Streamed* stream, int file, Answer& answer);
-  Result<std::unique_ptr<Helper>> Spawn();
+  // The program of the picture decoders, or of the model reader.
+  std::string Program(bool models) const;
+  Result<std::unique_ptr<Helper>> Spawn(bool models);
   Result<void> AwaitReady(Helper& helper);
-  std::unique_ptr<Helper> Acquire(std::string& whyNot);
+  std::unique_ptr<Helper> Acquire(std::string& whyNot, bool models);
   void Return(std::unique_ptr<Helper> helper);
   void Discard(std::unique_ptr<Helper> helper);
   void CannotStart(const std::string& why);

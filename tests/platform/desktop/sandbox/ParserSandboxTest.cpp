@@ -241,6 +241,26 @@ TEST_F(ParserSandboxTest, DecodesAtOnceOnEveryThreadWithAtMostItsHelpers) {
   EXPECT_LE(sandbox->HelperPids().size(), 3u);
 }
 
+// Models are read by a program of their own: with room for one helper, pictures and models in
+// turns each find theirs, the idle one of the other program making room.
+TEST_F(ParserSandboxTest, PicturesAndModelsTakeTurnsInTheRoomForOneHelper) {
+  auto options = HookedOptions();
+  options.helpers = 1;
+  auto one = std::make_shared<ParserSandbox>(options);
+  const Bytes picture = EncodeJpeg(Quadrants(64, 48));
+  const std::string cube = "o Cube\nv -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nf 1 2 3\n";
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    const auto texture = one->Texture(picture, {});
+    ASSERT_TRUE(texture && *texture);
+    EXPECT_TRUE(HasQuadrants(***texture, 8));
+    const auto model = one->Model(cube, "obj");
+    ASSERT_TRUE(model && *model) << (model ? model->error() : "no sandbox");
+    EXPECT_EQ((*model)->parts.size(), AssimpModelImporter::ReadInProcess(cube, "obj")->parts.size());
+    EXPECT_LE(one->HelperPids().size(), 1u);
+  }
+}
+
 TEST(ParserSandbox, WhereNoHelperCanStartPicturesAreDecodedInProcessAfterOneWarning) {
   const Bytes picture = EncodePng(Quadrants(32, 32));
   // Started on the first picture, or ahead of it as a host does.

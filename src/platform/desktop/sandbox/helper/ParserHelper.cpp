@@ -1,6 +1,7 @@
 // The parser helper: reads the pictures and models the app hands it, one request at a time,
 // locked down (Lockdown.h) from before the first. Started by ParserSandbox, its socket at
-// kHelperSocket; it ends when that socket closes.
+// kHelperSocket; it ends when that socket closes. Built twice: the picture decoders, and with
+// PELMORA_READS_MODELS the model reader, so that the first does not load the importer.
 #include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
@@ -21,7 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#ifdef PELMORA_READS_MODELS
 #include "platform/desktop/assimp/AssimpModelImporter.h"
+#endif
 #include "platform/desktop/image/DecodeSteps.h"
 #include "platform/desktop/image/JpegStreamDecoder.h"
 #include "platform/desktop/image/TextureDecoder.h"
@@ -270,6 +273,7 @@ Reply Picture(Decode decode, std::optional<SlabCache::Slab> slab, Fd& out, Made&
   return reply;
 }
 
+#ifdef PELMORA_READS_MODELS
 Reply Model(std::span<const std::uint8_t> input, const Request& request, Fd& out) {
   const std::string extension(request.extension, strnlen(request.extension, sizeof request.extension));
   auto model = AssimpModelImporter::ReadInProcess(
@@ -283,6 +287,7 @@ Reply Model(std::span<const std::uint8_t> input, const Request& request, Fd& out
   reply.dataSize = bytes.size();
   return reply;
 }
+#endif
 
 // Each attempt's errno, 0 when it succeeded.
 Reply TryEscape(std::span<const std::uint8_t> input) {
@@ -333,8 +338,10 @@ Reply Handle(const Request& request, std::span<const std::uint8_t> input, std::o
       }
       return reply;
     }
+#ifdef PELMORA_READS_MODELS
     case RequestKind::Model:
       return Model(input, request, out);
+#endif
     default:
       break;
   }
