@@ -66,7 +66,7 @@ void BM_FirstPictureOnTheWall(benchmark::State& state, Content content, bool pre
     }
   };
   CurlHttpOptions options;
-  options.decodeTexture = [stamp](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+  options.decodeTexture = [stamp](const Platform::Desktop::PictureBytes& bytes, const TextureDecodeOptions& limits) {
     stamp();
     return Platform::Desktop::DecodeTexture(bytes, limits);
   };

@@ -53,7 +53,7 @@ struct PreviewRace {
 // the server answers. Used when the answer is "not modified" or the kept picture stands in for a
 // server that cannot be reached; dropped for a fresh one.
 struct EarlyDecode {
-  std::shared_ptr<const std::string> body;  // the kept body, read once
+  std::unique_ptr<const StoredBody> body;  // the kept body where it lies, never copied
   std::mutex mutex;
   std::optional<TextureDecodeResult> decoded;
   std::optional<HttpResponse> waiting;  // the answer that goes out with the picture once it is decoded
@@ -543,7 +543,7 @@ class CurlHttpClient::Worker {
   void Decode(std::shared_ptr<const std::string> body, HttpResponse response, std::weak_ptr<Delivery> delivery,
               const TextureDecodeOptions& limits) {
     if (delivery.expired()) return;  // aborted while it waited: no need to decode
-    TextureDecodeResult decoded = options_.decodeTexture(AsBytes(*body), limits);
+    TextureDecodeResult decoded = options_.decodeTexture(PictureBytes{AsBytes(*body)}, limits);
     body.reset();  // freed as soon as it is decoded (and written, when the cache keeps it)
     Deliver(queue_, std::move(delivery), WithPicture(std::move(response), std::move(decoded)));
   }
@@ -552,16 +552,18 @@ class CurlHttpClient::Worker {
   // while the server is asked whether it is still current: "not modified" then costs no decode.
   void DecodeEarly(Job& job) {
     if (job.request.kind != HttpRequestKind::Texture || !job.request.preview || job.request.maxSide > 0) return;
-    auto body = job.cached->Body();
+    auto body = job.cached->MapBody();
     if (!body) return;  // ConsultCache finds it unreadable too, and says so
     job.early = std::make_shared<EarlyDecode>();
-    job.early->body = std::make_shared<const std::string>(std::move(*body));
+    job.early->body = std::move(body);
     decoder_.Post([this, early = job.early, delivery = job.delivery] {
       {
         std::lock_guard lock(early->mutex);
         if (early->dropped || delivery.expired()) return;
       }
-      TextureDecodeResult decoded = options_.decodeTexture(AsBytes(*early->body), options_.texture);
+      const StoredBody& kept = *early->body;
+      TextureDecodeResult decoded =
+          options_.decodeTexture(PictureBytes{kept.Bytes(), kept.Fd(), kept.Offset()}, options_.texture);
       std::lock_guard lock(early->mutex);
       if (early->waiting) {
         Deliver(queue_, delivery, WithPicture(std::move(*early->waiting), std::move(decoded)));

@@ -38,10 +38,9 @@ struct CurlHttpOptions {
   std::size_t longTextBytes = 8u << 20;
   // Turns a texture request's body into its texture; runs on the client's decoding thread.
   // Replaceable so that a test can see where and when it runs.
-  std::function<TextureDecodeResult(std::span<const std::uint8_t>, const TextureDecodeOptions&)> decodeTexture =
-      [](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
-        return DecodeTexture(bytes, options);
-      };
+  // A picture the cache kept comes with its entry's file, for the sandbox's helper to read it there.
+  std::function<TextureDecodeResult(const PictureBytes&, const TextureDecodeOptions&)> decodeTexture =
+      [](const PictureBytes& bytes, const TextureDecodeOptions& options) { return DecodeTexture(bytes, options); };
   // Decodes a JPEG texture request's body while it arrives, on a thread of that transfer's own,
   // for a request that allows a preview and whose body's length is announced. None: such bodies
   // are decoded whole once they are there, as every other.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,6 +210,32 @@ std::optional<std::string> StoredAnswer::Body() const {
     if (n <= 0) return std::nullopt;
     done += static_cast<std::size_t>(n);
   }
+  return body;
+}
+
+StoredBody::~StoredBody() {
+  if (mapped_) ::munmap(const_cast<std::uint8_t*>(begin_), mapped_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::unique_ptr<const StoredBody> StoredAnswer::MapBody() const {
+  std::unique_ptr<StoredBody> body(new StoredBody());
+  if (memory_) {
+    body->memory_ = memory_;
+    body->begin_ = reinterpret_cast<const std::uint8_t*>(memory_->data());
+    body->size_ = memory_->size();
+    return body;
+  }
+  if (fd_ < 0) return nullptr;
+  body->fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (body->fd_ < 0) return nullptr;
+  body->offset_ = offset_;
+  body->size_ = static_cast<std::size_t>(size_);
+  const std::size_t length = static_cast<std::size_t>(offset_ + size_);
+  void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, body->fd_, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  body->begin_ = static_cast<const std::uint8_t*>(mapped);
+  body->mapped_ = length;
   return body;
 }
 

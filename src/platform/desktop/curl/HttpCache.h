@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,31 @@ struct CachedAnswer {
   std::string body;
 };
 
+// A stored body where it lies, read without a copy: its entry's file mapped read-only (the file
+// open beside it, for whoever maps it on its own), or the bytes in memory of an entry not yet
+// written. The file is never changed in place, only replaced, so the bytes stay as they were.
+class StoredBody {
+ public:
+  StoredBody(const StoredBody&) = delete;
+  StoredBody& operator=(const StoredBody&) = delete;
+  ~StoredBody();
+
+  std::span<const std::uint8_t> Bytes() const { return {begin_ + offset_, size_}; }
+  // The entry's file, which holds Bytes() from Offset() on; -1 for bytes in memory.
+  int Fd() const { return fd_; }
+  std::uint64_t Offset() const { return offset_; }
+
+ private:
+  friend class StoredAnswer;
+  StoredBody() = default;
+  int fd_ = -1;
+  const std::uint8_t* begin_ = nullptr;  // the mapping of the file from its start, or the memory
+  std::size_t mapped_ = 0;
+  std::uint64_t offset_ = 0;
+  std::size_t size_ = 0;
+  std::shared_ptr<const std::string> memory_;
+};
+
 // A stored answer's status and headers (`head`, with an empty body), its body checked against
 // its stored length and checksum when found but kept only when asked for: a request that the
 // server answers afresh never holds it. The body comes from the entry as it was when the answer
@@ -46,6 +72,8 @@ class StoredAnswer {
   CachedAnswer head;
   // The body's bytes; none when the entry's file can no longer be read whole.
   std::optional<std::string> Body() const;
+  // The body as it lies; none when the entry's file cannot be mapped.
+  std::unique_ptr<const StoredBody> MapBody() const;
 
  private:
   friend class HttpCache;

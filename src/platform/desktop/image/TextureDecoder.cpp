@@ -238,9 +238,13 @@ TextureDecodeResult DecodeTextureInProcess(std::span<const std::uint8_t> bytes, 
 // Outside bytes go to the parser sandbox when one is installed; the in-process decoders are what
 // it runs, and what runs where it cannot start.
 TextureDecodeResult DecodeTexture(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {
+  return DecodeTexture(PictureBytes{bytes}, options);
+}
+
+TextureDecodeResult DecodeTexture(const PictureBytes& picture, const TextureDecodeOptions& options) {
   if (auto sandbox = ParserSandbox::Installed())
-    if (auto decoded = sandbox->Texture(bytes, options)) return std::move(*decoded);
-  return DecodeTextureInProcess(bytes, options);
+    if (auto decoded = sandbox->Texture(picture, options)) return std::move(*decoded);
+  return DecodeTextureInProcess(picture.bytes, options);
 }
 
 TextureDecodeResult DecodeJpegPreview(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options) {

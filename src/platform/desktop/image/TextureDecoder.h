@@ -29,6 +29,16 @@ using TextureDecodeResult = Result<std::shared_ptr<const Texture>>;
 // below run in its helper process.
 TextureDecodeResult DecodeTexture(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options = {});
 
+// A picture's bytes, and the file they lie in as well when they do (a picture the HTTP cache
+// kept): a helper then maps the file instead of being handed a copy. `fd` is open for reading and
+// holds `bytes` from `offset` on, unchanged while they are decoded; -1 for bytes in memory alone.
+struct PictureBytes {
+  std::span<const std::uint8_t> bytes;
+  int fd = -1;
+  std::uint64_t offset = 0;
+};
+TextureDecodeResult DecodeTexture(const PictureBytes& picture, const TextureDecodeOptions& options = {});
+
 // Whether bytes begin as a file DecodeTexture reads (their first 8 bytes tell).
 bool IsPicture(std::span<const std::uint8_t> head);
 

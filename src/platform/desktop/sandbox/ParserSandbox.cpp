@@ -83,12 +83,20 @@ struct ParserSandbox::Helper {
   std::size_t inputCapacity = 0;
   std::uint64_t inputId = 0;
 
-  // Puts `bytes` where the request says the helper finds them; `file` is what goes with it.
-  Result<void> Load(std::span<const std::uint8_t> bytes, Request& request, Fd& file) {
+  // Puts `picture` where the request says the helper finds it; `file` is what goes with it: the
+  // file the bytes lie in, or a memory file they are written into.
+  Result<void> Load(const PictureBytes& picture, Request& request, Fd& file) {
     static std::atomic<std::uint64_t> lastInputId = 0;
-    request.inputId = request.inputCapacity = 0;
+    const std::span<const std::uint8_t> bytes = picture.bytes;
+    request.inputId = request.inputCapacity = request.inputOffset = 0;
     file.Reset();
     if (bytes.empty()) return {};
+    if (picture.fd >= 0) {
+      file = Fd(fcntl(picture.fd, F_DUPFD_CLOEXEC, 0));
+      if (!file) return Unexpected(std::string("no descriptor: ") + std::strerror(errno));
+      request.inputOffset = picture.offset;
+      return {};
+    }
     if (bytes.size() > kKeptInputBytes) {
       auto made = Sandbox::MemoryFileWith(bytes);
       if (!made) return Unexpected(std::move(made).error());
@@ -409,7 +417,7 @@ std::vector<int> ParserSandbox::HelperPids() {
   return pids_;
 }
 
-std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind, std::span<const std::uint8_t> input,
+std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind, const PictureBytes& input,
                                                                 const TextureDecodeOptions& options,
                                                                 const std::string& extension, const Slab* slab,
                                                                 const Streamed* stream) {
@@ -421,7 +429,7 @@ std::optional<Result<ParserSandbox::Answer>> ParserSandbox::Run(RequestKind kind
   request.kind = kind;
   request.maxSide = options.maxSide;
   request.maxSourcePixels = options.maxSourcePixels;
-  request.inputSize = input.size();
+  request.inputSize = input.bytes.size();
   if (slab) {
     request.slabId = slab->id;
     request.slabCapacity = slab->capacity;
@@ -521,10 +529,10 @@ Result<void> ParserSandbox::Feed(Helper& helper, const Streamed* stream, int fil
 std::optional<TextureDecodeResult> ParserSandbox::TextureStream(ByteSource& bytes, std::size_t capacity,
                                                                 const TextureDecodeOptions& options) {
   const Streamed stream{bytes, capacity};
-  return Picture(RequestKind::TextureStream, {}, options, &stream);
+  return Picture(RequestKind::TextureStream, PictureBytes{}, options, &stream);
 }
 
-std::optional<TextureDecodeResult> ParserSandbox::Picture(RequestKind kind, std::span<const std::uint8_t> bytes,
+std::optional<TextureDecodeResult> ParserSandbox::Picture(RequestKind kind, const PictureBytes& bytes,
                                                           const TextureDecodeOptions& options, const Streamed* stream) {
   // Back to the pool unless the picture is in it.
   struct Unused {
@@ -566,18 +574,23 @@ std::optional<TextureDecodeResult> ParserSandbox::Picture(RequestKind kind, std:
 
 std::optional<TextureDecodeResult> ParserSandbox::Texture(std::span<const std::uint8_t> bytes,
                                                           const TextureDecodeOptions& options) {
-  return Picture(RequestKind::Texture, bytes, options);
+  return Picture(RequestKind::Texture, PictureBytes{bytes}, options);
+}
+
+std::optional<TextureDecodeResult> ParserSandbox::Texture(const PictureBytes& picture,
+                                                          const TextureDecodeOptions& options) {
+  return Picture(RequestKind::Texture, picture, options);
 }
 
 std::optional<TextureDecodeResult> ParserSandbox::JpegPreview(std::span<const std::uint8_t> bytes,
                                                               const TextureDecodeOptions& options) {
-  return Picture(RequestKind::JpegPreview, bytes, options);
+  return Picture(RequestKind::JpegPreview, PictureBytes{bytes}, options);
 }
 
 std::optional<PixelSize> ParserSandbox::JpegSize(std::span<const std::uint8_t> bytes,
                                                  const TextureDecodeOptions& options) {
   auto ask = [&](std::span<const std::uint8_t> part) -> std::optional<PixelSize> {
-    auto answer = Run(RequestKind::JpegSize, part, options);
+    auto answer = Run(RequestKind::JpegSize, PictureBytes{part}, options);
     if (!answer) return std::nullopt;
     // A header the helper could not read (or died on) takes no preview, as in this process.
     if (!*answer || !(*answer)->reply.ok) return PixelSize{};
@@ -593,7 +606,7 @@ std::optional<PixelSize> ParserSandbox::JpegSize(std::span<const std::uint8_t> b
 
 std::optional<ModelResult> ParserSandbox::Model(std::string_view bytes, const std::string& extension) {
   const std::span input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  auto answer = Run(RequestKind::Model, input, {}, extension);
+  auto answer = Run(RequestKind::Model, PictureBytes{input}, {}, extension);
   if (!answer) return std::nullopt;
   if (!*answer) return ModelResult(Unexpected(std::move(*answer).error()));
   const Reply& reply = (*answer)->reply;
@@ -606,7 +619,8 @@ std::optional<ModelResult> ParserSandbox::Model(std::string_view bytes, const st
 }
 
 Result<std::vector<int>> ParserSandbox::TestTryEscape(const std::string& path) {
-  auto answer = Run(RequestKind::TestTryEscape, {reinterpret_cast<const std::uint8_t*>(path.data()), path.size()}, {});
+  auto answer = Run(RequestKind::TestTryEscape,
+                    PictureBytes{{reinterpret_cast<const std::uint8_t*>(path.data()), path.size()}}, {});
   if (!answer) return Unexpected(std::string("The sandbox cannot start."));
   if (!*answer) return Unexpected(std::move(*answer).error());
   if (!(*answer)->reply.ok) return Unexpected((*answer)->reply.Error());
@@ -615,7 +629,7 @@ Result<std::vector<int>> ParserSandbox::TestTryEscape(const std::string& path) {
 }
 
 std::optional<TextureDecodeResult> ParserSandbox::TestShortPixels() {
-  return Picture(RequestKind::TestShortPixels, {}, {});
+  return Picture(RequestKind::TestShortPixels, PictureBytes{}, {});
 }
 
 }  // namespace Pelmora::Platform::Desktop

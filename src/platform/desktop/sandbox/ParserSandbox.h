@@ -69,6 +69,8 @@ class ParserSandbox {
   // What DecodeTexture, DecodeJpegPreview, JpegPreviewSize and AssimpModelImporter::Read give,
   // from a helper; none when the sandbox cannot start. JpegSize gives 0 x 0 for no preview.
   std::optional<TextureDecodeResult> Texture(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options);
+  // The same of bytes that may lie in a file too, which the helper then maps itself.
+  std::optional<TextureDecodeResult> Texture(const PictureBytes& picture, const TextureDecodeOptions& options);
   std::optional<TextureDecodeResult> JpegPreview(std::span<const std::uint8_t> bytes,
                                                  const TextureDecodeOptions& options);
   std::optional<PixelSize> JpegSize(std::span<const std::uint8_t> bytes, const TextureDecodeOptions& options);
@@ -110,10 +112,10 @@ class ParserSandbox {
     ByteSource& bytes;
     std::size_t capacity;
   };
-  std::optional<Result<Answer>> Run(Sandbox::RequestKind kind, std::span<const std::uint8_t> input,
+  std::optional<Result<Answer>> Run(Sandbox::RequestKind kind, const PictureBytes& input,
                                     const TextureDecodeOptions& options, const std::string& extension = {},
                                     const Slab* slab = nullptr, const Streamed* stream = nullptr);
-  std::optional<TextureDecodeResult> Picture(Sandbox::RequestKind kind, std::span<const std::uint8_t> bytes,
+  std::optional<TextureDecodeResult> Picture(Sandbox::RequestKind kind, const PictureBytes& bytes,
                                              const TextureDecodeOptions& options, const Streamed* stream = nullptr);
   // Takes the helper's answer into `answer`, first answering its asks for more of `stream` (none:
   // it may not ask); the error says why it broke off, its helper ended.

@@ -58,6 +58,9 @@ struct Request {
   // would cost a 24 MP JPEG 7 % more). 0: a memory file for this input alone.
   std::uint64_t inputId = 0;
   std::uint64_t inputCapacity = 0;
+  // With inputId 0: where in the file the input begins (a picture the HTTP cache kept, sent in
+  // its entry's file rather than copied into a memory file).
+  std::uint64_t inputOffset = 0;
   std::uint64_t slabId = 0;
   std::uint64_t slabCapacity = 0;
   char extension[16] = {};  // a model's format, NUL-terminated

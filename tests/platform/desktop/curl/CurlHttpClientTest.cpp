@@ -398,7 +398,7 @@ TEST_F(CurlHttpClientTest, PictureIsDecodedOnTheWorkerBeforeCompletionIsDelivere
   };
   auto record = std::make_shared<Record>();
   CurlHttpOptions options;
-  options.decodeTexture = [record](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+  options.decodeTexture = [record](const PictureBytes& bytes, const TextureDecodeOptions& limits) {
     {
       std::lock_guard lock(record->mutex);
       record->threads.push_back(std::this_thread::get_id());
@@ -427,7 +427,7 @@ TEST_F(CurlHttpClientTest, PictureIsDecodedOnTheWorkerBeforeCompletionIsDelivere
 TEST_F(CurlHttpClientTest, TransfersGoOnWhileAPictureIsBeingDecoded) {
   auto decoding = std::make_shared<Gate>();
   CurlHttpOptions options;
-  options.decodeTexture = [decoding](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+  options.decodeTexture = [decoding](const PictureBytes& bytes, const TextureDecodeOptions& limits) {
     decoding->Arrive();  // held here until the text answer has come in
     return DecodeTexture(bytes, limits);
   };
@@ -451,7 +451,7 @@ TEST_F(CurlHttpClientTest, AbortedPictureIsNotDecoded) {
   auto decodes = std::make_shared<std::atomic<int>>(0);
   auto first = std::make_shared<Gate>();
   CurlHttpOptions options;
-  options.decodeTexture = [decodes, first](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+  options.decodeTexture = [decodes, first](const PictureBytes& bytes, const TextureDecodeOptions& limits) {
     if (++*decodes == 1) first->Arrive();
     return DecodeTexture(bytes, limits);
   };
@@ -502,7 +502,7 @@ std::string Described(const HttpResponse& r) {
 // arriving decoded as it comes.
 CurlHttpOptions Gated(std::shared_ptr<Gate> gate) {
   CurlHttpOptions options;
-  options.decodeTexture = [gate](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+  options.decodeTexture = [gate](const PictureBytes& bytes, const TextureDecodeOptions& limits) {
     gate->Arrive();
     return DecodeTexture(bytes, limits);
   };

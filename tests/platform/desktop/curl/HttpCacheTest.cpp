@@ -472,7 +472,7 @@ TEST_F(CachingClientTest, KeptPictureOnTheWallIsDecodedWhileTheShopIsAsked) {
     TempFolder folder;
     auto counted = std::make_shared<std::atomic<int>>(0);
     CurlHttpOptions options;
-    options.decodeTexture = [this, counted](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+    options.decodeTexture = [this, counted](const PictureBytes& bytes, const TextureDecodeOptions& limits) {
       ++*counted;
       decodes.Arrive();
       return DecodeTexture(bytes, limits);
@@ -516,7 +516,7 @@ TEST_F(CachingClientTest, KeptPictureIsShownWhenItsDecodeBeginsAfterTheAnswer) {
   auto held = std::make_shared<Gate>();
   auto hold = std::make_shared<std::atomic<bool>>(false);
   CurlHttpOptions options;
-  options.decodeTexture = [held, hold](std::span<const std::uint8_t> bytes, const TextureDecodeOptions& limits) {
+  options.decodeTexture = [held, hold](const PictureBytes& bytes, const TextureDecodeOptions& limits) {
     if (hold->exchange(false)) held->Arrive();  // the first decode after `hold` waits at the gate
     return DecodeTexture(bytes, limits);
   };

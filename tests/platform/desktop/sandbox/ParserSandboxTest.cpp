@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "platform/core/MainThreadQueue.h"
@@ -17,6 +18,7 @@
 #include "support/FbxFiles.h"
 #include "support/Loopback.h"
 #include "support/PictureFiles.h"
+#include "support/TempFolder.h"
 
 namespace Pelmora::Platform::Desktop {
 namespace {
@@ -107,6 +109,29 @@ TEST_F(ParserSandboxTest, MemoryLentAgainHoldsNothingOfThePictureBefore) {
   EXPECT_EQ((**gif)->rgba.data(), first) << "the memory was not lent again";
   EXPECT_EQ(PixelAt(***gif, 10, 10), (Testing::Rgba{0, 0, 0, 0}));
   EXPECT_EQ(PixelAt(***gif, 10, 40), kTopRight);
+}
+
+// A picture that lies in a file (as the HTTP cache keeps it, after its entry's head) is read by
+// the helper from the file, wherever in it the picture begins.
+TEST_F(ParserSandboxTest, APictureInAFileIsReadThereFromWhereItBegins) {
+  TempFolder folder;
+  const Bytes picture = EncodeJpeg(Quadrants(64, 48));
+  const auto here = DecodeTextureInProcess(picture);
+  ASSERT_TRUE(here);
+  for (const std::size_t offset : {std::size_t(0), std::size_t(301), std::size_t(4096), std::size_t(9000)}) {
+    SCOPED_TRACE(offset);
+    Bytes file(offset, 'h');
+    file.insert(file.end(), picture.begin(), picture.end());
+    file.insert(file.end(), 100, 'x');  // whatever follows is not read
+    const auto path = folder.Path() / ("entry-" + std::to_string(offset));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    const Sandbox::Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    const std::span<const std::uint8_t> bytes(file.data() + offset, picture.size());
+    const auto there = sandbox->Texture(PictureBytes{bytes, fd.Get(), offset}, {});
+    ASSERT_TRUE(there && *there) << (there ? there->error() : "the sandbox did not start");
+    EXPECT_TRUE((**there)->rgba == (*here)->rgba);
+  }
 }
 
 TEST_F(ParserSandboxTest, TheJpegPreviewAndItsSizeComeFromTheHelperEvenPastALongHeader) {

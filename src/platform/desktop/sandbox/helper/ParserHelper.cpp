@@ -98,9 +98,11 @@ class Inputs {
       keptId_ = request.inputId;
       return kept_.Bytes(size);
     }
-    once_ = Map(file.Get(), size, MAP_PRIVATE);
+    const std::uint64_t offset = request.inputOffset;
+    if (offset > SIZE_MAX - size) return std::nullopt;
+    once_ = Map(file.Get(), offset + size, MAP_PRIVATE);
     if (!once_.data) return std::nullopt;
-    return once_.Bytes(size);
+    return std::span<const std::uint8_t>(once_.data + offset, size);
   }
 
  private:
