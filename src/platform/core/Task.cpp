@@ -2,6 +2,13 @@
 
 namespace Pelmora::Platform {
 
+void Detail::Resume(std::coroutine_handle<> h) {
+  h.resume();
+#ifdef PELMORA_TASK_HANDS_OVER
+  while (auto next = std::exchange(handedOver, {})) next.resume();
+#endif
+}
+
 bool Detail::TaskRoot::Ready() const {
   if (!resume) return false;
   if (completion) return *completion;
@@ -29,7 +36,7 @@ void TaskList::Start(Task<> task, const FrameClock& clock) {
   task.root_ = std::make_unique<Detail::TaskRoot>();
   task.root_->clock = &clock;
   task.handle_.promise().root = task.root_.get();
-  task.handle_.resume();
+  Detail::Resume(task.handle_);
   if (!task.Done()) tasks_.push_back(std::move(task));
 }
 
@@ -41,7 +48,7 @@ void TaskList::Poll() {
     if (!tasks_[i].Done() && root->Ready()) {
       auto resume = std::exchange(root->resume, {});
       root->completion.reset();
-      resume.resume();
+      Detail::Resume(resume);
     }
   }
   std::erase_if(tasks_, [](const Task<>& t) { return t.Done(); });

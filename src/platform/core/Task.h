@@ -37,6 +37,17 @@ template <class T = void>
 class Task;
 
 namespace Detail {
+// A task that ends, or awaits another, hands the processor to the next task. With tail calls the
+// suspending task resumes it in place (symmetric transfer), so a long chain of tasks finishing in
+// one frame does not grow the stack. A WebAssembly build without them (the scene tests', whose
+// waits Asyncify unwinds, which cannot pass a tail call) hands the next task to Resume's loop.
+#if defined(__wasm__) && !defined(__wasm_tail_call__)
+#define PELMORA_TASK_HANDS_OVER 1
+inline std::coroutine_handle<> handedOver;
+#endif
+// Resumes `h`, and each task handed over from there until one waits.
+void Resume(std::coroutine_handle<> h);
+
 // What the root task waits for; the frame loop checks it once per frame.
 struct TaskRoot {
   const FrameClock* clock = nullptr;
@@ -56,11 +67,18 @@ struct PromiseBase {
 
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
+#ifdef PELMORA_TASK_HANDS_OVER
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h) noexcept {
+      handedOver = h.promise().continuation;
+    }
+#else
     template <class P>
     std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
       if (auto next = h.promise().continuation) return next;
       return std::noop_coroutine();
     }
+#endif
     void await_resume() noexcept {}
   };
 
@@ -119,12 +137,21 @@ class [[nodiscard]] Task {
   struct Awaiter {
     Handle child;
     bool await_ready() { return !child || child.done(); }
+#ifdef PELMORA_TASK_HANDS_OVER
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> parent) {
+      child.promise().root = parent.promise().root;
+      child.promise().continuation = parent;
+      Detail::handedOver = child;
+    }
+#else
     template <class P>
     std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) {
       child.promise().root = parent.promise().root;
       child.promise().continuation = parent;
       return child;
     }
+#endif
     T await_resume() {
       if constexpr (!std::is_void_v<T>) return std::move(*child.promise().value);
     }

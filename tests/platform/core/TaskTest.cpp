@@ -111,6 +111,31 @@ TEST_F(TaskTest, AwaitedTasksGiveTheirValuesAcrossWaits) {
   EXPECT_EQ(owner->RunningTasks(), 0u);
 }
 
+// Each awaits the next and the deepest waits, so the whole chain ends inside one frame: neither
+// the way down nor the way back may take a nested call per task.
+Task<int> Chain(int depth, Completion done) {
+  if (depth == 0) {
+    co_await done;
+    co_return 0;
+  }
+  co_return co_await Chain(depth - 1, done) + 1;
+}
+
+Task<> RecordChain(TaskOwner& owner, int depth, Completion done) {
+  const int length = co_await Chain(depth, done);
+  owner.journal.push_back(std::to_string(length));
+}
+
+TEST_F(TaskTest, AChainOfAHundredThousandAwaitedTasksEndsInOneFrameWithoutGrowingTheStack) {
+  Completion done;
+  owner->StartTask(RecordChain(*owner, 100'000, done));
+  EXPECT_TRUE(owner->journal.empty());
+  done.Complete();
+  engine.Step();
+  EXPECT_EQ(owner->journal, std::vector<std::string>{"100000"});
+  EXPECT_EQ(owner->RunningTasks(), 0u);
+}
+
 Task<> AwaitCompletion(TaskOwner& owner, Completion done) {
   co_await done;
   owner.journal.push_back("completed");
