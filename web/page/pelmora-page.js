@@ -39,6 +39,11 @@ const PelmoraPage = (() => {
     for (const [name, value] of response.headers) text += name + '\n' + value + '\n';
     return text;
   }
+  // A refusal as the desktop's client says it, its reason phrase included ("HTTP/1.1 404 Not Found").
+  function statusLine(response) {
+    if (response.ok) return null;
+    return `HTTP/1.1 ${response.status}${response.statusText ? ' ' + response.statusText : ''}`;
+  }
   function charsetOf(response) {
     const type = response.headers.get('content-type') || '';
     const match = /charset\s*=\s*"?([^";\s]+)/i.exec(type);
@@ -202,7 +207,7 @@ const PelmoraPage = (() => {
           });
           if (!response.ok) {
             await response.arrayBuffer();
-            finish(() => deliver(null, 0, 0, null, false));
+            finish(() => deliver(null, 0, 0, statusLine(response), false));
             return;
           }
           const blob = await response.blob();
@@ -233,7 +238,7 @@ const PelmoraPage = (() => {
           catch (e) { text = new TextDecoder('utf-8').decode(body); }
           bytes = encoder.encode(text);
         }
-        finish(() => withStrings(M, [null, head], (error, heads) => {
+        finish(() => withStrings(M, [statusLine(response), head], (error, heads) => {
           const ptr = newBytes(M, bytes);
           M._pelmora_web_http_text(id, response.status, 0, error, heads, ptr, bytes.length);
           M._free(ptr);
