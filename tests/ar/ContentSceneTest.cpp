@@ -9,16 +9,13 @@
 #include "ar/SizeChooser.h"
 #include "content/ContentDisplay.h"
 #include "content/DynamicContent.h"
-#include "demoshop/DemoShop.h"
 #include "favourites/FavouriteButton.h"
 #include "favourites/Favourites.h"
 #include "links/BrowserController.h"
-#include "platform/desktop/curl/CurlHttpClient.h"
 #include "platform/desktop/room/SimulatedRoom.h"
-#include "platform/desktop/sqlite/SqliteStore.h"
 #include "platform/services/Toast.h"
-#include "support/Loopback.h"
 #include "support/TempFolder.h"
+#include "support/TestHost.h"
 
 namespace Pelmora {
 namespace {
@@ -33,16 +30,16 @@ using Platform::Vector3;
 constexpr Vector2 kCentre{540, 960};
 constexpr Vector2 kRight{800, 960};
 
-// The app's content scene against the demo shop on 127.0.0.1, in the default room.
+// The app's content scene against the demo shop, in the default room.
 class ContentSceneTest : public Testing::AppTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(shop.Start()) << shop.Error();
     auto& services = engine.GetServices();
-    services.http = std::make_shared<Platform::Desktop::CurlHttpClient>(engine.Queue());
+    services.http = Testing::TestHttpClient(engine.Queue());
     services.ar = room;
     services.toast = std::make_shared<Platform::RecordingToast>();
-    Favourites::SetStore(Platform::Desktop::SqliteStore::Open(data.Path()));
+    Favourites::SetStore(Testing::TestStore(data.Path()));
   }
   void TearDown() override { engine.GetServices().http.reset(); }
 
@@ -64,7 +61,7 @@ class ContentSceneTest : public Testing::AppTest {
     ScreenConfig config;
     config.settings.language = language;
     config.shop = shop.BaseUrl();
-    config.account = ShopAccount{shop.Account().user, shop.Account().password};
+    config.account = shop.Account();
     AddAppScenes(engine.Catalogue(), config);
     ARController::loadID = id;
     ARController::loadDimensions = size;
@@ -91,7 +88,7 @@ class ContentSceneTest : public Testing::AppTest {
     Touch(TouchPhase::Ended, at);
   }
 
-  Demo::DemoShop shop;
+  Testing::TestShop shop;
   std::shared_ptr<Platform::Desktop::SimulatedRoom> room = Platform::Desktop::SimulatedRoom::Default();
   Testing::TempFolder data;
 };

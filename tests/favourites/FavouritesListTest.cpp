@@ -12,11 +12,9 @@
 #include "favourites/Favourites.h"
 #include "favourites/FavouritesScreen.h"
 #include "favourites/MemoryStore.h"
-#include "platform/desktop/curl/CurlHttpClient.h"
 #include "support/FrameHook.h"
 #include "support/HostileInputRow.h"
-#include "support/Loopback.h"
-#include "support/PictureFiles.h"
+#include "support/TestHost.h"
 
 namespace Pelmora {
 namespace {
@@ -54,14 +52,8 @@ class ListTest : public Testing::AppTest {
   ListTest() {
     Favourites::SetStore(store);
     // Each preview is as wide as its name says and 30 px high; "slow" ones wait at the gate.
-    previews.server.Get(R"(/previews/(slow-)?(\d+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
-      if (req.matches[1].length() > 0) gate.Arrive();
-      const auto png = Testing::EncodePng(Testing::Quadrants(std::stoi(req.matches[2]), 30));
-      res.set_content(std::string(png.begin(), png.end()), "image/png");
-    });
     previews.Start();
-    engine.GetServices().http = http =
-        std::make_shared<CountingHttp>(std::make_shared<Platform::Desktop::CurlHttpClient>(engine.Queue()));
+    engine.GetServices().http = http = std::make_shared<CountingHttp>(Testing::TestHttpClient(engine.Queue()));
     engine.Catalogue().Add("Favourites", [this](Platform::Scene& scene) {
       auto& ui = scene.CreateRoot("UI");
       ui.AddComponent<Platform::Canvas>();
@@ -87,7 +79,7 @@ class ListTest : public Testing::AppTest {
   ~ListTest() override {
     engine.GetServices().http.reset();
     http.reset();
-    gate.Open();
+    previews.OpenGate();
     previews.Stop();
   }
 
@@ -141,8 +133,7 @@ class ListTest : public Testing::AppTest {
 
   std::optional<Platform::Rect> viewport;  // set before Open: a list that scrolls
   std::shared_ptr<Testing::MemoryStore> store = std::make_shared<Testing::MemoryStore>();
-  Testing::LoopbackServer previews;
-  Testing::Gate gate;
+  Testing::PreviewServer previews;
   std::shared_ptr<CountingHttp> http;
   FavouritesList* list = nullptr;
   FrameHook* hook = nullptr;
@@ -181,12 +172,12 @@ TEST_F(ListTest, PreviewsDownloadSideBySideAndARowThatGoesReleasesItsRequest) {
   Favourites::AddFavourite(Favourite("2", "", {}, "slow-40.png"));
   Open();
   // Both requests reach the server while neither has been answered.
-  ASSERT_TRUE(gate.WaitForArrival(2));
+  ASSERT_TRUE(previews.WaitForArrival(2));
   EXPECT_EQ(*http->live, 2);
   engine.LoadScene("Content");
   engine.Step();
   EXPECT_EQ(*http->live, 0);
-  gate.Open();
+  previews.OpenGate();
   engine.RunFrames(5);
 }
 
@@ -329,7 +320,7 @@ TEST_F(ListTest, RowsOfOnePictureShareOneDownloadAndTextureThatGoWhenNoRowShowsT
   // Twenty favourites: the first ten of one picture, which the server holds back, then ten of another.
   StoreMany(20, [](int n) { return n < 10 ? "slow-40.png" : "41.png"; });
   Open();
-  ASSERT_TRUE(gate.WaitForArrival(1));
+  ASSERT_TRUE(previews.WaitForArrival(1));
   EXPECT_EQ(list->Previews()->RequestsStarted(), 1u);
   // Scrolled past before it came: the download is let go.
   list->ScrollTo(list->MaxScroll());
@@ -337,7 +328,7 @@ TEST_F(ListTest, RowsOfOnePictureShareOneDownloadAndTextureThatGoWhenNoRowShowsT
   EXPECT_EQ(list->Previews()->AddressesHeld(), 1u);
   ASSERT_TRUE(Testing::StepUntil(engine, [&] { return PreviewsShown(); }));
   EXPECT_EQ(*http->live, 0);
-  gate.Open();
+  previews.OpenGate();
 
   // The rows in view share one picture, decoded once.
   std::weak_ptr<const Platform::Texture> shared = Rows().front()->Preview();

@@ -14,8 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "host/FrameLoop.h"
-#include "platform/scene/Engine.h"
+#include "support/TestHost.h"
 
 // A real HTTP server on 127.0.0.1 for the network tests, and ways to wait for real work.
 namespace Pelmora::Testing {
@@ -115,14 +114,6 @@ inline void AnswerSlowly(httplib::Response& res, std::shared_ptr<const std::stri
                              if (offset > 0) std::this_thread::sleep_for(pause);
                              return sink.write(body->data() + offset, std::min(chunk, length));
                            });
-}
-
-// Runs frames until `done` holds. What is awaited is real (sockets, worker threads), so the
-// bound is wall time rather than a number of frames.
-inline bool StepUntil(Platform::Engine& engine, const std::function<bool()>& done,
-                      std::chrono::seconds limit = std::chrono::seconds(20)) {
-  return Host::Run(engine, done, Host::Pacing::AsFastAsWorkArrives, static_cast<double>(limit.count())) ==
-         Host::RunEnd::Done;
 }
 
 }  // namespace Pelmora::Testing
