@@ -3,6 +3,7 @@
 //   node web/tests/run.js PELMORA_BINARY SITE_FOLDER [NAME_FILTER]
 // Each case prints "ok NAME" or "FAIL NAME: why"; the last line counts them.
 const { execFileSync } = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -91,6 +92,80 @@ function decodePng(png) {
   return { width, height, pixels: out, row: (y) => out.subarray(y * width * 4, (y + 1) * width * 4) };
 }
 
+
+// An 8-bit RGBA PNG of `width` x `height` pixels, `colour(x, y)` each.
+function encodePng(width, height, colour) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    for (let k = 0; k < 8; ++k) n = n & 1 ? 0xedb88320 ^ (n >>> 1) : n >>> 1;
+    return n >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const b of bytes) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, 'latin1');
+    data.copy(out, 8);
+    out.writeUInt32BE(crc(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const raw = Buffer.alloc(height * (width * 4 + 1));
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) raw.set(colour(x, y), y * (width * 4 + 1) + 1 + x * 4);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// The scene tests' picture server (tests/support/TestHost.h, PreviewServer): /previews/N.png is an
+// N x 30 picture of four quadrants, /previews/slow-N.png the same once the gate is open (at most
+// 10 s); /gate/arrived says how many slow ones came, /gate/open opens the gate, /gate/reset
+// answers those held and closes a fresh one. On an origin of its own that lets the page read it.
+function startPreviewServer() {
+  const quadrants = [[[220, 30, 30, 255], [30, 200, 40, 255]], [[20, 40, 210, 255], [240, 240, 240, 255]]];
+  let gate = { arrived: 0, open: false, held: [] };
+  const release = () => { for (const answer of gate.held.splice(0)) answer(); };
+  const server = http.createServer((request, response) => {
+    const headers = { 'Access-Control-Allow-Origin': '*', 'Cache-Control': 'no-store' };
+    if (request.method === 'OPTIONS') {
+      response.writeHead(204, { ...headers, 'Access-Control-Allow-Headers': '*' });
+      response.end();
+      return;
+    }
+    const where = new URL(request.url, 'http://x').pathname;
+    const control = /^\/gate\/(arrived|open|reset)$/.exec(where);
+    if (control) {
+      if (control[1] === 'open') { gate.open = true; release(); }
+      if (control[1] === 'reset') { release(); gate = { arrived: 0, open: false, held: [] }; }
+      response.writeHead(200, { ...headers, 'Content-Type': 'text/plain' });
+      response.end(String(gate.arrived));
+      return;
+    }
+    const picture = /^\/previews\/(slow-)?(\d+)\.png$/.exec(where);
+    if (!picture) {
+      response.writeHead(404, headers);
+      response.end();
+      return;
+    }
+    const width = Number(picture[2]), height = 30;
+    const answer = () => {
+      if (response.writableEnded) return;
+      response.writeHead(200, { ...headers, 'Content-Type': 'image/png' });
+      response.end(encodePng(width, height, (x, y) => quadrants[y < height / 2 ? 0 : 1][x < width / 2 ? 0 : 1]));
+    };
+    if (!picture[1] || gate.open) return answer();
+    ++gate.arrived;
+    gate.held.push(answer);
+    setTimeout(answer, 10000);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
 
 const tapScreen = (page, x, y) => page.tapScreen(x, y);
 // Taps the middle of the widget that shows `label`, wherever the screen's layout puts it.
@@ -486,26 +561,49 @@ const cases = {
   },
 
   async "the app's own tests pass in the browser's engine"({ browser }) {
-    const folder = path.join(site, '..', 'tests-site');
-    const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-    const server = http.createServer((request, response) => {
-      const file = path.join(folder, path.basename(new URL(request.url, 'http://x').pathname));
-      if (!fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-      response.end(fs.readFileSync(file));
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    // The tests' page comes from a demo shop of its own, so that the scene tests' requests to
+    // the shop are the page's own origin's. Its account is made for this run and handed to the
+    // page alone: it is in no address, file or log line.
+    const account = { user: 'tests', password: crypto.randomBytes(12).toString('hex') };
+    const names = { PELMORA_DEMO_SHOP_USER: account.user, PELMORA_DEMO_SHOP_PASSWORD: account.password };
+    const before = Object.fromEntries(Object.keys(names).map((name) => [name, process.env[name]]));
+    Object.assign(process.env, names);
+    let tests;
     try {
-      const page = await browser.newPage();
-      await page.goto(`http://127.0.0.1:${server.address().port}/tests.html`);
-      const status = await page.waitFor('window.testsExit !== undefined && String(window.testsExit)', 'the tests', 120);
-      const lines = await page.evaluate('window.testLines');
-      const summary = lines.filter((l) => /^\[  (PASSED|FAILED)  \]|tests? from .* ran/.test(l));
-      check(status === '0' && lines.some((l) => l.startsWith('[  PASSED  ]')),
-        `exit ${status}:\n  ${lines.filter((l) => /FAILED|Failure|error/.test(l)).join('\n  ')}`);
-      console.log(`  ${summary.join('; ')}`);
+      tests = await startDemoShop(pelmora, path.join(site, '..', 'tests-site'));
     } finally {
-      server.close();
+      for (const [name, value] of Object.entries(before)) {
+        if (value === undefined) delete process.env[name];
+        else process.env[name] = value;
+      }
+    }
+    const previews = await startPreviewServer();
+    try {
+      // The host-independent tests, then the scene tests that wait for the page's fetches.
+      for (const binary of ['pelmora_web_tests', 'pelmora_web_scene_tests']) {
+        const page = await browser.newPage();
+        await page.send('Page.addScriptToEvaluateOnNewDocument',
+          { source: `window.pelmoraTestShop = ${JSON.stringify(account)};
+            window.pelmoraTestPreviews = 'http://127.0.0.1:${previews.address().port}';` });
+        await page.goto(`${tests.base}/app/?binary=${binary}`);
+        const status = await page.waitFor('window.testsExit !== undefined && String(window.testsExit)', binary, 120);
+        const lines = await page.evaluate('window.testLines');
+        const summary = lines.filter((l) => /^\[  (PASSED|FAILED)  \]|tests? from .* ran/.test(l));
+        // Each failure with what it expected and got: the lines up to GoogleTest's next one.
+        const failed = [];
+        let inFailure = false;
+        for (const line of lines) {
+          if (/Failure$/.test(line)) inFailure = true;
+          else if (line.startsWith('[')) inFailure = false;
+          if (inFailure || /FAILED|^aborted/.test(line)) failed.push(line);
+        }
+        check(status === '0' && lines.some((l) => l.startsWith('[  PASSED  ]')),
+          `${binary}: exit ${status}:\n  ${failed.join('\n  ')}`);
+        console.log(`  ${binary}: ${summary.join('; ')}`);
+      }
+    } finally {
+      previews.close();
+      tests.shop.kill('SIGTERM');
     }
   },
 
