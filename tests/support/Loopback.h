@@ -14,7 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "support/TestHost.h"
+// By its own folder: the benchmarks include this file by its path from the root.
+#include "TestHost.h"
 
 // A real HTTP server on 127.0.0.1 for the network tests, and ways to wait for real work.
 namespace Pelmora::Testing {

@@ -597,7 +597,9 @@ const cases = {
           else if (line.startsWith('[')) inFailure = false;
           if (inFailure || /FAILED|^aborted/.test(line)) failed.push(line);
         }
-        check(status === '0' && lines.some((l) => l.startsWith('[  PASSED  ]')),
+        // The binary built with Asyncify exits with 0 even when a test failed (its main first
+        // returns as it first yields): GoogleTest's own lines tell.
+        check(status === '0' && lines.some((l) => l.startsWith('[  PASSED  ]')) && !failed.length,
           `${binary}: exit ${status}:\n  ${failed.join('\n  ')}`);
         console.log(`  ${binary}: ${summary.join('; ')}`);
       }
