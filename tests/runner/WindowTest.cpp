@@ -305,8 +305,13 @@ class WindowTest : public ::testing::Test {
     for (int turn = 0; turn < 12 && !HasFatalFailure(); ++turn) {
       const ArgbImage before = window->Picture();
       // Wholly in view, so that the click lands on it.
-      if (const ArButtons buttons = FindArButtons(before); buttons.found && buttons.firstFoot < before.height - 2)
-        return buttons;
+      if (const ArButtons buttons = FindArButtons(before); buttons.found && buttons.firstFoot < before.height - 2) {
+        // One turn of the wheel can move the page in more than one step: the link is clicked
+        // where it comes to rest.
+        Frames(50);
+        if (window->Picture().pixels == before.pixels) return buttons;
+        continue;
+      }
       Until([&] { return window->Picture().pixels != before.pixels; });
       Xdo("mousemove --window WID 270 500 click 5");
     }
