@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <random>
@@ -602,9 +603,14 @@ TEST_F(CurlHttpClientTest, PreviewAndTextureEndInEitherOrder) {
     ASSERT_TRUE(previewGate->WaitForArrival() && textureGate->WaitForArrival());
     (c.previewFirst ? previewGate : textureGate)->Open();
     ASSERT_TRUE(StepUntil(engine, [&] { return returned->load() == 1; }));
-    RunUntilAFreshRequestCompletes();  // the first one's outcome is settled before the second ends
+    // The first one's outcome is settled before the second ends: a decode has returned a moment
+    // before its thread hands the result on.
+    RunUntilAFreshRequestCompletes();
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    StepUntil(engine, [&] { return std::chrono::steady_clock::now() >= settled; });
     (c.previewFirst ? textureGate : previewGate)->Open();
-    ASSERT_TRUE(StepUntil(engine, [&] { return returned->load() == 2; }));
+    ASSERT_TRUE(StepUntil(engine, [&] { return returned->load() == 2 && told.size() >= c.told.size(); }))
+        << told.size();
     RunUntilAFreshRequestCompletes();
     EXPECT_EQ(told, c.told);
   }
